@@ -1,0 +1,27 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "drives/volumeidentity.h"
+#include "drives/volumeinfo.h"
+
+// The previous and the latest look at one drive.
+class CDriveSlot {
+public:
+    explicit CDriveSlot(int driveIndex);
+    int RefreshSlot();
+    int IsChanged() const;
+    int IsPresent() const { return m_current.present; }
+    uint32_t GetSerial() const { return m_current.serial; }
+    int GetLabel(std::string& label) const;
+    int GetFileSystemName(std::string& name) const;
+    const VolumeIdentity& Previous() const { return m_previous; }
+    const VolumeIdentity& Current() const { return m_current; }
+
+private:
+    void Look(VolumeIdentity& into);
+    std::unique_ptr<CVolumeInfo> m_query;
+    VolumeIdentity m_previous;
+    VolumeIdentity m_current;
+};

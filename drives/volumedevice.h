@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "framework/wintypes.h"
+#include "platform/geometry.h"
+#include "platform/rawvolume.h"
+
+// A drive's raw volume device; an empty handle is a failed open.
+using VolumeHandle = std::unique_ptr<platform::RawVolume>;
+enum class VolumeMode { Read, Write };
+
+VolumeHandle OpenVolumeDevice(int driveIndex, VolumeMode mode);
+BOOL GetDiskGeometry(const VolumeHandle& handle, DISK_GEOMETRY* geometry);
+// Sequential transfers; TRUE when the call succeeded, the count moved in *done.
+BOOL ReadVolume(const VolumeHandle& handle, void* buffer, uint32_t length, uint32_t* done);
+BOOL WriteVolume(const VolumeHandle& handle, const void* buffer, uint32_t length, uint32_t* done);
+void CloseVolumeDevice(VolumeHandle& handle);
+
+uint64_t VolumeBytes(const DISK_GEOMETRY& g);
+uint64_t VolumeMegabytes(const DISK_GEOMETRY& g);
+uint64_t TrackBytes(const DISK_GEOMETRY& g);
+uint64_t TrackCount(const DISK_GEOMETRY& g);

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// One snapshot of what is in a drive.
+struct VolumeIdentity {
+    int32_t present = 0;
+    uint32_t serial = 0xFFFFFFFF;
+    std::string label;
+    std::string fileSystem;
+};
+
+// "%.4X-%.4X" of the upper and lower 16 bits.
+std::string SerialText(uint32_t serial);

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "framework/wintypes.h"
+
+class QSystemTrayIcon;
+class CWnd;
+
+// The shell's notification-area icon (Shell_NotifyIconA's place) over
+// QSystemTrayIcon. Balloons go through the responder, which shows them on the
+// tray, on the desktop notification service, or on standard error.
+class NotifyIcon {
+public:
+    NotifyIcon();
+    ~NotifyIcon();
+    BOOL Add(int iconResource, const std::string& tip);
+    BOOL SetTip(const std::string& tip);
+    // Mouse events arrive as the Windows mouse message numbers (WM_LBUTTONDOWN, ...).
+    BOOL SetCallback(std::function<void(UINT mouseMessage)> callback);
+    BOOL ShowBalloon(const std::string& title, const std::string& text, UINT timeoutMs,
+                     DWORD infoFlags);
+    BOOL Remove();
+    bool IsAdded() const;
+    std::string Tip() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Windows' device-change event codes.
+enum : uint32_t {
+    DBT_DEVNODES_CHANGED = 0x0007,
+    DBT_DEVICEARRIVAL = 0x8000,
+    DBT_DEVICEREMOVECOMPLETE = 0x8004,
+};
+
+// Watches the drive map folder (inotify) and the kernel's block devices
+// (libudev) and turns what it sees into device-change event codes.
+class DeviceWatch {
+public:
+    static std::unique_ptr<DeviceWatch> Start(const std::string& driveMapFolder);
+    ~DeviceWatch();
+    DeviceWatch(const DeviceWatch&) = delete;
+    DeviceWatch& operator=(const DeviceWatch&) = delete;
+
+    // Descriptors to poll for reading.
+    std::vector<int> Descriptors() const;
+    // Drains whatever is readable and returns the codes, oldest first.
+    std::vector<uint32_t> TakeEvents();
+
+private:
+    DeviceWatch();
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
+}  // namespace platform

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/result.h"
+
+// Windows' file functions for paths on a drive ("E:\\DCIM\\IMG_0001.JPG"),
+// served by the FAT engine over the drive's raw volume. Host paths (native,
+// with '/') are accepted as copy destinations.
+namespace platform {
+
+enum : uint32_t {
+    FILE_ATTRIBUTE_READONLY = 0x01,
+    FILE_ATTRIBUTE_HIDDEN = 0x02,
+    FILE_ATTRIBUTE_SYSTEM = 0x04,
+    FILE_ATTRIBUTE_DIRECTORY = 0x10,
+    FILE_ATTRIBUTE_ARCHIVE = 0x20,
+};
+
+// Why a file operation failed.
+enum class FileError {
+    NoDrive,       // the drive's volume could not be opened
+    NotFat,        // the volume holds no FAT file system the engine reads
+    NotFound,      // no such file or folder on the volume
+    Damaged,       // the volume's structures are inconsistent (loop, out of range)
+    UnsafeName,    // a name that cannot be used on the host ('/', "..", NUL)
+    ReadOnly,      // the file carries the read-only attribute
+    Exists,        // the destination exists and must not be replaced
+    DeviceIo,      // the device failed
+    HostIo,        // the host file system failed (full, no permission)
+    Mismatch,      // the copy read back differs from the source
+};
+std::string DescribeFileError(FileError e);
+
+struct FindData {
+    std::string name;          // UTF-8, the long name when there is one
+    uint32_t attributes = 0;   // FILE_ATTRIBUTE_*
+    uint64_t size = 0;
+    int64_t lastWriteTime = 0;  // seconds since the epoch, local time read as UTC-free
+};
+
+class DriveSearch;  // the entries of one folder, read when the search starts
+struct DriveSearchDeleter {
+    void operator()(DriveSearch* s) const;
+};
+using SearchHandle = std::unique_ptr<DriveSearch, DriveSearchDeleter>;
+
+// pattern: a drive folder followed by "*" ("E:\\*", "E:\\DCIM\\*"). Returns an
+// empty handle when the folder cannot be searched or holds no entry; "." and
+// ".." of subfolders are reported as Windows does.
+SearchHandle FindFirstFileA(const std::string& pattern, FindData& found);
+bool FindNextFileA(const SearchHandle& search, FindData& found);
+void FindClose(SearchHandle& search);
+
+struct CopyReport {
+    uint64_t bytes = 0;
+    bool verified = false;  // on stable storage and read back equal to the source
+};
+
+// Copies a file of a drive to a host path through a temporary name in the
+// destination folder and a rename; the last-write time is kept. An existing
+// read-only destination is never replaced.
+Result<CopyReport, FileError> CopyFileA(const std::string& source, const std::string& destination,
+                                        bool failIfExists);
+
+// Removes a file of a drive: its long-name and short entries and its cluster
+// chain in every FAT. A read-only file is refused.
+Result<bool, FileError> DeleteFileA(const std::string& path);
+
+// Writes (or with an empty text removes) the volume label of a drive.
+Result<bool, FileError> SetVolumeLabelA(char letter, const std::string& label);
+
+}  // namespace platform

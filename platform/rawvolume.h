@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "platform/deviceerror.h"
+#include "platform/drivemap.h"
+#include "platform/geometry.h"
+#include "platform/result.h"
+
+namespace platform {
+
+enum class VolumeAccess { Read, Write };
+
+// One exclusive open of a drive's volume: O_EXCL on block devices, an exclusive
+// flock on image files. Transfers never leave the volume window. The descriptor
+// is closed when the object goes.
+class RawVolume {
+public:
+    static Result<std::unique_ptr<RawVolume>, DeviceError> Open(char letter, VolumeAccess access);
+    ~RawVolume();
+    RawVolume(const RawVolume&) = delete;
+    RawVolume& operator=(const RawVolume&) = delete;
+
+    const VolumeWindow& window() const { return m_window; }
+    uint64_t size() const { return m_window.length; }
+    DISK_GEOMETRY Geometry() const;
+
+    // Positional transfers inside the window; a transfer that would cross the
+    // end is cut at it. The result is the byte count moved (0 at the end).
+    Result<size_t, DeviceError> ReadAt(uint64_t offset, void* buf, size_t len);
+    Result<size_t, DeviceError> WriteAt(uint64_t offset, const void* buf, size_t len);
+
+    // Sequential transfers from the current position (Windows' ReadFile and
+    // WriteFile on a volume handle); the position starts at 0.
+    Result<size_t, DeviceError> Read(void* buf, size_t len);
+    Result<size_t, DeviceError> Write(const void* buf, size_t len);
+
+    // Flushes written data to the device.
+    bool Flush();
+
+private:
+    RawVolume(int fd, VolumeWindow window, VolumeAccess access);
+    int m_fd;
+    VolumeWindow m_window;
+    VolumeAccess m_access;
+    uint64_t m_position = 0;
+};
+
+}  // namespace platform

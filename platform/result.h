@@ -1,0 +1,28 @@
+#pragma once
+
+#include <utility>
+#include <variant>
+
+namespace platform {
+
+// A value or the error that kept it from being made; the platform edge returns
+// errors this way instead of throwing.
+template <class T, class E>
+class Result {
+public:
+    Result(T value) : m_v(std::in_place_index<0>, std::move(value)) {}
+    Result(E error) : m_v(std::in_place_index<1>, error) {}
+
+    bool ok() const { return m_v.index() == 0; }
+    explicit operator bool() const { return ok(); }
+    T& value() { return std::get<0>(m_v); }
+    const T& value() const { return std::get<0>(m_v); }
+    T* operator->() { return &value(); }
+    T& operator*() { return value(); }
+    E error() const { return std::get<1>(m_v); }
+
+private:
+    std::variant<T, E> m_v;
+};
+
+}  // namespace platform

@@ -1,0 +1,116 @@
+#include "tests/support/testsupport.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace testsupport {
+
+TempDir::TempDir() {
+    std::string tmpl = (fs::temp_directory_path() / "zlvtest.XXXXXX").string();
+    if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    m_path = tmpl;
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    // Images are made read-only by backups; give write back so removal works.
+    Run("chmod -R u+w " + Quote(m_path) + " 2>/dev/null");
+    fs::remove_all(m_path, ec);
+}
+
+ScopedChdir::ScopedChdir(const std::string& dir) : m_old(fs::current_path().string()) {
+    fs::current_path(dir);
+}
+
+ScopedChdir::~ScopedChdir() {
+    std::error_code ec;
+    fs::current_path(m_old, ec);
+}
+
+CommandResult Run(const std::string& command) {
+    CommandResult result;
+    std::string full = command + " 2>&1";
+    FILE* pipe = popen(full.c_str(), "r");
+    if (pipe == nullptr) return result;
+    std::array<char, 4096> buf{};
+    size_t n = 0;
+    while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0) result.output.append(buf.data(), n);
+    int status = pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+std::string Quote(const std::string& word) {
+    std::string out = "'";
+    for (char c : word) {
+        if (c == '\'') {
+            out += "'\\''";
+        } else {
+            out += c;
+        }
+    }
+    return out + "'";
+}
+
+bool IsRoot() { return geteuid() == 0; }
+
+bool HaveCommand(const std::string& name) {
+    return Run("command -v " + Quote(name) + " >/dev/null").status == 0;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+static void Must(const std::string& command) {
+    CommandResult r = Run(command);
+    if (r.status != 0) throw std::runtime_error(command + ": " + r.output);
+}
+
+void MakeFatImage(const std::string& path, uint64_t sizeKiB, int fatBits, uint32_t serial,
+                  const std::string& label) {
+    std::array<char, 16> id{};
+    std::snprintf(id.data(), id.size(), "%08X", serial);
+    std::string cmd = "rm -f " + Quote(path) + " && mkfs.fat -C " + Quote(path) + " " +
+                      std::to_string(sizeKiB) + " -i " + id.data();
+    if (fatBits != 0) cmd += " -F " + std::to_string(fatBits);
+    if (!label.empty()) cmd += " -n " + Quote(label);
+    Must(cmd + " >/dev/null");
+}
+
+void McopyInto(const std::string& image, const std::string& hostFile, const std::string& target) {
+    Must("MTOOLS_NO_VFAT=0 mcopy -o -m -i " + Quote(image) + " " + Quote(hostFile) + " " +
+         Quote(target));
+}
+
+void MmdInto(const std::string& image, const std::string& dir) {
+    Must("mmd -i " + Quote(image) + " " + Quote(dir));
+}
+
+void LinkDrive(const std::string& dir, char letter, const std::string& target) {
+    fs::create_directories(fs::path(dir) / "drives");
+    fs::path entry = fs::path(dir) / "drives" / (std::string(1, letter) + ":");
+    std::error_code ec;
+    fs::remove(entry, ec);
+    fs::create_symlink(target, entry);
+}
+
+}  // namespace testsupport
