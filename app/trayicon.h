@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -12,7 +13,7 @@ class CWnd;
 // members so that each operation writes only its own fields and a balloon
 // reuses what earlier calls left.
 class CTrayIcon {
-public:
+  public:
     BOOL AddIcon(int icon, UINT id, CWnd* wnd, const char* tip);
     BOOL SetCallbackMessage(UINT message, CWnd* wnd);
     BOOL ShowBalloon(UINT id, CWnd* wnd, const char* title, const char* text, UINT timeoutMs,
@@ -20,8 +21,20 @@ public:
     BOOL DeleteIcon(UINT id, CWnd* wnd);
 
     const std::string& Tip() const { return m_tip; }
+    uint32_t RecordSize() const { return m_cbSize; }
+    UINT Flags() const { return m_uFlags; }
+    // The icon as the shell shows it.
+    const NotifyIcon& Icon() const { return m_icon; }
 
-private:
+    // Field sizes of the record, terminator included.
+    static constexpr size_t kTipBytes = 64;
+    static constexpr size_t kInfoBytes = 256;
+    static constexpr size_t kInfoTitleBytes = 64;
+
+  private:
+    // Sends the mouse message to the window as the callback message would.
+    void Route(UINT mouseMessage);
+
     NotifyIcon m_icon;
     uint32_t m_cbSize = 0;
     CWnd* m_hWnd = nullptr;

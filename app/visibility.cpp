@@ -1,9 +1,75 @@
+#include <initializer_list>
+
+#include "app/aboutdlg.h"
 #include "app/zlv12dlg.h"
 
-// Placeholder: replaced by the notification-area work.
+int g_startHidden = 1;
+
+namespace {
+
+constexpr UINT kAboutCommand = 16;
+constexpr UINT kHiddenBalloonMs = 100;
+
+}  // namespace
+
 BOOL CMonitorDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
-    return CDialog::OnCommand(wParam, lParam);
+    if (!HasWindow()) return TRUE;
+    if (wParam != kTrayIconId) return CDialog::OnCommand(wParam, lParam);
+    if (lParam != static_cast<LPARAM>(WM_LBUTTONDOWN)) return TRUE;
+    if (IsWindowVisible()) {
+        RunShowSequence({SW_MINIMIZE});
+    } else {
+        RunShowSequence({SW_MINIMIZE, SW_SHOWNORMAL});
+        g_startHidden = 0;
+    }
+    return TRUE;
 }
-void CMonitorDlg::OnActivate(UINT, BOOL) {}
-void CMonitorDlg::OnMinimizedChanged(BOOL) {}
-void CMonitorDlg::OnSysCommand(UINT id, LPARAM lParam) { CDialog::OnSysCommand(id, lParam); }
+
+// Qt reports the minimized state as a truth value, not Windows' 32.
+void CMonitorDlg::OnActivate(UINT state, BOOL minimized) {
+    if (minimized) {
+        HideIfMinimized();
+    } else if (state == WA_CLICKACTIVE && g_startHidden == 1 && m_startMinimized != 0) {
+        g_startHidden = 0;
+    }
+}
+
+void CMonitorDlg::OnMinimizedChanged(BOOL minimized) {
+    if (minimized) HideIfMinimized();
+}
+
+void CMonitorDlg::OnShown() {
+    if (m_inShowSequence || !IsWindowVisible()) return;
+    if (g_startHidden == 1 && m_startMinimized != 0 && !IsIconic()) {
+        RunShowSequence({SW_HIDE, SW_SHOWMINNOACTIVE});
+        return;
+    }
+    HideIfMinimized();
+}
+
+void CMonitorDlg::HideIfMinimized() {
+    if (m_inShowSequence || !IsIconic() || !IsWindowVisible()) return;
+    ShowWindow(SW_HIDE);
+    if (g_startHidden != 1) {
+        m_trayIcon.ShowBalloon(kTrayIconId, this, "Zelvan", "ツールバーに隠しました",
+                               kHiddenBalloonMs, 0);
+    }
+}
+
+// Qt may show a window again after its state change was reported, so the hiding
+// waits for the end of the sequence instead of running in the middle of it.
+void CMonitorDlg::RunShowSequence(std::initializer_list<int> commands) {
+    m_inShowSequence = true;
+    for (int command : commands) ShowWindow(command);
+    m_inShowSequence = false;
+    HideIfMinimized();
+}
+
+void CMonitorDlg::OnSysCommand(UINT id, LPARAM lParam) {
+    if ((id & 0xFFF0) == kAboutCommand) {
+        CAboutDlg about;
+        about.DoModal();
+        return;
+    }
+    CDialog::OnSysCommand(id, lParam);
+}

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -18,6 +19,8 @@ extern int g_startHidden;
 
 constexpr int kDriveCount = 26;
 constexpr UINT kTrayIconId = 4096;
+
+class CopiedFiles;  // file backup: backup/filebackup_copied.h
 
 class CMonitorDlg : public CDialog {
 public:
@@ -85,15 +88,56 @@ private:
     void SetUpLocations();
     void FillDriveRow(int index);
 
+    // --- main window ---
+    bool m_starting = false;  // OnInitDialog is under way (exit is refused)
+    void AddDriveRow(int index);
+
     // --- automatic backup run ---
-    bool m_running = false;       // a scan is under way (exit is refused)
-    bool m_pendingScan = false;   // a change came while m_busy was 1
+    bool m_running = false;      // a scan is under way (exit is refused)
+    bool m_pendingScan = false;  // a change came while m_busy was 1
+    bool m_pendingExit = false;  // a signal asked for the exit while it was refused
+    struct AutoRunHooks;         // device watch, signal exit: drives/autorunhooks.h
+    std::shared_ptr<AutoRunHooks> m_autoRun;
+    // Starts the device watch and the signal exit (start-up, before the drives).
+    void StartDeviceWatch();
+    // Stops them (the exit command).
+    void StopDeviceWatch();
+    // Runs a held scan once m_busy is 0, then a held exit once exit is allowed.
+    void ServePendingWork();
+    bool ExitAllowed();
+    void BringToFront();
+    // The scan of one drive; true when it is to be backed up.
+    bool ScanDrive(int index, std::string& fileSystem);
+    void EmptyDriveRow(int index);
+    void BackUpDrive(int index, const std::string& fileSystem);
 
     // --- image backup ---
+    // Steps from the device open to the published image; 1 when it is in place.
+    int CopyVolumeImage(int index, uint32_t& elapsedMs);
+
+public:
+    // The pause before the device is opened; a bench of the copy sets it to 0.
+    uint32_t m_imageSettleMs = 3000;
+
+private:
 
     // --- file backup ---
+    // copied: the files whose copy was verified in this run, the only ones deleted.
+    void CopyTree(const std::string& src, const std::string& dst, CopiedFiles& copied);
+    void DeleteTreeFiles(const std::string& src, const CopiedFiles& copied);
+
+    // --- serial filter ---
+    // True when the filter refuses the drive's volume; the user has been told.
+    bool RefuseBySerialFilter(int index);
 
     // --- settings ---
 
     // --- tray icon and visibility ---
+    // A shown window; on the way to the start-up hiding while it is in force.
+    void OnShown() override;
+    // A minimized window that is still shown is hidden, leaving the icon.
+    void HideIfMinimized();
+    // Our own ShowWindow steps, with the window-state hooks held until the last.
+    void RunShowSequence(std::initializer_list<int> commands);
+    bool m_inShowSequence = false;
 };

@@ -1,15 +1,59 @@
 #include "drives/driveslot.h"
 
-// Placeholder: replaced by the drive slot work.
-CDriveSlot::CDriveSlot(int driveIndex) : m_query(std::make_unique<CVolumeInfo>(driveIndex)) {}
-int CDriveSlot::RefreshSlot() { return 0; }
-int CDriveSlot::IsChanged() const { return 0; }
+namespace {
+
+char FoldAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Byte by byte with only A to Z folded: a double-byte character never matches
+// another by case.
+bool SameFolded(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+CDriveSlot::CDriveSlot(int driveIndex) : m_query(std::make_unique<CVolumeInfo>(driveIndex)) {
+    Look(m_previous);
+    m_current = m_previous;
+}
+
+int CDriveSlot::RefreshSlot() {
+    m_previous = m_current;
+    Look(m_current);
+    return m_current.present;
+}
+
+int CDriveSlot::IsChanged() const {
+    bool changed = m_previous.present != m_current.present ||
+                   m_previous.serial != m_current.serial ||
+                   !SameFolded(m_previous.label, m_current.label) ||
+                   !SameFolded(m_previous.fileSystem, m_current.fileSystem);
+    return changed ? 1 : 0;
+}
+
 int CDriveSlot::GetLabel(std::string& label) const {
     label = m_current.label;
     return m_current.present;
 }
+
 int CDriveSlot::GetFileSystemName(std::string& name) const {
     name = m_current.fileSystem;
     return m_current.present;
 }
-void CDriveSlot::Look(VolumeIdentity&) {}
+
+// The failed-query values, replaced by what the query found when it succeeds.
+void CDriveSlot::Look(VolumeIdentity& into) {
+    into = VolumeIdentity{};
+    into.present = m_query->Query();
+    if (into.present != 0) {
+        into.serial = m_query->GetSerial();
+        into.label = m_query->GetLabel();
+        into.fileSystem = m_query->GetFileSystemName();
+    }
+}

@@ -1,4 +1,10 @@
 #include "drives/volumeidentity.h"
 
-// Placeholder: replaced by the drive slot work.
-std::string SerialText(uint32_t) { return {}; }
+#include <cstdio>
+
+std::string SerialText(uint32_t serial) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%.4X-%.4X", static_cast<unsigned>(serial >> 16),
+                  static_cast<unsigned>(serial & 0xFFFF));
+    return text;
+}

@@ -1,5 +1,22 @@
 #include "drives/volumeinfo.h"
 
-// Placeholder: replaced by the drive slot work.
-CVolumeInfo::CVolumeInfo(int driveIndex) : m_driveIndex(driveIndex) {}
-int CVolumeInfo::Query() { return 0; }
+#include "platform/volumequery.h"
+
+CVolumeInfo::CVolumeInfo(int driveIndex)
+    : m_rootPath(std::string(1, static_cast<char>('A' + driveIndex)) + ":\\"),
+      m_driveIndex(driveIndex) {}
+
+int CVolumeInfo::Query() {
+    m_serial = 0;
+    m_fileSystem.clear();
+    m_label.clear();
+    platform::Result<platform::VolumeDescription, platform::DeviceError> found =
+        platform::QueryVolume(static_cast<char>('A' + m_driveIndex));
+    m_result = found.ok() ? 1 : 0;
+    if (found) {
+        m_serial = found->serial;
+        m_label = found->label;
+        m_fileSystem = found->fileSystem;
+    }
+    return m_result;
+}

@@ -16,7 +16,11 @@ public:
     void SetSel(int start, int end);
 };
 
-class CStatic : public CWnd {};
+class CStatic : public CWnd {
+public:
+    // The status line: every SetWindowText is also told to the responder.
+    void SetReportsStatus(bool reports);
+};
 
 class CProgressCtrl : public CWnd {
 public:

@@ -9,14 +9,22 @@
 class QSystemTrayIcon;
 class CWnd;
 
+// Mouse messages of the icon beyond those in wintypes.h.
+constexpr UINT WM_MBUTTONDOWN = 0x0207;
+
 // The shell's notification-area icon (Shell_NotifyIconA's place) over
 // QSystemTrayIcon. Balloons go through the responder, which shows them on the
 // tray, on the desktop notification service, or on standard error.
 class NotifyIcon {
-public:
+  public:
     NotifyIcon();
     ~NotifyIcon();
+    NotifyIcon(const NotifyIcon&) = delete;
+    NotifyIcon& operator=(const NotifyIcon&) = delete;
+
+    // FALSE when the icon is already there.
     BOOL Add(int iconResource, const std::string& tip);
+    // The modifying calls fail (FALSE) while the icon is not there, as the shell's do.
     BOOL SetTip(const std::string& tip);
     // Mouse events arrive as the Windows mouse message numbers (WM_LBUTTONDOWN, ...).
     BOOL SetCallback(std::function<void(UINT mouseMessage)> callback);
@@ -26,7 +34,10 @@ public:
     bool IsAdded() const;
     std::string Tip() const;
 
-private:
+    // Framework side: the Qt icon, null while the icon is not there.
+    QSystemTrayIcon* Tray() const;
+
+  private:
     struct State;
     std::unique_ptr<State> m_state;
 };

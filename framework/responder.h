@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -35,8 +36,19 @@ Responder& CurrentResponder();
 // Installs a responder (nullptr restores the default); returns the previous one.
 Responder* SetResponder(Responder* responder);
 
-// True when neither DISPLAY nor WAYLAND_DISPLAY is set.
+// True when neither DISPLAY nor WAYLAND_DISPLAY is set, or when Qt runs on
+// (or is told to use) the offscreen platform.
 bool IsHeadless();
 
-// MB_OK with the exclamation icon and the application name as caption.
+// With a display the default responder hands balloons to the notification
+// icon, which installs its presenter here (an empty one removes it).
+using BalloonPresenter = std::function<void(const std::string& title, const std::string& text,
+                                            UINT timeoutMs, DWORD infoFlags)>;
+void SetBalloonPresenter(BalloonPresenter presenter);
+// Shows a balloon through the installed presenter; nothing when there is none.
+void PresentBalloon(const std::string& title, const std::string& text, UINT timeoutMs,
+                    DWORD infoFlags);
+
+// A message box with the application's name as caption; with no icon in
+// type the box shows the exclamation icon (type reaches the responder as given).
 int AfxMessageBox(const std::string& text, UINT type = MB_OK);

@@ -49,7 +49,10 @@ public:
     BOOL SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, UINT flags);
     void SetActiveWindow();
     int GetDlgCtrlID() const;
+    // Null when the window does not exist yet.
     std::unique_ptr<CDC> GetDC() const;
+    // An icon registered with RegisterIconResource; big and small are one icon here.
+    void SetIcon(int iconResource, BOOL big);
 
     static const CWnd wndTopMost;
     static const CWnd wndNoTopMost;

@@ -31,6 +31,7 @@ enum class FileError {
     DeviceIo,      // the device failed
     HostIo,        // the host file system failed (full, no permission)
     Mismatch,      // the copy read back differs from the source
+    VolumeFull,    // no room on the volume for a new entry
 };
 std::string DescribeFileError(FileError e);
 

@@ -11,13 +11,15 @@
 
 namespace platform {
 
+// Read refuses writes; Write also reads, since the file engine updates a volume
+// in place through one exclusive open.
 enum class VolumeAccess { Read, Write };
 
 // One exclusive open of a drive's volume: O_EXCL on block devices, an exclusive
 // flock on image files. Transfers never leave the volume window. The descriptor
 // is closed when the object goes.
 class RawVolume {
-public:
+  public:
     static Result<std::unique_ptr<RawVolume>, DeviceError> Open(char letter, VolumeAccess access);
     ~RawVolume();
     RawVolume(const RawVolume&) = delete;
@@ -40,12 +42,18 @@ public:
     // Flushes written data to the device.
     bool Flush();
 
-private:
-    RawVolume(int fd, VolumeWindow window, VolumeAccess access);
+    // Bytes at the end of the window that make no whole sector; the geometry
+    // leaves them out.
+    uint64_t PartialSectorBytes() const { return m_window.length % m_window.sectorSize; }
+
+  private:
+    RawVolume(int fd, VolumeWindow window, VolumeAccess access, MEDIA_TYPE media);
+    Result<size_t, DeviceError> Transfer(uint64_t offset, void* buf, size_t len, bool write);
     int m_fd;
     VolumeWindow m_window;
     VolumeAccess m_access;
     uint64_t m_position = 0;
+    MEDIA_TYPE m_media;
 };
 
 }  // namespace platform

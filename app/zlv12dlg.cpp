@@ -1,0 +1,154 @@
+#include "app/zlv12dlg.h"
+
+#include <cstdio>
+
+#include "app/drivecolumns.h"
+#include "drives/volumedevice.h"
+#include "drives/volumeidentity.h"
+#include "framework/iconregistry.h"
+#include "framework/winapp.h"
+#include "res/resources.h"
+
+namespace {
+
+constexpr int kAboutCommand = 16;
+constexpr UINT kTrayCallbackMessage = 273;
+
+// Formats the low 32 bits of a figure as the system's 32-bit long.
+std::string FormatLow32(const char* format, uint64_t value) {
+    char text[32];
+    std::snprintf(text, sizeof text, format,
+                  static_cast<long>(static_cast<int32_t>(static_cast<uint32_t>(value))));
+    return text;
+}
+
+void AddAboutCommand(CDialog& dialog) {
+    const std::string about = LoadStringResource(101);
+    if (about.empty()) return;
+    CMenu* menu = dialog.GetSystemMenu(FALSE);
+    menu->AppendMenu(MF_SEPARATOR);
+    menu->AppendMenu(MF_STRING, kAboutCommand, about);
+}
+
+void AddDriveColumns(CListHelper& helper) {
+    const int w = helper.AverageCharWidth();
+    for (int column = 0; column < kDriveColumnCount; ++column) {
+        helper.AddColumn(column, DriveColumnHeading(column), DriveColumnWidth(column, w));
+    }
+}
+
+void FillGeometryCells(CListCtrl& list, int row, const DISK_GEOMETRY& g) {
+    list.SetItemText(row, 3, FormatLow32("%4ld MB", VolumeMegabytes(g)));
+    list.SetItemText(row, 4, FormatLow32("%5ld", static_cast<uint64_t>(g.Cylinders)));
+    list.SetItemText(row, 5, FormatLow32("%4ld", g.TracksPerCylinder));
+    list.SetItemText(row, 6, FormatLow32("%4ld", g.SectorsPerTrack));
+    list.SetItemText(row, 7, FormatLow32("%4ld", g.BytesPerSector));
+}
+
+}  // namespace
+
+CMonitorDlg::CMonitorDlg() : CDialog(DialogTemplateById(102)) {
+    const IconResource icon = IconResourceById(m_appIcon);
+    RegisterIconResource(m_appIcon, icon.data, icon.size);
+    MapCommand(1002, [this] { RunAutoBackup(); });
+}
+
+// The slots are destroyed by the exit command, not here.
+CMonitorDlg::~CMonitorDlg() = default;
+
+void CMonitorDlg::DoDataExchange(CDataExchange* dx) {
+    CDialog::DoDataExchange(dx);
+    DDX_Control(dx, 1001, m_driveList);
+    DDX_Control(dx, 2, m_exitButton);
+    DDX_Control(dx, 1002, m_refreshButton);
+    DDX_Control(dx, 1003, m_progress);
+    DDX_Control(dx, 1004, m_statusText);
+    DDX_Control(dx, 1013, m_serialList);
+}
+
+BOOL CMonitorDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+    m_starting = true;
+    m_statusText.SetReportsStatus(true);
+    // Leaving or refreshing before every slot exists would lose the ticks.
+    m_exitButton.EnableWindow(FALSE);
+    m_refreshButton.EnableWindow(FALSE);
+    AddAboutCommand(*this);
+    SetIcon(m_appIcon, TRUE);
+    SetIcon(m_appIcon, FALSE);
+    SetWindowText("Zelvan Drive 2003 ver 1.0.0");
+    m_trayIcon.AddIcon(m_appIcon, kTrayIconId, this, "Zelvan version 1.0.0");
+    m_trayIcon.SetCallbackMessage(kTrayCallbackMessage, this);
+    m_busy = 0;
+    m_serialList.ResetContent();
+    m_serialList.ShowWindow(SW_HIDE);
+    SetUpLocations();
+    StartDeviceWatch();
+    m_driveList.SetExtendedStyle(LVS_EX_FULLROWSELECT | LVS_EX_CHECKBOXES);
+    m_listHelper.AttachList(&m_driveList);
+    AddDriveColumns(m_listHelper);
+    for (int i = 0; i < kDriveCount; ++i) AddDriveRow(i);
+    m_starting = false;
+    m_exitButton.EnableWindow(TRUE);
+    m_refreshButton.EnableWindow(TRUE);
+    LoadSettings();
+    if (m_startMinimized == 0) {
+        m_trayIcon.ShowBalloon(kTrayIconId, this, "Zelvan", "Zelvan 起動中", 1000, 1);
+    }
+    return TRUE;
+}
+
+void CMonitorDlg::AddDriveRow(int index) {
+    PumpMessages();
+    m_slots[index] = std::make_unique<CDriveSlot>(index);
+    char label[8];
+    std::snprintf(label, sizeof label, "-%c-", 'A' + index);
+    const int row = m_listHelper.AddRow(index, label);
+    m_driveList.SetItemData(row, static_cast<DWORD_PTR>(index));
+    FillDriveRow(index);
+}
+
+void CMonitorDlg::FillDriveRow(int index) {
+    const CDriveSlot& slot = *m_slots[index];
+    if (!slot.IsPresent()) {
+        for (int column : {1, 2, 3, 8}) m_driveList.SetItemText(index, column, "");
+        return;
+    }
+    std::string fileSystem, label;
+    slot.GetFileSystemName(fileSystem);
+    slot.GetLabel(label);
+    m_driveList.SetItemText(index, 1, fileSystem);
+    m_driveList.SetItemText(index, 2, SerialText(slot.GetSerial()));
+    m_driveList.SetItemText(index, 3, "");
+    m_driveList.SetItemText(index, 8, label);
+    VolumeHandle device = OpenVolumeDevice(index, VolumeMode::Read);
+    if (!device) return;
+    DISK_GEOMETRY geometry{};
+    if (GetDiskGeometry(device, &geometry)) FillGeometryCells(m_driveList, index, geometry);
+    CloseVolumeDevice(device);
+}
+
+void CMonitorDlg::OnExit() {
+    // Never under a running scan, backup or recovery: they use the slots.
+    if (m_starting || !ExitAllowed()) return;
+    for (auto& slot : m_slots) slot.reset();
+    StopDeviceWatch();
+    SaveSettings();
+    m_trayIcon.DeleteIcon(kTrayIconId, this);
+    CDialog::OnCancel();
+}
+
+// Enter is not a way out: only the exit command saves and removes the icon.
+void CMonitorDlg::OnOK() {}
+
+void CMonitorDlg::OnCancel() { OnExit(); }
+
+void CMonitorDlg::OnNotify(int, int, int) {}
+
+void CMonitorDlg::PumpMessages() { ProcessPendingEvents(); }
+
+void CMonitorDlg::EnableControls(BOOL enable) {
+    m_exitButton.EnableWindow(enable);
+    m_refreshButton.EnableWindow(enable);
+    m_driveList.EnableWindow(enable);
+}

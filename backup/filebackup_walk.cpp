@@ -1,0 +1,69 @@
+#include <cstddef>
+#include <string>
+
+#include "app/zlv12dlg.h"
+#include "backup/filebackup_copied.h"
+#include "backup/filebackup_names.h"
+#include "platform/drivefiles.h"
+#include "platform/hostfs.h"
+
+namespace {
+
+// The host's path limit: below a folder this long nothing can be written, and
+// a looping directory tree on a damaged volume must not recurse without end.
+constexpr size_t kHostPathLimit = 4096;
+
+bool IsDotEntry(const std::string& name) {
+    return name == "." || name == "..";
+}
+
+bool IsFolder(const platform::FindData& entry) {
+    return (entry.attributes & platform::FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+}  // namespace
+
+void CMonitorDlg::CopyTree(const std::string& src, const std::string& dst, CopiedFiles& copied) {
+    platform::FindData entry;
+    platform::SearchHandle search = platform::FindFirstFileA(src + "*", entry);
+    for (;;) {
+        PumpMessages();
+        if (!search) break;
+        const std::string& n = entry.name;
+        if (!IsDotEntry(n) && IsSafePathComponent(n)) {
+            if (IsFolder(entry)) {
+                if (dst.size() + n.size() < kHostPathLimit) {
+                    platform::MakeDirectory(dst + n);
+                    CopyTree(src + n + "\\", dst + n + "/", copied);
+                }
+            } else {
+                m_statusText.SetWindowText("copying... " + n + " - " + src);
+                auto report = platform::CopyFileA(src + n, dst + n, false);
+                if (report.ok() && report->verified) copied.Add(src + n, entry);
+            }
+        }
+        if (!platform::FindNextFileA(search, entry)) break;
+    }
+    platform::FindClose(search);
+}
+
+void CMonitorDlg::DeleteTreeFiles(const std::string& src, const CopiedFiles& copied) {
+    platform::FindData entry;
+    platform::SearchHandle search = platform::FindFirstFileA(src + "*", entry);
+    for (;;) {
+        PumpMessages();
+        if (!search) break;
+        const std::string& n = entry.name;
+        if (!IsDotEntry(n)) {
+            if (IsFolder(entry)) {
+                // Only folders that hold copied files are walked (bounded like the copy).
+                if (copied.HoldsBelow(src + n + "\\")) DeleteTreeFiles(src + n + "\\", copied);
+            } else if (copied.Holds(src + n, entry)) {
+                m_statusText.SetWindowText("deleteing... " + n);
+                platform::DeleteFileA(src + n);
+            }
+        }
+        if (!platform::FindNextFileA(search, entry)) break;
+    }
+    platform::FindClose(search);
+}

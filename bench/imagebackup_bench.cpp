@@ -1,0 +1,154 @@
+// The image copy of the backup beside dd (track-sized blocks, fsync) and cp + sync,
+// on FAT32 volumes of 256 MiB and 1 GiB, each size in its own process so that its
+// peak resident size is its own. Prints throughputs, ratios and peak RSS.
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "app/zlv12dlg.h"
+#include "drives/volumedevice.h"
+#include "framework/deferredcalls.h"
+#include "framework/winapp.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kDrive = 'E' - 'A';
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+bool Sh(const std::string& command) {
+    return std::system(command.c_str()) == 0;
+}
+
+std::string Quote(const std::string& s) {
+    return "'" + s + "'";
+}
+
+long PeakRssKiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+double TimeCommand(const std::string& command) {
+    const auto start = std::chrono::steady_clock::now();
+    if (!Sh(command)) std::fprintf(stderr, "failed: %s\n", command.c_str());
+    return Seconds(start);
+}
+
+class BenchWindow : public CMonitorDlg {
+  public:
+    explicit BenchWindow(std::string root) : m_root(std::move(root)) {}
+    double seconds = 0;
+    int result = 0;
+
+  protected:
+    BOOL OnInitDialog() override {
+        const BOOL init = CMonitorDlg::OnInitDialog();
+        m_calls.Post([this] {
+            m_backupRoot = m_root;
+            m_imageSettleMs = 0;
+            const auto start = std::chrono::steady_clock::now();
+            result = BackupImage(kDrive);
+            seconds = Seconds(start);
+            EndDialog(IDOK);
+        });
+        return init;
+    }
+
+  private:
+    std::string m_root;
+    DeferredCalls m_calls;
+};
+
+class BenchApp : public CWinApp {
+  public:
+    explicit BenchApp(std::string root) : m_root(std::move(root)) {}
+    double seconds = 0;
+    int result = 0;
+    BOOL InitInstance() override {
+        BenchWindow window(m_root);
+        window.DoModal();
+        seconds = window.seconds;
+        result = window.result;
+        return FALSE;
+    }
+
+  private:
+    std::string m_root;
+};
+
+uint32_t TrackBytesOfDrive() {
+    VolumeHandle device = OpenVolumeDevice(kDrive, VolumeMode::Read);
+    DISK_GEOMETRY g{};
+    const bool ok = device && GetDiskGeometry(device, &g);
+    CloseVolumeDevice(device);
+    return ok ? static_cast<uint32_t>(TrackBytes(g)) : 0;
+}
+
+// One volume size, in a folder of its own that holds the drive map.
+int BenchOneSize(uint64_t mib, const std::string& dir, char** argv) {
+    fs::create_directories(dir);
+    fs::current_path(dir);
+    const std::string volume = dir + "/card.img";
+    // Real data under the file system, so no read is served from a hole.
+    Sh("head -c " + std::to_string(mib) + "M /dev/urandom > " + Quote(volume));
+    Sh("mkfs.fat -F 32 -n BENCH -i 0BE4C401 " + Quote(volume) + " >/dev/null");
+    fs::create_directories(dir + "/drives");
+    fs::create_symlink(volume, dir + "/drives/E:");
+    const uint32_t track = TrackBytesOfDrive();
+    if (track == 0) {
+        std::fprintf(stderr, "no geometry for the bench volume\n");
+        return 1;
+    }
+    const double bytes = static_cast<double>(mib) * 1024 * 1024;
+    Sh("cat " + Quote(volume) + " > /dev/null");  // same cache state for every peer
+
+    const double dd = TimeCommand("dd if=" + Quote(volume) + " of=" + Quote(dir + "/dd.out") +
+                                  " bs=" + std::to_string(track) + " conv=fsync status=none");
+    fs::remove(dir + "/dd.out");
+    BenchApp app(dir + "/root");
+    app.Run(1, argv);
+    const long rss = PeakRssKiB();
+    Sh("chmod -R u+w " + Quote(dir + "/root") + " && rm -rf " + Quote(dir + "/root"));
+    const double cp =
+        TimeCommand("cp " + Quote(volume) + " " + Quote(dir + "/cp.out") + " && sync");
+    fs::remove(dir + "/cp.out");
+
+    std::printf("%5llu MiB  track %u B  result %d\n", static_cast<unsigned long long>(mib), track,
+                app.result);
+    std::printf("  dd   %8.1f MB/s\n", bytes / dd / 1e6);
+    std::printf("  ours %8.1f MB/s  ratio to dd %.3f (goal >= 0.95)  to cp+sync %.3f\n",
+                bytes / app.seconds / 1e6, dd / app.seconds, cp / app.seconds);
+    std::printf("  cp   %8.1f MB/s\n", bytes / cp / 1e6);
+    std::printf("  peak RSS %ld KiB\n", rss);
+    fs::remove(volume);
+    return app.result == 1 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--one") {
+        return BenchOneSize(std::strtoull(argv[2], nullptr, 10), argv[3], argv);
+    }
+    char tmpl[] = "/tmp/zlvbench.XXXXXX";
+    const std::string base = argc > 1 ? std::string(argv[1]) : std::string(mkdtemp(tmpl));
+    int status = 0;
+    for (uint64_t mib : {256u, 1024u}) {
+        const std::string dir = base + "/" + std::to_string(mib);
+        status |=
+            std::system(("/proc/self/exe --one " + std::to_string(mib) + " " + Quote(dir)).c_str());
+    }
+    fs::remove_all(base);
+    return status == 0 ? 0 : 1;
+}

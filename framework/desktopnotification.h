@@ -1,0 +1,9 @@
+#pragma once
+
+#include <string>
+
+#include "framework/wintypes.h"
+
+// Sends a balloon to the desktop notification service when one is reachable;
+// never waits for it. False when there is no service to send it to.
+bool SendDesktopNotification(const std::string& title, const std::string& text, UINT timeoutMs);

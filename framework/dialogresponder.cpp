@@ -1,0 +1,69 @@
+#include "framework/dialogresponder.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+
+#include "framework/widgetcast.h"
+
+namespace {
+
+constexpr UINT MB_ICONSTOP = 0x10;
+constexpr UINT MB_ICONQUESTION = 0x20;
+constexpr UINT MB_ICONINFORMATION = 0x40;
+
+// No icon asked for: the exclamation icon, as the framework's own boxes have.
+QMessageBox::Icon IconFor(UINT type) {
+    switch (type & 0xF0) {
+        case MB_ICONSTOP: return QMessageBox::Critical;
+        case MB_ICONQUESTION: return QMessageBox::Question;
+        case MB_ICONINFORMATION: return QMessageBox::Information;
+        default: return QMessageBox::Warning;
+    }
+}
+
+QString DisplayText(const std::string& text) {
+    return ToQt(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+}  // namespace
+
+int DialogResponder::MessageBox(const std::string& text, UINT type) {
+    const bool question = (type & 0x0F) == MB_OKCANCEL;
+    QMessageBox box(IconFor(type), QStringLiteral("Zelvan"), DisplayText(text),
+                    question ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok);
+    if (question) {
+        const bool second = (type & MB_DEFBUTTON2) != 0;
+        box.setDefaultButton(second ? QMessageBox::Cancel : QMessageBox::Ok);
+        box.setEscapeButton(QMessageBox::Cancel);
+    }
+    const int pressed = box.exec();
+    return question && pressed != QMessageBox::Ok ? IDCANCEL : IDOK;
+}
+
+std::optional<std::string> DialogResponder::OpenFile(const OpenFileRequest& request) {
+    const QString filter = ToQt(request.filterName) + " (" + ToQt(request.pattern) + ")";
+    QString path = QFileDialog::getOpenFileName(nullptr, ToQt(request.title),
+                                                ToQt(request.initialFolder), filter);
+    if (path.isEmpty()) return std::nullopt;
+    if (QFileInfo(path).suffix().isEmpty() && !request.defaultExtension.empty() &&
+        !QFileInfo::exists(path)) {
+        path += "." + ToQt(request.defaultExtension);
+    }
+    return FromQt(path);
+}
+
+std::optional<std::string> DialogResponder::BrowseFolder(const std::string& title,
+                                                         const std::string& start) {
+    const QString path = QFileDialog::getExistingDirectory(nullptr, ToQt(title), ToQt(start));
+    if (path.isEmpty()) return std::nullopt;
+    return FromQt(path);
+}
+
+void DialogResponder::ShowBalloon(const std::string& title, const std::string& text,
+                                  UINT timeoutMs, DWORD infoFlags) {
+    PresentBalloon(title, text, timeoutMs, infoFlags);
+}
+
+// The status line is on screen already.
+void DialogResponder::StatusChanged(const std::string&) {}

@@ -1,0 +1,6 @@
+#include "framework/menu.h"
+
+BOOL CMenu::AppendMenu(UINT flags, UINT id, const std::string& text) {
+    m_entries.push_back(Entry{(flags & MF_SEPARATOR) != 0, id, text});
+    return TRUE;
+}

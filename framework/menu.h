@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "framework/wintypes.h"
+
+constexpr UINT MF_STRING = 0x0000;
+constexpr UINT MF_SEPARATOR = 0x0800;
+
+// A window's system menu. There is no title-bar menu here: its entries are
+// offered in the window's context menu, and a choice reaches OnSysCommand.
+class CMenu {
+public:
+    struct Entry {
+        bool separator;
+        UINT id;
+        std::string text;
+    };
+
+    BOOL AppendMenu(UINT flags, UINT id = 0, const std::string& text = {});
+    const std::vector<Entry>& Entries() const { return m_entries; }
+
+private:
+    std::vector<Entry> m_entries;
+};

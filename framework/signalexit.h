@@ -1,0 +1,18 @@
+#pragma once
+
+#include <functional>
+
+// Turns SIGTERM and SIGINT into a call of onSignal from the Qt event loop, so
+// that a program without a window can be ended through its exit command.
+// One at a time; the previous signal handling comes back when it goes.
+class SignalExit {
+  public:
+    explicit SignalExit(std::function<void()> onSignal);
+    ~SignalExit();
+    SignalExit(const SignalExit&) = delete;
+    SignalExit& operator=(const SignalExit&) = delete;
+
+  private:
+    class Relay;
+    Relay* m_relay;
+};

@@ -1,0 +1,27 @@
+#include "framework/winapp.h"
+
+#include <cstdlib>
+
+#include <QApplication>
+
+#include "framework/responder.h"
+
+BOOL CWinApp::InitInstance() { return TRUE; }
+
+int CWinApp::Run(int argc, char** argv) {
+    // Headless, the program still runs: on Qt's platform without a screen.
+    if (IsHeadless()) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Zelvan"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    InitInstance();
+    return 0;
+}
+
+// The common controls and the control container need no set-up here.
+void InitCommonControls() {}
+void AfxEnableControlContainer() {}
+
+void ProcessPendingEvents() {
+    if (QCoreApplication::instance() != nullptr) QCoreApplication::processEvents(QEventLoop::AllEvents);
+}

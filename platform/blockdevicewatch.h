@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct udev;
+struct udev_device;
+struct udev_monitor;
+
+namespace platform {
+
+// The kernel's block-device events through a libudev monitor: the udev source
+// where udevd runs, else the kernel's own.
+class BlockDeviceWatch {
+  public:
+    // Null when no monitor could be made.
+    static std::unique_ptr<BlockDeviceWatch> Open();
+    ~BlockDeviceWatch();
+    BlockDeviceWatch(const BlockDeviceWatch&) = delete;
+    BlockDeviceWatch& operator=(const BlockDeviceWatch&) = delete;
+
+    int Descriptor() const;
+    // Appends the device-change codes of everything readable.
+    void Drain(std::vector<uint32_t>& codes);
+
+  private:
+    BlockDeviceWatch() = default;
+    void LearnSizes();
+    uint32_t CodeFor(udev_device* device);
+    uint32_t CodeForChange(udev_device* device, const std::string& key);
+
+    udev* m_udev = nullptr;
+    udev_monitor* m_monitor = nullptr;
+    // Last known size in sectors per device, to tell a medium coming or going
+    // (a loop device being attached or detached) from other changes.
+    std::map<std::string, uint64_t> m_sizes;
+};
+
+}  // namespace platform

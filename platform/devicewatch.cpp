@@ -1,0 +1,39 @@
+#include "platform/devicewatch.h"
+
+#include "platform/blockdevicewatch.h"
+#include "platform/drivemapwatch.h"
+
+namespace platform {
+
+struct DeviceWatch::State {
+    std::unique_ptr<DriveMapWatch> map;
+    std::unique_ptr<BlockDeviceWatch> block;
+};
+
+DeviceWatch::DeviceWatch() : m_state(std::make_unique<State>()) {}
+
+DeviceWatch::~DeviceWatch() = default;
+
+std::unique_ptr<DeviceWatch> DeviceWatch::Start(const std::string& driveMapFolder) {
+    std::unique_ptr<DeviceWatch> watch(new DeviceWatch());
+    watch->m_state->map = DriveMapWatch::Open(driveMapFolder);
+    watch->m_state->block = BlockDeviceWatch::Open();
+    if (!watch->m_state->map && !watch->m_state->block) return nullptr;
+    return watch;
+}
+
+std::vector<int> DeviceWatch::Descriptors() const {
+    std::vector<int> fds;
+    if (m_state->map) fds.push_back(m_state->map->Descriptor());
+    if (m_state->block) fds.push_back(m_state->block->Descriptor());
+    return fds;
+}
+
+std::vector<uint32_t> DeviceWatch::TakeEvents() {
+    std::vector<uint32_t> codes;
+    if (m_state->map) m_state->map->Drain(codes);
+    if (m_state->block) m_state->block->Drain(codes);
+    return codes;
+}
+
+}  // namespace platform

@@ -1,0 +1,100 @@
+#include "platform/drivemap.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+
+#include "platform/blkidprobe.h"
+#include "platform/hostfs.h"
+#include "platform/uniquefd.h"
+
+namespace platform {
+namespace {
+
+constexpr uint64_t kBlkidSector = 512;
+
+// "E:" first, then "e:"; a dangling link is found here and fails later.
+std::optional<std::string> FindEntry(char upper) {
+    std::string folder = DriveMapFolder();
+    for (char c : {upper, static_cast<char>(upper - 'A' + 'a')}) {
+        std::string entry = folder + "/" + c + ":";
+        struct stat st {};
+        if (lstat(entry.c_str(), &st) == 0) return entry;
+    }
+    return std::nullopt;
+}
+
+// Size and logical sector size of what the descriptor holds.
+std::optional<DeviceError> MeasureDevice(int fd, VolumeWindow& w) {
+    if (!w.isBlockDevice) {
+        struct stat st {};
+        if (fstat(fd, &st) != 0) return DeviceErrorFromErrno(errno);
+        w.length = static_cast<uint64_t>(st.st_size);
+        return std::nullopt;
+    }
+    uint64_t bytes = 0;
+    int sector = 0;
+    if (ioctl(fd, BLKGETSIZE64, &bytes) != 0 || ioctl(fd, BLKSSZGET, &sector) != 0)
+        return DeviceErrorFromErrno(errno);
+    w.length = bytes;
+    if (sector > 0) w.sectorSize = static_cast<uint32_t>(sector);
+    return std::nullopt;
+}
+
+// Narrows the window to the first (non-extended) partition of an MBR or GPT
+// table; with no table the whole device stays the window.
+void ApplyFirstPartition(int fd, VolumeWindow& w) {
+    if (w.length == 0) return;
+    BlkidProbe probe(fd, 0, w.length);
+    if (!probe.valid()) return;
+    blkid_probe_enable_superblocks(probe.get(), 0);
+    blkid_probe_enable_partitions(probe.get(), 1);
+    blkid_partlist list = blkid_probe_get_partitions(probe.get());
+    int count = list != nullptr ? blkid_partlist_numof_partitions(list) : 0;
+    for (int i = 0; i < count; ++i) {
+        blkid_partition part = blkid_partlist_get_partition(list, i);
+        if (part == nullptr || blkid_partition_is_extended(part)) continue;
+        uint64_t start = static_cast<uint64_t>(blkid_partition_get_start(part)) * kBlkidSector;
+        uint64_t size = static_cast<uint64_t>(blkid_partition_get_size(part)) * kBlkidSector;
+        // A table that points past the end of a cut-short image keeps what exists.
+        start = std::min(start, w.length);
+        w.offset = start;
+        w.length = std::min(size, w.length - start);
+        return;
+    }
+}
+
+}  // namespace
+
+std::string DriveMapFolder() {
+    return CurrentDirectory() + "/drives";
+}
+
+Result<VolumeWindow, DeviceError> ResolveDrive(char letter) {
+    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+    if (letter < 'A' || letter > 'Z') return DeviceError::Invalid;
+    std::optional<std::string> entry = FindEntry(letter);
+    if (!entry) return DeviceError::NoEntry;
+    struct stat st {};
+    if (stat(entry->c_str(), &st) != 0) return DeviceErrorFromErrno(errno);
+    VolumeWindow w;
+    w.isBlockDevice = S_ISBLK(st.st_mode);
+    if (!w.isBlockDevice && !S_ISREG(st.st_mode)) return DeviceError::Invalid;
+    std::unique_ptr<char, decltype(&free)> real(realpath(entry->c_str(), nullptr), &free);
+    w.path = real ? real.get() : *entry;
+    UniqueFd fd(open(w.path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) return DeviceErrorFromErrno(errno);
+    if (std::optional<DeviceError> err = MeasureDevice(fd.get(), w)) return *err;
+    ApplyFirstPartition(fd.get(), w);
+    if (w.length == 0) return DeviceError::NoMedium;
+    return w;
+}
+
+}  // namespace platform

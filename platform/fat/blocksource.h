@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/deviceerror.h"
+#include "platform/result.h"
+
+namespace platform {
+class RawVolume;
+}
+
+namespace platform::fat {
+
+// The bytes of one volume, wherever they live: the engine reads and writes
+// through this and nothing else, so it runs over a device and over memory.
+class BlockSource {
+public:
+    virtual ~BlockSource() = default;
+    virtual uint64_t size() const = 0;
+    // Moves up to len bytes at offset; a transfer crossing the end is cut there.
+    virtual Result<size_t, DeviceError> ReadAt(uint64_t offset, void* buf, size_t len) = 0;
+    virtual Result<size_t, DeviceError> WriteAt(uint64_t offset, const void* buf, size_t len) = 0;
+    virtual bool Flush() = 0;
+};
+
+// A drive's raw volume.
+class RawVolumeSource : public BlockSource {
+public:
+    explicit RawVolumeSource(RawVolume& volume) : m_volume(volume) {}
+    uint64_t size() const override;
+    Result<size_t, DeviceError> ReadAt(uint64_t offset, void* buf, size_t len) override;
+    Result<size_t, DeviceError> WriteAt(uint64_t offset, const void* buf, size_t len) override;
+    bool Flush() override;
+
+private:
+    RawVolume& m_volume;
+};
+
+// A volume held in memory (fuzzing, tests).
+class MemorySource : public BlockSource {
+public:
+    explicit MemorySource(std::vector<uint8_t> bytes) : m_bytes(std::move(bytes)) {}
+    uint64_t size() const override { return m_bytes.size(); }
+    Result<size_t, DeviceError> ReadAt(uint64_t offset, void* buf, size_t len) override;
+    Result<size_t, DeviceError> WriteAt(uint64_t offset, const void* buf, size_t len) override;
+    bool Flush() override { return true; }
+    const std::vector<uint8_t>& bytes() const { return m_bytes; }
+
+private:
+    std::vector<uint8_t> m_bytes;
+};
+
+// Reads exactly len bytes or fails: a short read inside a structure is damage.
+bool ReadExact(BlockSource& source, uint64_t offset, void* buf, size_t len);
+bool WriteExact(BlockSource& source, uint64_t offset, const void* buf, size_t len);
+
+}  // namespace platform::fat

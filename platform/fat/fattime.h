@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+
+namespace platform::fat {
+
+// FAT stamps are local time: read through mktime, as the host's own tools do.
+int64_t FatStampToEpoch(uint16_t date, uint16_t time);
+
+struct FatStamp {
+    uint16_t date = 0;
+    uint16_t time = 0;
+};
+// The current local time as a FAT stamp.
+FatStamp NowAsFatStamp();
+
+}  // namespace platform::fat

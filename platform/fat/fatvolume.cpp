@@ -1,0 +1,88 @@
+#include "platform/fat/fatvolume.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/fat/names.h"
+
+namespace platform::fat {
+
+FatVolume::FatVolume(BlockSource& source, const Layout& layout)
+    : m_source(source), m_layout(layout), m_fat(source, m_layout)
+{
+}
+
+Result<std::unique_ptr<FatVolume>, FileError> FatVolume::Mount(BlockSource& source)
+{
+    BootSector boot;
+    if (!ReadExact(source, 0, &boot, sizeof boot))
+        return FileError::NotFat;
+    auto layout = ParseBootSector(boot);
+    if (!layout)
+        return layout.error();
+    return std::unique_ptr<FatVolume>(new FatVolume(source, *layout));
+}
+
+DirRef FatVolume::Root() const
+{
+    return DirRef{m_layout.type == FatType::Fat32 ? m_layout.rootCluster : 0};
+}
+
+DirRef FatVolume::FolderOf(const DirItem& item) const
+{
+    return item.firstCluster == 0 ? Root() : DirRef{item.firstCluster};
+}
+
+Result<DirListing, FileError> FatVolume::ReadDirectory(DirRef dir)
+{
+    auto image = ReadDirImage(m_source, m_fat, m_layout, dir);
+    if (!image)
+        return image.error();
+    return ParseDirectory(std::move(*image), m_layout.type);
+}
+
+std::optional<size_t> FatVolume::Lookup(const DirListing& listing, const std::string& name)
+{
+    for (size_t i = 0; i < listing.items.size(); ++i) {
+        const DirItem& it = listing.items[i];
+        if (it.safe && !it.dot && (SameName(it.name, name) || SameName(it.shortName, name)))
+            return i;
+    }
+    return std::nullopt;
+}
+
+Result<DirRef, FileError> FatVolume::OpenFolder(const std::vector<std::string>& path)
+{
+    std::vector<DirRef> ancestors{Root()};
+    for (const std::string& name : path) {
+        auto listing = ReadDirectory(ancestors.back());
+        if (!listing)
+            return listing.error();
+        auto at = Lookup(*listing, name);
+        if (!at || !listing->items[*at].isDirectory())
+            return FileError::NotFound;
+        DirRef next = FolderOf(listing->items[*at]);
+        if (std::find(ancestors.begin(), ancestors.end(), next) != ancestors.end())
+            return FileError::Damaged;
+        ancestors.push_back(next);
+    }
+    return ancestors.back();
+}
+
+Result<Located, FileError> FatVolume::Find(const std::vector<std::string>& path)
+{
+    if (path.empty())
+        return FileError::NotFound;
+    auto parent = OpenFolder({path.begin(), path.end() - 1});
+    if (!parent)
+        return parent.error();
+    auto listing = ReadDirectory(*parent);
+    if (!listing)
+        return listing.error();
+    auto at = Lookup(*listing, path.back());
+    if (!at)
+        return FileError::NotFound;
+    return Located{*parent, std::move(*listing), *at};
+}
+
+}  // namespace platform::fat

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/drivefiles.h"
+#include "platform/fat/blocksource.h"
+#include "platform/fat/directory.h"
+#include "platform/fat/fattable.h"
+#include "platform/fat/layout.h"
+#include "platform/result.h"
+
+namespace platform::fat {
+
+// An entry found by its path, with the directory that holds it.
+struct Located {
+    DirRef parent;
+    DirListing listing;
+    size_t index = 0;
+    const DirItem& item() const { return listing.items[index]; }
+};
+
+// One mounted FAT volume over a block source (which must outlive it).
+class FatVolume {
+public:
+    static Result<std::unique_ptr<FatVolume>, FileError> Mount(BlockSource& source);
+    FatVolume(const FatVolume&) = delete;
+    FatVolume& operator=(const FatVolume&) = delete;
+
+    const Layout& layout() const { return m_layout; }
+    FatTable& fat() { return m_fat; }
+    BlockSource& source() { return m_source; }
+
+    DirRef Root() const;
+    // The folder an entry's first cluster names (0 names the root).
+    DirRef FolderOf(const DirItem& item) const;
+    Result<DirListing, FileError> ReadDirectory(DirRef dir);
+    // The folder at the end of the path; a folder that is one of its own
+    // ancestors is refused (Damaged), so a walk down the tree always ends.
+    Result<DirRef, FileError> OpenFolder(const std::vector<std::string>& path);
+    // The entry named by the last element of the path.
+    Result<Located, FileError> Find(const std::vector<std::string>& path);
+
+private:
+    FatVolume(BlockSource& source, const Layout& layout);
+    // Index of the reportable entry called `name`, if any.
+    static std::optional<size_t> Lookup(const DirListing& listing, const std::string& name);
+
+    BlockSource& m_source;
+    Layout m_layout;
+    FatTable m_fat;
+};
+
+}  // namespace platform::fat

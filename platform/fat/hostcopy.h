@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/drivefiles.h"
+#include "platform/fat/contenthash.h"
+#include "platform/result.h"
+#include "platform/uniquefd.h"
+
+namespace platform::fat {
+
+// A new host file written under a temporary name in the destination's folder
+// and renamed over the destination only when complete and on stable storage.
+// Until then (and on every failure) the temporary file is removed.
+class HostCopy {
+public:
+    // Refuses an existing destination when failIfExists, and always a read-only
+    // or non-file one: the mode bits are checked here since root ignores them.
+    static Result<std::unique_ptr<HostCopy>, FileError> Begin(const std::string& destination,
+                                                              bool failIfExists);
+    ~HostCopy();
+    HostCopy(const HostCopy&) = delete;
+    HostCopy& operator=(const HostCopy&) = delete;
+
+    bool Write(const uint8_t* data, size_t len);
+    // Stamps, syncs and renames into place; then the folder is synced too.
+    Result<bool, FileError> Commit(int64_t lastWriteTime, bool readOnly);
+    uint64_t hash() const { return m_hash.Final(); }
+
+private:
+    HostCopy(std::string destination, std::string temporary, UniqueFd fd);
+
+    std::string m_destination;
+    std::string m_temporary;
+    UniqueFd m_fd;
+    ContentHash m_hash;
+    bool m_committed = false;
+};
+
+struct FileDigest {
+    uint64_t bytes = 0;
+    uint64_t hash = 0;
+};
+// Reads a host file back from the device (its cached pages dropped first).
+Result<FileDigest, FileError> DigestHostFile(const std::string& path);
+
+}  // namespace platform::fat

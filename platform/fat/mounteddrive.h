@@ -1,0 +1,31 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/drivefiles.h"
+#include "platform/fat/blocksource.h"
+#include "platform/fat/fatvolume.h"
+#include "platform/rawvolume.h"
+#include "platform/result.h"
+
+namespace platform::fat {
+
+// A drive's raw volume opened and mounted for the length of one call: the raw
+// device is exclusive, so nothing keeps it open between calls.
+class MountedDrive {
+public:
+    static Result<std::unique_ptr<MountedDrive>, FileError> Open(char letter, VolumeAccess access);
+    MountedDrive(const MountedDrive&) = delete;
+    MountedDrive& operator=(const MountedDrive&) = delete;
+
+    FatVolume& volume() { return *m_volume; }
+
+private:
+    explicit MountedDrive(std::unique_ptr<RawVolume> raw);
+
+    std::unique_ptr<RawVolume> m_raw;
+    RawVolumeSource m_source;
+    std::unique_ptr<FatVolume> m_volume;
+};
+
+}  // namespace platform::fat

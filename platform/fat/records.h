@@ -1,0 +1,146 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The FAT on-disk records, each declared once. Every field is a byte array
+// read and written through the explicit little-endian helpers below, so the
+// records need no alignment and mean the same on any host.
+namespace platform::fat {
+
+inline uint16_t Load16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+inline uint32_t Load32(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+inline void Store16(uint8_t* p, uint16_t v)
+{
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+inline void Store32(uint8_t* p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// BS_DrvNum .. BS_FilSysType: the same tail after either BPB.
+struct BootTail {
+    uint8_t driveNumber;
+    uint8_t reserved1;
+    uint8_t bootSignature;  // 0x29 when the three fields after it are present
+    uint8_t volumeId[4];
+    uint8_t volumeLabel[11];
+    uint8_t fileSystemType[8];
+};
+static_assert(sizeof(BootTail) == 26);
+
+struct Fat32Extension {
+    uint8_t fatSize32[4];
+    uint8_t extFlags[2];
+    uint8_t version[2];
+    uint8_t rootCluster[4];
+    uint8_t fsInfoSector[2];
+    uint8_t backupBootSector[2];
+    uint8_t reserved[12];
+    BootTail tail;
+};
+static_assert(sizeof(Fat32Extension) == 54);
+
+struct BootSector {
+    uint8_t jump[3];
+    uint8_t oemName[8];
+    uint8_t bytesPerSector[2];
+    uint8_t sectorsPerCluster;
+    uint8_t reservedSectors[2];
+    uint8_t fatCount;
+    uint8_t rootEntryCount[2];
+    uint8_t totalSectors16[2];
+    uint8_t media;
+    uint8_t fatSize16[2];
+    uint8_t sectorsPerTrack[2];
+    uint8_t headCount[2];
+    uint8_t hiddenSectors[4];
+    uint8_t totalSectors32[4];
+    union {
+        BootTail fat16;
+        Fat32Extension fat32;
+    } ext;
+    uint8_t bootCode[420];
+    uint8_t signature[2];  // 0x55 0xAA
+};
+static_assert(sizeof(BootSector) == 512);
+static_assert(offsetof(BootSector, ext) == 36);
+static_assert(offsetof(BootSector, signature) == 510);
+
+enum Attribute : uint8_t {
+    kReadOnly = 0x01,
+    kHidden = 0x02,
+    kSystem = 0x04,
+    kVolumeLabel = 0x08,
+    kDirectory = 0x10,
+    kArchive = 0x20,
+    kLongName = 0x0F,  // the four low bits together mark a long-name entry
+};
+
+struct DirEntry {
+    uint8_t name[11];  // 8 + 3, space padded; name[0] has the markers below
+    uint8_t attributes;
+    uint8_t caseFlags;  // 0x08 base and 0x10 extension in lower case
+    uint8_t createTenths;
+    uint8_t createTime[2];
+    uint8_t createDate[2];
+    uint8_t accessDate[2];
+    uint8_t clusterHigh[2];
+    uint8_t writeTime[2];
+    uint8_t writeDate[2];
+    uint8_t clusterLow[2];
+    uint8_t size[4];
+};
+static_assert(sizeof(DirEntry) == 32);
+
+constexpr uint8_t kEntryEnd = 0x00;      // this and every later slot are free
+constexpr uint8_t kEntryDeleted = 0xE5;  // a free slot
+constexpr uint8_t kEntryKanjiE5 = 0x05;  // stands for a first name byte 0xE5
+constexpr uint8_t kCaseLowerBase = 0x08;
+constexpr uint8_t kCaseLowerExt = 0x10;
+
+struct LfnEntry {
+    uint8_t order;  // 1-based sequence number; 0x40 marks the last (first stored)
+    uint8_t name1[10];
+    uint8_t attributes;  // kLongName
+    uint8_t type;
+    uint8_t checksum;  // of the short name it belongs to
+    uint8_t name2[12];
+    uint8_t clusterLow[2];
+    uint8_t name3[4];
+};
+static_assert(sizeof(LfnEntry) == 32);
+
+constexpr uint8_t kLfnLast = 0x40;
+constexpr uint8_t kLfnOrderMask = 0x1F;
+constexpr int kLfnCharsPerEntry = 13;
+
+struct FsInfo {
+    uint8_t leadSignature[4];
+    uint8_t reserved1[480];
+    uint8_t structSignature[4];
+    uint8_t freeCount[4];
+    uint8_t nextFree[4];
+    uint8_t reserved2[12];
+    uint8_t trailSignature[4];
+};
+static_assert(sizeof(FsInfo) == 512);
+static_assert(offsetof(FsInfo, freeCount) == 488);
+
+constexpr uint32_t kFsInfoLead = 0x41615252;
+constexpr uint32_t kFsInfoStruct = 0x61417272;
+constexpr uint32_t kFsInfoTrail = 0xAA550000;
+constexpr uint32_t kFsInfoUnknown = 0xFFFFFFFF;
+
+constexpr size_t kDirEntrySize = sizeof(DirEntry);
+// Windows' limit on one directory: 65536 entries.
+constexpr uint64_t kMaxDirectoryBytes = 65536 * kDirEntrySize;
+
+}  // namespace platform::fat

@@ -1,0 +1,59 @@
+#include <fcntl.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/hostfs.h"
+
+namespace platform {
+namespace {
+
+bool Unsupported(int error) {
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
+}
+
+// Without renameat2 flags: a hard link cannot replace anything either.
+int LinkIntoPlace(const std::string& from, const std::string& to) {
+    if (link(from.c_str(), to.c_str()) == 0) {
+        unlink(from.c_str());
+        return 0;
+    }
+    return errno;
+}
+
+// Last resort where the file system offers neither: check, then rename.
+int CheckedRename(const std::string& from, const std::string& to) {
+    if (IsReadOnly(to)) return EEXIST;
+    return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+// The name is taken: swap atomically, look at what was there, and swap back
+// when it must not be replaced, so no read-only file is lost at any moment.
+int ExchangeIntoPlace(const std::string& from, const std::string& to) {
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) != 0) {
+        return Unsupported(errno) ? CheckedRename(from, to) : errno;
+    }
+    const bool directory = IsDirectory(from);
+    if (directory || IsReadOnly(from)) {
+        renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE);
+        return directory ? EISDIR : EEXIST;
+    }
+    // The image is in place; what it displaced was a writable file anyway.
+    unlink(from.c_str());
+    return 0;
+}
+
+}  // namespace
+
+int PublishFile(const std::string& from, const std::string& to) {
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    int error = errno;
+    if (Unsupported(error)) {
+        error = LinkIntoPlace(from, to);
+        if (error == 0) return 0;
+        if (error != EEXIST) return CheckedRename(from, to);
+    }
+    return error == EEXIST ? ExchangeIntoPlace(from, to) : error;
+}
+
+}  // namespace platform

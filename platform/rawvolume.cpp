@@ -1,0 +1,111 @@
+#include "platform/rawvolume.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fstream>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include "platform/uniquefd.h"
+
+namespace platform {
+namespace {
+
+int OpenFlags(VolumeAccess access, bool blockDevice) {
+    int flags = O_CLOEXEC | (access == VolumeAccess::Read ? O_RDONLY : O_RDWR);
+    // On a block device O_EXCL without O_CREAT refuses while it is mounted or held.
+    if (blockDevice) flags |= O_EXCL;
+    return flags;
+}
+
+bool SysfsFlag(const std::string& path) {
+    std::ifstream in(path);
+    int value = 0;
+    return static_cast<bool>(in >> value) && value != 0;
+}
+
+// A card reader or stick says so in sysfs; a partition asks its disk.
+MEDIA_TYPE MediaOf(int fd, bool blockDevice) {
+    struct stat st {};
+    if (!blockDevice || fstat(fd, &st) != 0) return RemovableMedia;
+    std::string dev = "/sys/dev/block/" + std::to_string(major(st.st_rdev)) + ":" +
+                      std::to_string(minor(st.st_rdev));
+    std::ifstream partition(dev + "/partition");
+    std::string flag = partition ? dev + "/../removable" : dev + "/removable";
+    return SysfsFlag(flag) ? RemovableMedia : FixedMedia;
+}
+
+}  // namespace
+
+Result<std::unique_ptr<RawVolume>, DeviceError> RawVolume::Open(char letter, VolumeAccess access) {
+    Result<VolumeWindow, DeviceError> window = ResolveDrive(letter);
+    if (!window) return window.error();
+    UniqueFd fd(open(window->path.c_str(), OpenFlags(access, window->isBlockDevice)));
+    if (!fd.valid()) return DeviceErrorFromErrno(errno);
+    // Images have no O_EXCL; an exclusive lock stands in for share mode 0.
+    if (!window->isBlockDevice && flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+        return DeviceErrorFromErrno(errno);
+    MEDIA_TYPE media = MediaOf(fd.get(), window->isBlockDevice);
+    return std::unique_ptr<RawVolume>(
+        new RawVolume(fd.release(), std::move(window.value()), access, media));
+}
+
+RawVolume::RawVolume(int fd, VolumeWindow window, VolumeAccess access, MEDIA_TYPE media)
+    : m_fd(fd), m_window(std::move(window)), m_access(access), m_media(media) {}
+
+RawVolume::~RawVolume() {
+    close(m_fd);
+}
+
+DISK_GEOMETRY RawVolume::Geometry() const {
+    return GeometryForSize(m_window.length, m_window.sectorSize, m_media);
+}
+
+Result<size_t, DeviceError> RawVolume::Transfer(uint64_t offset, void* buf, size_t len,
+                                                bool write) {
+    if (write && m_access == VolumeAccess::Read) return DeviceError::Access;
+    if (offset >= m_window.length) return size_t{0};
+    size_t todo = static_cast<size_t>(std::min<uint64_t>(len, m_window.length - offset));
+    size_t done = 0;
+    while (done < todo) {
+        off_t at = static_cast<off_t>(m_window.offset + offset + done);
+        char* p = static_cast<char*>(buf) + done;
+        ssize_t n = write ? pwrite(m_fd, p, todo - done, at) : pread(m_fd, p, todo - done, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return DeviceErrorFromErrno(errno);
+        if (n == 0) break;
+        done += static_cast<size_t>(n);
+    }
+    return done;
+}
+
+Result<size_t, DeviceError> RawVolume::ReadAt(uint64_t offset, void* buf, size_t len) {
+    return Transfer(offset, buf, len, false);
+}
+
+Result<size_t, DeviceError> RawVolume::WriteAt(uint64_t offset, const void* buf, size_t len) {
+    return Transfer(offset, const_cast<void*>(buf), len, true);
+}
+
+Result<size_t, DeviceError> RawVolume::Read(void* buf, size_t len) {
+    Result<size_t, DeviceError> r = ReadAt(m_position, buf, len);
+    if (r) m_position += r.value();
+    return r;
+}
+
+Result<size_t, DeviceError> RawVolume::Write(const void* buf, size_t len) {
+    Result<size_t, DeviceError> r = WriteAt(m_position, buf, len);
+    if (r) m_position += r.value();
+    return r;
+}
+
+bool RawVolume::Flush() {
+    return fsync(m_fd) == 0;
+}
+
+}  // namespace platform

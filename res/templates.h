@@ -1,0 +1,7 @@
+#pragma once
+
+#include "framework/dialogtemplate.h"
+
+// One function per dialog resource, each in the file named after its dialog.
+const DialogTemplate& AboutDialogTemplate();      // 100
+const DialogTemplate& MainDialogTemplate();       // 102

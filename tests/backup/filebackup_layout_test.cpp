@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include "framework/oledatetime.h"
+#include "tests/backup/filebackup_volume.h"
+#include "tests/backup/filebackup_window.h"
+#include "tests/support/testsupport.h"
+
+namespace fs = std::filesystem;
+using namespace filebackuptest;
+using testsupport::TempDir;
+
+namespace {
+
+std::string Stamp(const COleDateTime& t) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.4d%.2d%.2d-%.2d%.2d%.2d", t.GetYear(), t.GetMonth(),
+                  t.GetDay(), t.GetHour(), t.GetMinute(), t.GetSecond());
+    return text;
+}
+
+// A label that mkfs.fat refuses, written over the 11 label bytes it made.
+void PatchLabel(const std::string& image, const std::string& made, const std::string& label) {
+    std::string bytes = testsupport::ReadFile(image);
+    const std::string from = (made + "           ").substr(0, 11);
+    const std::string to = (label + "           ").substr(0, 11);
+    for (size_t at = bytes.find(from); at != std::string::npos; at = bytes.find(from, at + 1)) {
+        bytes.replace(at, 11, to);
+    }
+    testsupport::WriteFile(image, bytes);
+}
+
+struct LayoutCase {
+    const char* name;
+    std::string mkfsLabel;
+    std::string patchedLabel;  // empty: keep
+    std::string labelFolder;   // empty: any one safe folder directly below the root
+};
+
+class FileBackupLayout : public testing::TestWithParam<LayoutCase> {};
+
+TEST_P(FileBackupLayout, FoldersAreLabelSerialTimeAndDrive) {
+    TempDir dir;
+    testsupport::ScopedChdir cd(dir.path());
+    const std::string image = dir / "card.img";
+    testsupport::MakeFatImage(image, 1440, 12, 0x00AB12CD, GetParam().mkfsLabel);
+    if (!GetParam().patchedLabel.empty()) {
+        PatchLabel(image, GetParam().mkfsLabel, GetParam().patchedLabel);
+    }
+    BuildVolume(image, dir / "work", {{"A.TXT", 10, ""}});
+    testsupport::LinkDrive(dir.path(), 'F', image);
+    fs::create_directories(dir / "sandbox");
+
+    ScopedRecorder scoped;
+    const std::string before = Stamp(COleDateTime::GetCurrentTime());
+    BackUp({.backupRoot = dir / "sandbox/root"}, 'F');
+    const std::string after = Stamp(COleDateTime::GetCurrentTime());
+
+    // Nothing may land beside the root, whatever the label says.
+    EXPECT_EQ(OnlyEntry(dir / "sandbox"), "root");
+    const std::string label = OnlyEntry(dir / "sandbox/root");
+    ASSERT_NE(label, "");
+    if (!GetParam().labelFolder.empty()) {
+        EXPECT_EQ(label, GetParam().labelFolder);
+    }
+    EXPECT_NE(label, "..");
+    EXPECT_NE(label, ".");
+    const std::string serial = dir / "sandbox/root" + "/" + label + "/00AB-12CD";
+    const std::string time = OnlyEntry(serial);
+    EXPECT_TRUE(std::regex_match(time, std::regex("[0-9]{8}-[0-9]{6}"))) << time;
+    EXPECT_LE(before, time);
+    EXPECT_LE(time, after);
+    EXPECT_EQ(OnlyEntry(serial + "/" + time), "F");
+    EXPECT_EQ(ListFiles(serial + "/" + time + "/F"), std::vector<std::string>{"A.TXT"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Labels, FileBackupLayout,
+                         testing::Values(LayoutCase{"Label", "CARD", "", "CARD"},
+                                         LayoutCase{"NoLabel", "", "", "[No Name]"},
+                                         LayoutCase{"LabelDotDot", "XXXXXXXX", "..", ""},
+                                         LayoutCase{"LabelDotDotSlash", "XXXXXXXX", "../../x", ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FileBackupLayout, EmptyVolumeGetsItsFoldersAndAnEmptyStatusLine) {
+    TempDir dir;
+    testsupport::ScopedChdir cd(dir.path());
+    const std::string image = dir / "card.img";
+    testsupport::MakeFatImage(image, 1440, 12, 0x12345678, "");
+    testsupport::LinkDrive(dir.path(), 'E', image);
+
+    ScopedRecorder scoped;
+    std::string statusAfter = "unset";
+    RunInMainWindow([&](CMonitorDlg& window) {
+        ApplyOptions(window, {.backupRoot = dir / "root", .moveAfterBackup = 1});
+        window.m_statusText.SetWindowText("hint");
+        window.BackupFiles('E' - 'A');
+        statusAfter = window.m_statusText.GetWindowText();
+    });
+    const std::string serial = dir / "root/[No Name]/1234-5678";
+    EXPECT_EQ(OnlyEntry(serial + "/" + OnlyEntry(serial)), "E");
+    EXPECT_TRUE(ListFiles(dir / "root").empty());
+    EXPECT_EQ(statusAfter, "");
+}
+
+// Both backups must start within one second; a second boundary between them is retried.
+TEST(FileBackupLayout, TwoBackupsInOneSecondShareTheTimeFolderAndTheSecondReplaces) {
+    TempDir dir;
+    testsupport::ScopedChdir cd(dir.path());
+    const std::string image = dir / "card.img";
+    testsupport::MakeFatImage(image, 1440, 12, 0x0000FFFF, "CARD");
+    BuildVolume(image, dir / "work", {{"A.TXT", 300, ""}, {"D", kFolder, ""}, {"D/B.TXT", 20, ""}});
+    testsupport::LinkDrive(dir.path(), 'E', image);
+    Extract(image, dir / "expected");
+
+    ScopedRecorder scoped;
+    const std::string serial = dir / "root/CARD/0000-FFFF";
+    bool sameSecond = false;
+    for (int attempt = 0; attempt < 5 && !sameSecond; ++attempt) {
+        fs::remove_all(dir / "root");
+        RunInMainWindow([&](CMonitorDlg& window) {
+            ApplyOptions(window, {.backupRoot = dir / "root"});
+            const std::string start = Stamp(COleDateTime::GetCurrentTime());
+            while (Stamp(COleDateTime::GetCurrentTime()) == start) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            window.BackupFiles('E' - 'A');
+            const std::string copy = serial + "/" + OnlyEntry(serial) + "/E";
+            testsupport::WriteFile(copy + "/A.TXT", "spoiled");
+            fs::remove(copy + "/D/B.TXT");
+            window.BackupFiles('E' - 'A');
+        });
+        sameSecond = OnlyEntry(serial) != "";
+    }
+    ASSERT_TRUE(sameSecond) << "the two backups never fell into one second";
+    EXPECT_EQ(DiffTrees(dir / "expected", serial + "/" + OnlyEntry(serial) + "/E"), "");
+}
+
+struct StatusCase {
+    const char* name;
+    int32_t move;
+    std::vector<std::string> statuses;
+    std::vector<std::string> leftOnVolume;
+};
+
+class FileBackupStatus : public testing::TestWithParam<StatusCase> {};
+
+TEST_P(FileBackupStatus, StatusLineShowsEachFileAndEndsEmpty) {
+    TempDir dir;
+    testsupport::ScopedChdir cd(dir.path());
+    const std::string image = dir / "card.img";
+    testsupport::MakeFatImage(image, 1440, 12, 0x11112222, "CARD");
+    BuildVolume(image, dir / "work",
+                {{"A.TXT", 5, ""},
+                 {"DCIM", kFolder, ""},
+                 {"DCIM/IMG_0001.JPG", 4000, ""},
+                 {"DCIM/SUB", kFolder, ""},
+                 {"DCIM/SUB/C.TXT", 7, ""}});
+    testsupport::LinkDrive(dir.path(), 'E', image);
+
+    ScopedRecorder scoped;
+    BackUp({.backupRoot = dir / "root", .moveAfterBackup = GetParam().move});
+
+    std::vector<std::string> statuses = scoped.recorder.Statuses();
+    EXPECT_EQ(statuses, GetParam().statuses);
+    Extract(image, dir / "after");
+    EXPECT_EQ(ListFiles(dir / "after"), GetParam().leftOnVolume);
+    EXPECT_EQ(ListFolders(dir / "after"), (std::vector<std::string>{"DCIM", "DCIM/SUB"}));
+    EXPECT_EQ(FsckProblems(image), "");
+}
+
+const std::vector<std::string> kCopying = {"copying... A.TXT - E:\\",
+                                           "copying... IMG_0001.JPG - E:\\DCIM\\",
+                                           "copying... C.TXT - E:\\DCIM\\SUB\\"};
+const std::vector<std::string> kAllFiles = {"A.TXT", "DCIM/IMG_0001.JPG", "DCIM/SUB/C.TXT"};
+
+std::vector<std::string> Then(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MoveOption, FileBackupStatus,
+    testing::Values(StatusCase{"Copy", 0, Then(kCopying, {""}), kAllFiles},
+                    StatusCase{"Move",
+                               1,
+                               Then(kCopying, {"deleteing... A.TXT", "deleteing... IMG_0001.JPG",
+                                               "deleteing... C.TXT", ""}),
+                               {}},
+                    StatusCase{"MoveTwoIsNotMove", 2, Then(kCopying, {""}), kAllFiles}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

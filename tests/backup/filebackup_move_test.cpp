@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <string>
+
+#include "framework/oledatetime.h"
+#include "platform/hostfs.h"
+#include "tests/backup/filebackup_volume.h"
+#include "tests/backup/filebackup_window.h"
+#include "tests/support/testsupport.h"
+
+namespace fs = std::filesystem;
+using namespace filebackuptest;
+using testsupport::Quote;
+using testsupport::TempDir;
+
+namespace {
+
+// A card as a camera leaves it, with a read-only file among the pictures.
+const std::vector<Entry> kCard = {
+    {"DCIM", kFolder, ""},
+    {"DCIM/100CANON", kFolder, ""},
+    {"DCIM/100CANON/IMG_0001.JPG", 9000, ""},
+    {"DCIM/100CANON/IMG_0002.JPG", 12000, ""},
+    {"DCIM/100CANON/PROTECT.JPG", 5000, "+r"},
+    {"DCIM/EMPTY", kFolder, ""},
+    {"MISC", kFolder, "+h"},
+    {"MISC/HIDDEN.DAT", 300, "+h +s"},
+    {"ZERO.BIN", 0, ""},
+    {"長い名前のメモ.txt", 77, ""},
+};
+
+struct Card {
+    TempDir dir;
+    testsupport::ScopedChdir cd{dir.path()};
+    std::string image = dir / "card.img";
+    std::string expected = dir / "expected";
+
+    Card(int fatBits, uint64_t sizeKiB, const std::vector<Entry>& entries) {
+        testsupport::MakeFatImage(image, sizeKiB, fatBits, 0xCAFE0001, "CARD");
+        BuildVolume(image, dir / "work", entries);
+        testsupport::LinkDrive(dir.path(), 'E', image);
+        Extract(image, expected);
+    }
+    // What is left on the volume, extracted by mtools.
+    std::string After() {
+        const std::string out = dir / "after";
+        fs::remove_all(out);
+        Extract(image, out);
+        return out;
+    }
+};
+
+std::string CopyFolder(const std::string& root) {
+    const std::string serial = root + "/CARD/CAFE-0001";
+    return serial + "/" + OnlyEntry(serial) + "/E";
+}
+
+TEST(FileBackupMove, MoveEmptiesFoldersKeepsReadOnlyFilesAndTheVolumeChecksClean) {
+    for (int bits : {12, 16, 32}) {
+        SCOPED_TRACE("FAT" + std::to_string(bits));
+        Card card(bits, bits == 12 ? 1440 : bits == 16 ? 16384 : 34000, kCard);
+        ScopedRecorder scoped;
+        BackUp({.backupRoot = card.dir / "root", .moveAfterBackup = 1});
+
+        EXPECT_EQ(DiffTrees(card.expected, CopyFolder(card.dir / "root")), "");
+        const std::string after = card.After();
+        EXPECT_EQ(ListFolders(after), ListFolders(card.expected));
+        EXPECT_EQ(ListFiles(after), std::vector<std::string>{"DCIM/100CANON/PROTECT.JPG"});
+        EXPECT_EQ(FsckProblems(card.image), "");
+    }
+}
+
+// Every file still on the volume is one whose copy is missing or different,
+// and every file gone from it has an equal copy.
+void ExpectNothingLost(Card& card, const std::string& copy) {
+    const std::string after = card.After();
+    for (const auto& rel : ListFiles(card.expected)) {
+        const bool kept = fs::exists(after + "/" + rel);
+        const bool copied =
+            fs::exists(copy + "/" + rel) && testsupport::ReadFile(copy + "/" + rel) ==
+                                                testsupport::ReadFile(card.expected + "/" + rel);
+        EXPECT_TRUE(kept || copied) << rel << " was deleted without a good copy";
+        if (kept) {
+            EXPECT_EQ(testsupport::ReadFile(after + "/" + rel),
+                      testsupport::ReadFile(card.expected + "/" + rel));
+        }
+    }
+    EXPECT_EQ(FsckProblems(card.image), "");
+}
+
+TEST(FileBackupMove, FileWhoseCopyCouldNotBeWrittenStaysOnTheVolume) {
+    Card card(12, 1440, kCard);
+    // The time folder is taken at run time: make the next seconds' copies of one file read-only.
+    const std::string serial = card.dir / "root/CARD/CAFE-0001";
+    const auto now = std::chrono::system_clock::now();
+    for (int s = 0; s < 30; ++s) {
+        const std::time_t t = std::chrono::system_clock::to_time_t(now + std::chrono::seconds(s));
+        char name[32];
+        std::strftime(name, sizeof name, "%Y%m%d-%H%M%S", std::localtime(&t));
+        const std::string folder = serial + "/" + name + "/E/DCIM/100CANON";
+        fs::create_directories(folder);
+        testsupport::WriteFile(folder + "/IMG_0001.JPG", "old copy");
+        platform::SetReadOnly(folder + "/IMG_0001.JPG", true);
+    }
+    ScopedRecorder scoped;
+    BackUp({.backupRoot = card.dir / "root", .moveAfterBackup = 1});
+
+    const std::string after = card.After();
+    EXPECT_TRUE(fs::exists(after + "/DCIM/100CANON/IMG_0001.JPG"));
+    EXPECT_FALSE(fs::exists(after + "/DCIM/100CANON/IMG_0002.JPG"));
+    EXPECT_EQ(testsupport::ReadFile(after + "/DCIM/100CANON/IMG_0001.JPG"),
+              testsupport::ReadFile(card.expected + "/DCIM/100CANON/IMG_0001.JPG"));
+    EXPECT_EQ(FsckProblems(card.image), "");
+}
+
+// A tmpfs mounted for the scope, as small as the test needs.
+class SmallDisk {
+  public:
+    SmallDisk(const std::string& path, const std::string& size) : m_path(path) {
+        fs::create_directories(path);
+        m_mounted =
+            testsupport::Run("mount -t tmpfs -o size=" + size + " tmpfs " + Quote(path)).status ==
+            0;
+    }
+    ~SmallDisk() {
+        if (m_mounted) testsupport::Run("umount " + Quote(m_path));
+    }
+    bool mounted() const { return m_mounted; }
+
+  private:
+    std::string m_path;
+    bool m_mounted = false;
+};
+
+TEST(FileBackupMove, FilesThatDidNotFitOnAFullDestinationStayOnTheVolume) {
+    if (!testsupport::IsRoot()) GTEST_SKIP() << "mounting a small tmpfs needs root";
+    std::vector<Entry> entries = {{"DCIM", kFolder, ""}};
+    for (int k = 0; k < 8; ++k) {
+        entries.push_back({"DCIM/IMG_000" + std::to_string(k) + ".JPG", 300 * 1024, ""});
+    }
+    Card card(16, 16384, entries);
+    SmallDisk disk(card.dir / "small", "1m");
+    if (!disk.mounted()) GTEST_SKIP() << "tmpfs could not be mounted here";
+
+    ScopedRecorder scoped;
+    BackUp({.backupRoot = card.dir / "small/root", .moveAfterBackup = 1});
+
+    const std::string copy = CopyFolder(card.dir / "small/root");
+    ExpectNothingLost(card, copy);
+    const auto left = ListFiles(card.After());
+    EXPECT_GE(left.size(), 5u) << "at most three 300 KiB copies fit in 1 MiB";
+    EXPECT_LT(left.size(), 8u) << "the copies that fitted should have been moved";
+    // Once one copy failed for want of room, no later file was deleted.
+    for (int k = 0; k + 1 < 8; ++k) {
+        const std::string name = "DCIM/IMG_000" + std::to_string(k) + ".JPG";
+        const std::string next = "DCIM/IMG_000" + std::to_string(k + 1) + ".JPG";
+        if (std::count(left.begin(), left.end(), name) != 0) {
+            EXPECT_EQ(std::count(left.begin(), left.end(), next), 1) << next;
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/backup/filebackup_volume.h"
+#include "tests/backup/filebackup_window.h"
+#include "tests/support/testsupport.h"
+
+namespace fs = std::filesystem;
+using namespace filebackuptest;
+using testsupport::TempDir;
+
+namespace {
+
+struct FatCase {
+    const char* name;
+    int fatBits;
+    uint64_t sizeKiB;
+};
+
+// Everything a card can hold that a copy could get wrong.
+const std::vector<Entry> kTree = {
+    {"DCIM", kFolder, ""},
+    {"DCIM/100CANON", kFolder, ""},
+    {"DCIM/100CANON/IMG_0001.JPG", 70000, ""},
+    {"DCIM/100CANON/IMG_0002.JPG", 3000, ""},
+    {"DCIM/EMPTY2", kFolder, ""},
+    {"A long file name with spaces.txt", 1234, ""},
+    {"日本語のファイル名.txt", 500, ""},
+    {"写真", kFolder, ""},
+    {"写真/夏休みの思い出.jpg", 20000, ""},
+    {"EMPTY", kFolder, ""},
+    {"HIDDEN.TXT", 40, "+h"},
+    {"SYSTEM.DAT", 50, "+s"},
+    {"READONLY.TXT", 60, "+r"},
+    {"HIDDIR", kFolder, "+h"},
+    {"HIDDIR/inside.txt", 70, ""},
+    {"ZERO.BIN", 0, ""},
+    {"L1", kFolder, ""},
+    {"L1/L2", kFolder, ""},
+    {"L1/L2/L3", kFolder, ""},
+    {"L1/L2/L3/L4", kFolder, ""},
+    {"L1/L2/L3/L4/L5", kFolder, ""},
+    {"L1/L2/L3/L4/L5/L6", kFolder, ""},
+    {"L1/L2/L3/L4/L5/L6/deep file.txt", 100, ""},
+};
+
+class FileBackupTree : public testing::TestWithParam<FatCase> {};
+
+TEST_P(FileBackupTree, CopyEqualsMcopyWithTimesAndLeavesTheVolumeAlone) {
+    TempDir dir;
+    testsupport::ScopedChdir cd(dir.path());
+    const std::string image = dir / "card.img";
+    testsupport::MakeFatImage(image, GetParam().sizeKiB, GetParam().fatBits, 0x1A2B003C, "CARD");
+    BuildVolume(image, dir / "work", kTree);
+    AddFragmentedFile(image, dir / "work", "FRAGMENT.BIN");
+    testsupport::LinkDrive(dir.path(), 'E', image);
+    fs::copy_file(image, dir / "before.img");
+    Extract(image, dir / "expected");
+
+    ScopedRecorder scoped;
+    BackUp({.backupRoot = dir / "root"});
+
+    const std::string serialFolder = dir / "root/CARD/1A2B-003C";
+    const std::string copy = serialFolder + "/" + OnlyEntry(serialFolder) + "/E";
+    ASSERT_TRUE(fs::is_directory(copy)) << copy;
+    EXPECT_EQ(DiffTrees(dir / "expected", copy), "");
+    EXPECT_EQ(ListFolders(copy), ListFolders(dir / "expected"));
+    EXPECT_EQ(FileTimes(copy), FileTimes(dir / "expected"));
+    EXPECT_EQ(testsupport::Run("cmp " + testsupport::Quote(dir / "before.img") + " " +
+                               testsupport::Quote(image))
+                  .status,
+              0)
+        << "a copy without move changed the volume";
+}
+
+INSTANTIATE_TEST_SUITE_P(AllFat, FileBackupTree,
+                         testing::Values(FatCase{"FAT12", 12, 1440}, FatCase{"FAT16", 16, 16384},
+                                         FatCase{"FAT32", 32, 34000}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

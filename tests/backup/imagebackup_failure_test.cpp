@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "framework/file.h"
+#include "tests/backup/filebackup_window.h"
+#include "tests/backup/imagebackup_fixture.h"
+#include "tests/support/testsupport.h"
+#include "tests/support/volumemedia.h"
+
+namespace fs = std::filesystem;
+using namespace imagebackuptest;
+using testsupport::Quote;
+using testsupport::TempDir;
+
+namespace {
+
+constexpr uint32_t kSerial = 0x5EED0001;
+constexpr uint64_t kVolumeKiB = 16384;
+
+// What a case builds around the card before the backup.
+struct Scene {
+    std::string backupRoot;
+    std::function<void()> duringCopy;
+    std::string skip;                            // why the case cannot run here
+    std::vector<std::shared_ptr<void>> holders;  // mounts and loop devices
+    std::set<std::string> keptFiles;             // read-only images that must survive
+    bool linked = true;
+};
+
+struct FailureCase {
+    const char* name;
+    std::function<void(const TempDir&, const std::string& volume, Scene&)> setUp;
+    // Text of the one message box expected (empty: none); %s stands for the reason.
+    int reason;  // errno whose text the box carries, 0 for no box
+};
+
+std::string ImageFolder(const std::string& root) {
+    return root + "/CARD/5EED-0001";
+}
+
+void NeedRoot(Scene& s, const char* what) {
+    if (!testsupport::IsRoot()) s.skip = std::string(what) + " needs root";
+}
+
+void MountTmpfs(const TempDir& dir, Scene& s, const std::string& options) {
+    auto mount = std::make_shared<ScopedTmpfs>(dir / "mnt", options);
+    if (!mount->mounted()) s.skip = "tmpfs cannot be mounted here";
+    s.holders.push_back(mount);
+    s.backupRoot = dir / "mnt/root";
+}
+
+void DeviceMissing(const TempDir& dir, const std::string&, Scene& s) {
+    s.backupRoot = dir / "root";
+    s.linked = false;
+}
+
+void FolderBlockedByFile(const TempDir& dir, const std::string&, Scene& s) {
+    testsupport::WriteFile(dir / "blocker", "a file where the folder should be");
+    s.backupRoot = dir / "blocker/root";
+}
+
+void ReadOnlyFileSystem(const TempDir& dir, const std::string&, Scene& s) {
+    NeedRoot(s, "mounting a read-only tmpfs");
+    if (s.skip.empty()) MountTmpfs(dir, s, "ro,size=1m");
+}
+
+// Every name the backup may take in the next seconds is a read-only image already.
+void ReadOnlyImageOfSameName(const TempDir& dir, const std::string&, Scene& s) {
+    s.backupRoot = dir / "root";
+    const std::string folder = ImageFolder(s.backupRoot);
+    fs::create_directories(folder);
+    for (int k = -1; k <= 15; ++k) {
+        const std::string path = folder + "/" + ImageNameAt(k);
+        testsupport::WriteFile(path, "old image");
+        chmod(path.c_str(), 0444);
+        s.keptFiles.insert(ImageNameAt(k));
+    }
+}
+
+void VolumeCutShortDuringCopy(const TempDir& dir, const std::string& volume, Scene& s) {
+    s.backupRoot = dir / "root";
+    s.duringCopy = [volume] { ASSERT_EQ(truncate(volume.c_str(), kVolumeKiB * 512), 0); };
+}
+
+void LoopDeviceShrinksDuringCopy(const TempDir& dir, const std::string& volume, Scene& s) {
+    s.skip = testsupport::LoopUnavailableReason();
+    if (!s.skip.empty()) return;
+    auto loop = std::make_shared<testsupport::LoopDevice>(volume);
+    s.holders.push_back(loop);
+    testsupport::LinkDrive(dir.path(), 'E', loop->path());
+    s.backupRoot = dir / "root";
+    s.duringCopy = [volume, device = loop->path()] {
+        ASSERT_EQ(truncate(volume.c_str(), kVolumeKiB * 512), 0);
+        ASSERT_EQ(testsupport::Run("losetup -c " + Quote(device)).status, 0);
+    };
+}
+
+void DestinationFull(const TempDir& dir, const std::string&, Scene& s) {
+    NeedRoot(s, "mounting a small tmpfs");
+    if (s.skip.empty()) MountTmpfs(dir, s, "size=2m");
+}
+
+class ImageBackupFailure : public testing::TestWithParam<FailureCase> {};
+
+TEST_P(ImageBackupFailure, FailsWithoutLeavingAnImage) {
+    const FailureCase& c = GetParam();
+    TempDir dir;
+    testsupport::ScopedChdir cd(dir.path());
+    const std::string volume = dir / "card.img";
+    testsupport::MakeFatImage(volume, kVolumeKiB, 16, kSerial, "CARD");
+    testsupport::LinkDrive(dir.path(), 'E', volume);
+    Scene scene;
+    c.setUp(dir, volume, scene);
+    if (!scene.skip.empty()) GTEST_SKIP() << scene.skip;
+    if (!scene.linked) fs::remove(dir / "drives/E:");
+
+    filebackuptest::ScopedRecorder scoped;
+    const std::vector<Outcome> runs =
+        BackUpImage({.backupRoot = scene.backupRoot, .duringCopy = scene.duringCopy});
+    ASSERT_EQ(runs.size(), 1u);
+    const Outcome& o = runs[0];
+    EXPECT_EQ(o.result, 0);
+    EXPECT_EQ(o.states, 0u);
+    EXPECT_EQ(o.position, 0);
+    EXPECT_EQ(o.status.rfind("Now Copying dive-E", 0), 0u) << o.status;
+    EXPECT_EQ(scoped.recorder.Balloons(), std::vector<std::string>{});
+
+    const std::string folder = ImageFolder(scene.backupRoot);
+    std::set<std::string> left;
+    for (const std::string& name : FilesIn(folder)) left.insert(name);
+    EXPECT_EQ(left, scene.keptFiles) << "no new image, no temporary file";
+    for (const std::string& name : scene.keptFiles) {
+        EXPECT_EQ(testsupport::ReadFile(folder + "/" + name), "old image");
+        EXPECT_TRUE(IsReadOnlyFile(folder + "/" + name));
+    }
+
+    const std::vector<std::string> boxes = scoped.recorder.Boxes();
+    if (c.reason == 0) {
+        EXPECT_EQ(boxes, std::vector<std::string>{});
+    } else {
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].rfind("イメージファイル " + folder + "/", 0), 0u) << boxes[0];
+        EXPECT_NE(boxes[0].find(".ZVK"), std::string::npos) << boxes[0];
+        EXPECT_NE(boxes[0].find(std::strerror(c.reason)), std::string::npos) << boxes[0];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ImageBackupFailure,
+    testing::Values(FailureCase{"DeviceMissing", DeviceMissing, 0},
+                    FailureCase{"FolderBlockedByFile", FolderBlockedByFile, 0},
+                    FailureCase{"ReadOnlyFileSystem", ReadOnlyFileSystem, 0},
+                    FailureCase{"ReadOnlyImageOfSameName", ReadOnlyImageOfSameName, 0},
+                    FailureCase{"VolumeCutShortDuringCopy", VolumeCutShortDuringCopy, 0},
+                    FailureCase{"LoopDeviceShrinksDuringCopy", LoopDeviceShrinksDuringCopy, 0},
+                    FailureCase{"DestinationFull", DestinationFull, ENOSPC}),
+    [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+// The refusal the backup relies on: creating over a read-only file fails, also for root.
+TEST(ImageBackupFile, CreateRefusesAReadOnlyFile) {
+    TempDir dir;
+    const std::string path = dir / "20240101_000000.ZVK";
+    testsupport::WriteFile(path, "old image");
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    CFile file;
+    EXPECT_FALSE(file.Open(path, CFile::modeCreate | CFile::modeWrite))
+        << (testsupport::IsRoot() ? "as root" : "as a user");
+    EXPECT_EQ(testsupport::ReadFile(path), "old image");
+}
+
+}  // namespace

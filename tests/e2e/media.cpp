@@ -1,0 +1,142 @@
+#include "tests/e2e/media.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+
+#include "tests/support/testsupport.h"
+
+namespace fs = std::filesystem;
+using testsupport::Quote;
+using testsupport::Run;
+
+namespace e2etest {
+namespace {
+
+void Must(const std::string& command)
+{
+    const testsupport::CommandResult r = Run(command);
+    if (r.status != 0)
+        throw std::runtime_error(command + ": " + r.output);
+}
+
+void RandomFile(const std::string& path, int bytes)
+{
+    Must("head -c " + std::to_string(bytes) + " /dev/urandom > " + Quote(path));
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> v)
+{
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+}  // namespace
+
+Card MakeCard(const std::string& image, uint32_t serial, const std::string& label, int fatBits)
+{
+    const uint64_t kib = fatBits == 32 ? 34000 : fatBits == 16 ? 8192 : 1440;
+    testsupport::MakeFatImage(image, kib, fatBits, serial, label);
+    const std::string scratch = image + ".file";
+    testsupport::MmdInto(image, "::/DCIM");
+    testsupport::MmdInto(image, "::/DCIM/100ZELVN");
+    RandomFile(scratch, 70000);
+    testsupport::McopyInto(image, scratch, "::/DCIM/100ZELVN/IMG_0001.JPG");
+    RandomFile(scratch, 12345);
+    testsupport::McopyInto(image, scratch, "::/DCIM/100ZELVN/IMG_0002.JPG");
+    RandomFile(scratch, 300);
+    testsupport::McopyInto(image, scratch, "::/メモ.txt");
+    fs::remove(scratch);
+    return Card{image, serial, label};
+}
+
+void MakeNtfsImage(const std::string& image)
+{
+    Must("rm -f " + Quote(image) + " && truncate -s 8M " + Quote(image) +
+         " && mkntfs -F -Q -q " + Quote(image) + " >/dev/null 2>&1");
+}
+
+std::string SerialFolder(uint32_t serial)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%.4X-%.4X", serial >> 16, serial & 0xFFFF);
+    return text;
+}
+
+std::vector<std::string> ImagesOf(const std::string& root, const Card& card)
+{
+    std::vector<std::string> found;
+    const fs::path base = fs::path(root) / card.label / SerialFolder(card.serial);
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(base, ec))
+        if (entry.path().extension() == ".ZVK")
+            found.push_back(entry.path().string());
+    return Sorted(found);
+}
+
+std::vector<std::string> FileBackupsOf(const std::string& root, const Card& card, char letter)
+{
+    std::vector<std::string> found;
+    const fs::path base = fs::path(root) / card.label / SerialFolder(card.serial);
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(base, ec)) {
+        const fs::path drive = entry.path() / std::string(1, letter);
+        if (entry.is_directory() && fs::is_directory(drive))
+            found.push_back(drive.string());
+    }
+    return Sorted(found);
+}
+
+std::string CompareImage(const std::string& zvk, const std::string& card)
+{
+    const testsupport::CommandResult r = Run("cmp -i 256:0 " + Quote(zvk) + " " + Quote(card));
+    return r.status == 0 ? "" : r.output + " (cmp status " + std::to_string(r.status) + ")";
+}
+
+std::string CompareTree(const std::string& card, const std::string& folder,
+                        const std::string& scratch)
+{
+    fs::remove_all(scratch);
+    fs::create_directories(scratch);
+    Must("LC_ALL=C.UTF-8 mcopy -s -n -m -i " + Quote(card) + " '::/*' " + Quote(scratch + "/"));
+    const testsupport::CommandResult r = Run("diff -r " + Quote(scratch) + " " + Quote(folder));
+    return r.status == 0 ? "" : r.output;
+}
+
+void WriteSettings(const std::string& folder, const std::map<std::string, std::string>& keys)
+{
+    std::string text = "[ZELVAN]\r\n";
+    for (const auto& [key, value] : keys)
+        text += key + "=" + value + "\r\n";
+    testsupport::WriteFile(folder + "/ZVL12.ini", text);
+}
+
+void ReplaceDrive(const std::string& folder, char letter, const std::string& target)
+{
+    const fs::path drives = fs::path(folder) / "drives";
+    fs::create_directories(drives);
+    const fs::path temp = drives / ".new-link";
+    fs::remove(temp);
+    fs::create_symlink(target, temp);
+    fs::rename(temp, drives / (std::string(1, letter) + ":"));
+}
+
+void RemoveDrive(const std::string& folder, char letter)
+{
+    fs::remove(fs::path(folder) / "drives" / (std::string(1, letter) + ":"));
+}
+
+bool Sentinel::Sync(const Program& program)
+{
+    const std::string said = "ドライブ 'Z'";
+    const int before = program.Count(said);
+    ++m_round;
+    const std::string image = m_folder + "/sentinel" + std::to_string(m_round) + ".img";
+    testsupport::MakeFatImage(image, 360, 12, 0x5E000000u + static_cast<uint32_t>(m_round),
+                              "SENTINEL");
+    ReplaceDrive(m_folder, 'Z', image);
+    return program.WaitFor(said, before + 1);
+}
+
+}  // namespace e2etest

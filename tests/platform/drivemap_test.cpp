@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/drivemap.h"
+#include "tests/support/testsupport.h"
+#include "tests/support/volumemedia.h"
+
+namespace fs = std::filesystem;
+using platform::DeviceError;
+using testsupport::Quote;
+using testsupport::RunChecked;
+
+namespace {
+
+class DriveMap : public testing::Test {
+  protected:
+    testsupport::TempDir dir;
+    testsupport::ScopedChdir here{dir.path()};
+    std::string drives = dir / "drives";
+};
+
+TEST_F(DriveMap, EntriesThatHoldNoVolumeFailQuietly) {
+    EXPECT_EQ(platform::ResolveDrive('E').error(), DeviceError::NoEntry);  // no drive map at all
+    fs::create_directories(drives);
+    EXPECT_EQ(platform::ResolveDrive('E').error(), DeviceError::NoEntry);
+    testsupport::LinkDrive(dir.path(), 'E', dir / "gone.img");
+    EXPECT_EQ(platform::ResolveDrive('E').error(), DeviceError::NoEntry);
+    testsupport::WriteFile(dir / "empty.img", "");
+    testsupport::LinkDrive(dir.path(), 'E', dir / "empty.img");
+    EXPECT_EQ(platform::ResolveDrive('E').error(), DeviceError::NoMedium);
+    fs::create_directories(drives + "/F:");
+    EXPECT_EQ(platform::ResolveDrive('F').error(), DeviceError::Invalid);
+    for (char bad : {'1', '@', '[', '\0'})
+        EXPECT_EQ(platform::ResolveDrive(bad).error(), DeviceError::Invalid) << int(bad);
+}
+
+TEST_F(DriveMap, LetterCaseIsIgnoredAndImagesMayStandInTheMap) {
+    fs::create_directories(drives);
+    testsupport::MakeEmptyImage(drives + "/g:", 1024 * 1024);  // the image file itself, lower case
+    testsupport::MakeEmptyImage(dir / "e.img", 2 * 1024 * 1024);
+    testsupport::LinkDrive(dir.path(), 'E', dir / "e.img");
+    for (char letter : {'E', 'e'}) {
+        auto e = platform::ResolveDrive(letter);
+        ASSERT_TRUE(e.ok());
+        EXPECT_EQ(e->path, fs::canonical(dir / "e.img").string());
+        EXPECT_FALSE(e->isBlockDevice);
+        EXPECT_EQ(e->offset, 0u);
+        EXPECT_EQ(e->length, 2u * 1024 * 1024);
+        EXPECT_EQ(e->sectorSize, 512u);
+    }
+    auto g = platform::ResolveDrive('G');
+    ASSERT_TRUE(g.ok());
+    EXPECT_EQ(g->length, 1024u * 1024);
+}
+
+// The window is the first partition that sfdisk(8) lays down, or the whole file.
+TEST_F(DriveMap, WindowIsTheFirstPartitionOfATable) {
+    struct Case {
+        const char* name;
+        std::string script;
+        uint64_t offset, length;
+    } cases[] = {
+        {"mbr", "label: dos\nstart=2048, size=20480, type=c\nstart=22528, type=83\n", 2048, 20480},
+        {"gpt", "label: gpt\nstart=4096, size=8192\nstart=12288, size=4096\n", 4096, 8192},
+        {"mbr second slot only", "label: dos\n2: start=8192, size=4096, type=6\n", 8192, 4096},
+        {"mbr extended first",
+         "label: dos\nstart=2048, size=16384, type=5\nstart=20480, size=4096, type=c\n", 20480,
+         4096},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string img = dir / "disk.img";
+        testsupport::MakeEmptyImage(img, 32ull * 1024 * 1024);
+        testsupport::WriteFile(dir / "layout", c.script);
+        RunChecked("sfdisk -q " + Quote(img) + " < " + Quote(dir / "layout"));
+        testsupport::LinkDrive(dir.path(), 'E', img);
+        auto w = platform::ResolveDrive('E');
+        ASSERT_TRUE(w.ok());
+        EXPECT_EQ(w->offset, c.offset * 512);
+        EXPECT_EQ(w->length, c.length * 512);
+    }
+}
+
+TEST_F(DriveMap, APartitionPastTheEndOfACutImageKeepsWhatExists) {
+    std::string img = dir / "cut.img";
+    testsupport::MakeEmptyImage(img, 32ull * 1024 * 1024);
+    testsupport::WriteFile(dir / "layout", "label: dos\nstart=2048, size=60000, type=c\n");
+    RunChecked("sfdisk -q " + Quote(img) + " < " + Quote(dir / "layout"));
+    RunChecked("truncate -s 4M " + Quote(img));
+    testsupport::LinkDrive(dir.path(), 'E', img);
+    auto w = platform::ResolveDrive('E');
+    ASSERT_TRUE(w.ok());
+    EXPECT_EQ(w->offset, 2048u * 512);
+    EXPECT_EQ(w->offset + w->length, 4u * 1024 * 1024);
+}
+
+}  // namespace

@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "platform/rawvolume.h"
+#include "tests/support/testsupport.h"
+#include "tests/support/volumemedia.h"
+
+using platform::DeviceError;
+using platform::RawVolume;
+using platform::VolumeAccess;
+using testsupport::Quote;
+using testsupport::RunChecked;
+
+namespace {
+
+// An 80 MiB disk of random bytes with two MBR partitions; the first is the window.
+constexpr uint64_t kPartStart = 2048 * 512, kPartBytes = 40960ull * 512;
+
+void MakePartitionedDisk(const testsupport::TempDir& dir, const std::string& img) {
+    RunChecked("head -c 83886080 /dev/urandom > " + Quote(img));
+    testsupport::WriteFile(dir / "layout",
+                           "label: dos\nstart=2048, size=40960, type=c\nstart=43008, type=83\n");
+    RunChecked("sfdisk -q " + Quote(img) + " < " + Quote(dir / "layout"));
+}
+
+// Reads TrackCount tracks of TrackBytes in order, as the image backup does.
+std::string ReadTracks(RawVolume& v) {
+    DISK_GEOMETRY g = v.Geometry();
+    uint64_t track = uint64_t{g.SectorsPerTrack} * g.BytesPerSector;
+    uint64_t tracks = static_cast<uint64_t>(g.Cylinders) * g.TracksPerCylinder;
+    std::string out;
+    std::vector<char> buf(track);
+    for (uint64_t t = 0; t < tracks; ++t) {
+        auto n = v.Read(buf.data(), buf.size());
+        if (!n.ok() || n.value() != track) ADD_FAILURE() << "track " << t << " short";
+        out.append(buf.data(), n.ok() ? n.value() : 0);
+    }
+    return out;
+}
+
+// cmp(1) of what we read against dd(1) of the same window.
+void ExpectSameAsDd(const testsupport::TempDir& dir, const std::string& img, uint64_t offset,
+                    uint64_t length, const std::string& got) {
+    testsupport::WriteFile(dir / "got", got);
+    RunChecked("dd if=" + Quote(img) + " of=" + Quote(dir / "want") +
+               " iflag=skip_bytes,count_bytes skip=" + std::to_string(offset) +
+               " count=" + std::to_string(length) + " status=none");
+    auto r = testsupport::Run("cmp " + Quote(dir / "want") + " " + Quote(dir / "got"));
+    EXPECT_EQ(r.status, 0) << r.output;
+}
+
+struct WindowCase {
+    const char* name;
+    void (*build)(const testsupport::TempDir&, const std::string&);
+    uint64_t offset, wholeSectorBytes, tail;
+    MEDIA_TYPE media = RemovableMedia;
+};
+
+class RawVolumeTracks : public testing::TestWithParam<WindowCase> {};
+
+TEST_P(RawVolumeTracks, CoverTheWindowExactly) {
+    const WindowCase& c = GetParam();
+    testsupport::TempDir dir;
+    testsupport::ScopedChdir here(dir.path());
+    std::string img = dir / "medium.img";
+    c.build(dir, img);
+    testsupport::LinkDrive(dir.path(), 'E', img);
+    auto v = RawVolume::Open('E', VolumeAccess::Read);
+    ASSERT_TRUE(v.ok()) << platform::DescribeDeviceError(v.error());
+    DISK_GEOMETRY g = v.value()->Geometry();
+    EXPECT_EQ(g.BytesPerSector, 512u);
+    EXPECT_EQ(g.MediaType, c.media);
+    EXPECT_EQ(v.value()->PartialSectorBytes(), c.tail);
+    ExpectSameAsDd(dir, img, c.offset, c.wholeSectorBytes, ReadTracks(*v.value()));
+    char more[512];
+    auto end = v.value()->Read(more, sizeof more);
+    ASSERT_TRUE(end.ok());
+    EXPECT_EQ(end.value(), c.tail);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Images, RawVolumeTracks,
+    testing::Values(WindowCase{"Fat16",
+                               [](const testsupport::TempDir&, const std::string& img) {
+                                   testsupport::MakeFatImage(img, 16 * 1024, 16, 0x12345678,
+                                                             "WHOLE");
+                               },
+                               0, 16ull * 1024 * 1024, 0},
+                    WindowCase{"FirstMbrPartition", MakePartitionedDisk, kPartStart, kPartBytes, 0},
+                    WindowCase{"PrimeSectorsWithTail",
+                               [](const testsupport::TempDir&, const std::string& img) {
+                                   RunChecked("head -c " + std::to_string(10007 * 512 + 100) +
+                                              " /dev/urandom > " + Quote(img));
+                               },
+                               0, 10007ull * 512, 100},
+                    WindowCase{"Floppy",
+                               [](const testsupport::TempDir&, const std::string& img) {
+                                   testsupport::MakeFatImage(img, 1440, 12, 0x12345678, "FLOPPY");
+                               },
+                               0, 1440ull * 1024, 0, F3_1Pt44_512}),
+    [](const testing::TestParamInfo<WindowCase>& info) { return std::string(info.param.name); });
+
+class RawVolumeImage : public testing::Test {
+  protected:
+    void SetUp() override {
+        MakePartitionedDisk(dir, img);
+        testsupport::LinkDrive(dir.path(), 'E', img);
+        RunChecked("cp " + Quote(img) + " " + Quote(dir / "before"));
+    }
+    testsupport::TempDir dir;
+    testsupport::ScopedChdir here{dir.path()};
+    std::string img = dir / "disk.img";
+};
+
+TEST_F(RawVolumeImage, WritesNeverLeaveTheWindow) {
+    {
+        auto v = RawVolume::Open('E', VolumeAccess::Write);
+        ASSERT_TRUE(v.ok());
+        std::string pattern(kPartBytes, '\xA5');
+        auto all = v.value()->Write(pattern.data(), pattern.size());
+        ASSERT_TRUE(all.ok());
+        EXPECT_EQ(all.value(), kPartBytes);
+        auto past = v.value()->Write(pattern.data(), 512);
+        ASSERT_TRUE(past.ok());
+        EXPECT_EQ(past.value(), 0u);
+        auto cut = v.value()->WriteAt(kPartBytes - 10, "0123456789ABCDEFGHIJ", 20);
+        ASSERT_TRUE(cut.ok());
+        EXPECT_EQ(cut.value(), 10u);
+        EXPECT_TRUE(v.value()->Flush());
+    }
+    auto r = testsupport::Run("cmp -n " + std::to_string(kPartStart) + " " + Quote(img) + " " +
+                              Quote(dir / "before"));
+    EXPECT_EQ(r.status, 0) << "bytes before the window changed: " << r.output;
+    r = testsupport::Run("cmp -i " + std::to_string(kPartStart + kPartBytes) + " " + Quote(img) +
+                         " " + Quote(dir / "before"));
+    EXPECT_EQ(r.status, 0) << "bytes after the window changed: " << r.output;
+    std::string want = std::string(kPartBytes - 10, '\xA5') + "0123456789";
+    EXPECT_TRUE(testsupport::DdRange(img, kPartStart, kPartBytes) == want);
+}
+
+TEST_F(RawVolumeImage, PositionalReadsMatchDd) {
+    auto v = RawVolume::Open('E', VolumeAccess::Read);
+    ASSERT_TRUE(v.ok());
+    struct Case {
+        uint64_t offset;
+        size_t len, expect;
+    } cases[] = {{0, 4096, 4096},
+                 {12345, 777, 777},
+                 {kPartBytes - 100, 4096, 100},
+                 {kPartBytes, 512, 0},
+                 {kPartBytes + 4096, 512, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offset);
+        std::string buf(c.len, '\0');
+        auto n = v.value()->ReadAt(c.offset, buf.data(), buf.size());
+        ASSERT_TRUE(n.ok());
+        ASSERT_EQ(n.value(), c.expect);
+        buf.resize(c.expect);
+        EXPECT_TRUE(buf == testsupport::DdRange(img, kPartStart + c.offset, c.expect));
+    }
+}
+
+TEST_F(RawVolumeImage, AccessModeIsKept) {
+    char buf[512] = {};
+    {
+        auto reader = RawVolume::Open('E', VolumeAccess::Read);
+        ASSERT_TRUE(reader.ok());
+        EXPECT_FALSE(reader.value()->Write(buf, sizeof buf).ok());
+        EXPECT_FALSE(reader.value()->WriteAt(0, buf, sizeof buf).ok());
+    }
+    EXPECT_EQ(testsupport::Run("cmp " + Quote(img) + " " + Quote(dir / "before")).status, 0);
+    // A writer reads too: the file engine reads what it updates.
+    auto writer = RawVolume::Open('E', VolumeAccess::Write);
+    ASSERT_TRUE(writer.ok());
+    auto n = writer.value()->ReadAt(0, buf, sizeof buf);
+    ASSERT_TRUE(n.ok());
+    EXPECT_TRUE(std::string(buf, sizeof buf) == testsupport::DdRange(img, kPartStart, 512));
+}
+
+// Share mode 0: one holder at a time, also against flock(1).
+TEST_F(RawVolumeImage, ImageIsHeldExclusively) {
+    {
+        auto first = RawVolume::Open('E', VolumeAccess::Read);
+        ASSERT_TRUE(first.ok());
+        for (VolumeAccess a : {VolumeAccess::Read, VolumeAccess::Write}) {
+            auto second = RawVolume::Open('e', a);
+            ASSERT_FALSE(second.ok());
+            EXPECT_EQ(second.error(), DeviceError::Busy);
+        }
+        EXPECT_NE(testsupport::Run("flock -n " + Quote(img) + " true").status, 0);
+    }
+    EXPECT_TRUE(RawVolume::Open('E', VolumeAccess::Write).ok());
+    int other = open(img.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(flock(other, LOCK_EX), 0);
+    auto refused = RawVolume::Open('E', VolumeAccess::Read);
+    close(other);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(), DeviceError::Busy);
+}
+
+TEST(RawVolumeOpen, FailsForEntriesWithoutAVolume) {
+    testsupport::TempDir dir;
+    testsupport::ScopedChdir here(dir.path());
+    EXPECT_EQ(RawVolume::Open('E', VolumeAccess::Read).error(), DeviceError::NoEntry);
+    testsupport::LinkDrive(dir.path(), 'E', dir / "gone.img");
+    EXPECT_EQ(RawVolume::Open('E', VolumeAccess::Read).error(), DeviceError::NoEntry);
+    testsupport::WriteFile(dir / "empty.img", "");
+    testsupport::LinkDrive(dir.path(), 'E', dir / "empty.img");
+    EXPECT_EQ(RawVolume::Open('E', VolumeAccess::Write).error(), DeviceError::NoMedium);
+    EXPECT_EQ(RawVolume::Open('?', VolumeAccess::Read).error(), DeviceError::Invalid);
+}
+
+}  // namespace

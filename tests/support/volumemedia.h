@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace testsupport {
+
+// Runs a command line and throws with its output when it fails.
+void RunChecked(const std::string& command);
+
+// A zero-filled file of `bytes` (sparse).
+void MakeEmptyImage(const std::string& path, uint64_t bytes);
+
+// The code page 932 bytes of a UTF-8 text, as iconv(1) makes them.
+std::string Cp932Bytes(const std::string& utf8);
+
+// Replaces the root directory's volume-label entry that mkfs.fat -n made with
+// `placeholder` (11 characters) by the given 11 raw bytes (space padded).
+void PatchLabelEntry(const std::string& image, const std::string& placeholder,
+                     const std::string& rawLabel);
+
+// The volume label as mtools reads it (code page 932 shown as UTF-8).
+std::string MtoolsLabel(const std::string& image);
+
+// bytes [offset, offset+length) of a file, by dd(1).
+std::string DdRange(const std::string& path, uint64_t offset, uint64_t length);
+
+// Why loop devices cannot be used here, or empty when they can.
+std::string LoopUnavailableReason();
+
+// An image attached with losetup; detached when it goes.
+class LoopDevice {
+  public:
+    explicit LoopDevice(const std::string& image, bool partitions = false);
+    ~LoopDevice();
+    LoopDevice(const LoopDevice&) = delete;
+    LoopDevice& operator=(const LoopDevice&) = delete;
+    const std::string& path() const { return m_path; }
+
+  private:
+    std::string m_path;
+};
+
+}  // namespace testsupport

@@ -1,0 +1,79 @@
+#include "tests/support/windowdriver.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFontInfo>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTreeWidget>
+
+#include "framework/wnd.h"
+
+namespace testsupport {
+
+namespace {
+
+int QtKey(Key key) {
+    switch (key) {
+        case Key::Escape: return Qt::Key_Escape;
+        case Key::Enter: return Qt::Key_Return;
+        case Key::Space: return Qt::Key_Space;
+    }
+    return 0;
+}
+
+void SendMouse(QWidget* target, QEvent::Type type, const QPoint& at) {
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, QPointF(at), target->mapToGlobal(QPointF(at)), Qt::LeftButton, held,
+                      Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+}
+
+}  // namespace
+
+void PressKey(const CWnd& window, Key key) {
+    QWidget* w = window.Widget();
+    if (w == nullptr) return;
+    QWidget* target = w->focusWidget() != nullptr ? w->focusWidget() : w;
+    QKeyEvent press(QEvent::KeyPress, QtKey(key), Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, QtKey(key), Qt::NoModifier);
+    QApplication::sendEvent(target, &release);
+}
+
+void ClickButton(const CWnd& button) {
+    if (auto* b = qobject_cast<QAbstractButton*>(button.Widget())) b->click();
+}
+
+void CloseWindow(const CWnd& window) {
+    if (window.Widget() != nullptr) window.Widget()->close();
+}
+
+void DoubleClickRow(const CWnd& list, int row) {
+    auto* tree = qobject_cast<QTreeWidget*>(list.Widget());
+    if (tree == nullptr || tree->topLevelItem(row) == nullptr) return;
+    const QPoint at = tree->visualItemRect(tree->topLevelItem(row)).center() + QPoint(20, 0);
+    QWidget* viewport = tree->viewport();
+    SendMouse(viewport, QEvent::MouseButtonPress, at);
+    SendMouse(viewport, QEvent::MouseButtonRelease, at);
+    SendMouse(viewport, QEvent::MouseButtonDblClick, at);
+    SendMouse(viewport, QEvent::MouseButtonRelease, at);
+}
+
+WidgetRect GeometryOf(const CWnd& window) {
+    if (window.Widget() == nullptr) return {};
+    const QRect r = window.Widget()->geometry();
+    return WidgetRect{r.x(), r.y(), r.width(), r.height()};
+}
+
+std::string FontFamilyOf(const CWnd& window) {
+    if (window.Widget() == nullptr) return {};
+    return QFontInfo(window.Widget()->font()).family().toStdString();
+}
+
+bool IsFocused(const CWnd& window) {
+    QWidget* w = window.Widget();
+    return w != nullptr && w->window()->focusWidget() == w;
+}
+
+}  // namespace testsupport
