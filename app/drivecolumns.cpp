@@ -7,7 +7,7 @@ struct DriveColumn {
     int chars;  // width in average characters, plus 8 pixels
 };
 constexpr DriveColumn kDriveColumns[kDriveColumnCount] = {
-    {"Drv", 6}, {"TYPE", 8}, {"Serial", 12}, {"Size", 8}, {"Cyl", 6},
+    {"Drv", 6}, {"TYPE", 8}, {"Serial", 12}, {"Size", 8},  {"Cyl", 6},
     {"Trk", 5}, {"Sec", 5},  {"Byte", 6},    {"Name", 30},
 };
 

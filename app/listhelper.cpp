@@ -10,4 +10,6 @@ int CListHelper::AddColumn(int column, const std::string& heading, int width) {
     return m_list->InsertColumn(column, heading, LVCFMT_LEFT, width);
 }
 
-int CListHelper::AddRow(int row, const std::string& label) { return m_list->InsertItem(row, label); }
+int CListHelper::AddRow(int row, const std::string& label) {
+    return m_list->InsertItem(row, label);
+}

@@ -49,7 +49,10 @@ void CMonitorDlg::OnShown() {
 
 void CMonitorDlg::HideIfMinimized() {
     if (m_inShowSequence || !IsIconic() || !IsWindowVisible()) return;
+    // Hiding the active window deactivates it, which comes back here.
+    m_inShowSequence = true;
     ShowWindow(SW_HIDE);
+    m_inShowSequence = false;
     if (g_startHidden != 1) {
         m_trayIcon.ShowBalloon(kTrayIconId, this, "Zelvan", "ツールバーに隠しました",
                                kHiddenBalloonMs, 0);

@@ -141,11 +141,15 @@ void CMonitorDlg::OnExit() {
 // Enter is not a way out: only the exit command saves and removes the icon.
 void CMonitorDlg::OnOK() {}
 
-void CMonitorDlg::OnCancel() { OnExit(); }
+void CMonitorDlg::OnCancel() {
+    OnExit();
+}
 
 void CMonitorDlg::OnNotify(int, int, int) {}
 
-void CMonitorDlg::PumpMessages() { ProcessPendingEvents(); }
+void CMonitorDlg::PumpMessages() {
+    ProcessPendingEvents();
+}
 
 void CMonitorDlg::EnableControls(BOOL enable) {
     m_exitButton.EnableWindow(enable);

@@ -1,8 +1,39 @@
 #include "backup/folderchain.h"
 
 #include "app/zlv12dlg.h"
+#include "platform/hostfs.h"
+#include "platform/profile_utf8.h"
 
-// Placeholder: replaced by the folder creation work.
-int IsLeadByte(unsigned char) { return 0; }
-const char* FindCharDbcs(const char*, char) { return nullptr; }
-void CMonitorDlg::CreateFolderChain(const std::string&) {}
+int IsLeadByte(unsigned char b) {
+    return platform::IsUtf8LeadByte(b) ? 1 : 0;
+}
+
+const char* FindCharDbcs(const char* text, char c) {
+    if (text == nullptr) return nullptr;
+    for (const char* p = text; *p != '\0';) {
+        const std::size_t n = platform::Utf8CharLength(p);
+        if (n == 1 && *p == c) return p;
+        p += n;
+    }
+    return nullptr;
+}
+
+// Each level from the top is asked for in turn; a failure only means the
+// deeper levels will fail too, and the callers find out when they write.
+void CMonitorDlg::CreateFolderChain(const std::string& path) {
+    if (path.size() >= kFolderChainLimit) return;
+    std::string built;
+    const char* start = path.c_str();
+    const char* separator = FindCharDbcs(start, '/');
+    while (separator != nullptr) {
+        built.append(start, separator);
+        platform::MakeDirectory(built);
+        start = separator + 1;
+        separator = FindCharDbcs(start, '/');
+        built += '/';
+        if (separator == nullptr) {
+            built += start;
+            platform::MakeDirectory(built);
+        }
+    }
+}

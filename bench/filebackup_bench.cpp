@@ -181,10 +181,11 @@ int main(int argc, char** argv) {
     app.Run(argc, argv);
     Timings t = app.t;
     fs::create_directories(run + "/out-mcopy");
-    t.mcopy = TimeShell("mcopy -s -m -n -i " + kImage + " '::/*' " + run + "/out-mcopy/");
-    rusage children{};
-    getrusage(RUSAGE_CHILDREN, &children);
-    t.childRssKiB = children.ru_maxrss;
+    // A forked child's peak counts our own pages until exec, so GNU time measures mcopy.
+    const std::string rss = kCache + "/mcopy.rss";
+    t.mcopy = TimeShell("/usr/bin/time -f %M -o " + rss + " mcopy -s -m -n -i " + kImage +
+                        " '::/*' " + run + "/out-mcopy/");
+    std::ifstream(rss) >> t.childRssKiB;
     t.dd = TimeShell("dd if=" + kImage +
                      " of=/dev/null bs=1M count=" + std::to_string(bytes >> 20) + " status=none");
     Report(t, bytes, cold);

@@ -16,9 +16,13 @@
 
 namespace {
 
-bool Has(const ControlTemplate& c, uint32_t style) { return (c.styles & style) != 0; }
+bool Has(const ControlTemplate& c, uint32_t style) {
+    return (c.styles & style) != 0;
+}
 
-QString Text(const ControlTemplate& c) { return QString::fromUtf8(c.text ? c.text : ""); }
+QString Text(const ControlTemplate& c) {
+    return QString::fromUtf8(c.text ? c.text : "");
+}
 
 QWidget* MakeButton(const ControlTemplate& c, QWidget* parent) {
     auto* button = new QPushButton(Text(c), parent);
@@ -94,15 +98,24 @@ QWidget* MakeProgressBar(const ControlTemplate&, QWidget* parent) {
 QWidget* MakeWidget(const ControlTemplate& c, QWidget* parent) {
     switch (c.kind) {
         case ControlKind::PushButton:
-        case ControlKind::DefPushButton: return MakeButton(c, parent);
-        case ControlKind::CheckBox: return new QCheckBox(Text(c), parent);
-        case ControlKind::Edit: return MakeEdit(c, parent);
-        case ControlKind::Static: return MakeStatic(c, parent);
-        case ControlKind::Icon: return MakeIcon(c, parent);
-        case ControlKind::GroupBox: return MakeGroupBox(c, parent);
-        case ControlKind::ListView: return MakeListView(c, parent);
-        case ControlKind::ListBox: return MakeListBox(c, parent);
-        case ControlKind::ProgressBar: return MakeProgressBar(c, parent);
+        case ControlKind::DefPushButton:
+            return MakeButton(c, parent);
+        case ControlKind::CheckBox:
+            return new QCheckBox(Text(c), parent);
+        case ControlKind::Edit:
+            return MakeEdit(c, parent);
+        case ControlKind::Static:
+            return MakeStatic(c, parent);
+        case ControlKind::Icon:
+            return MakeIcon(c, parent);
+        case ControlKind::GroupBox:
+            return MakeGroupBox(c, parent);
+        case ControlKind::ListView:
+            return MakeListView(c, parent);
+        case ControlKind::ListBox:
+            return MakeListBox(c, parent);
+        case ControlKind::ProgressBar:
+            return MakeProgressBar(c, parent);
     }
     return new QWidget(parent);
 }
@@ -111,11 +124,11 @@ QWidget* MakeWidget(const ControlTemplate& c, QWidget* parent) {
 
 QWidget* CreateControl(const ControlTemplate& control, QWidget* parent) {
     QWidget* widget = MakeWidget(control, parent);
-    const bool focusable = control.kind != ControlKind::Static &&
-                           control.kind != ControlKind::Icon &&
-                           control.kind != ControlKind::GroupBox &&
-                           control.kind != ControlKind::ProgressBar;
-    if (focusable) widget->setFocusPolicy(Has(control, kTabStop) ? Qt::StrongFocus : Qt::ClickFocus);
+    const bool focusable =
+        control.kind != ControlKind::Static && control.kind != ControlKind::Icon &&
+        control.kind != ControlKind::GroupBox && control.kind != ControlKind::ProgressBar;
+    if (focusable)
+        widget->setFocusPolicy(Has(control, kTabStop) ? Qt::StrongFocus : Qt::ClickFocus);
     widget->setEnabled(!Has(control, kDisabled));
     widget->setVisible(!Has(control, kHidden));
     return widget;

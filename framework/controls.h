@@ -5,25 +5,25 @@
 #include "framework/wnd.h"
 
 class CButton : public CWnd {
-public:
+  public:
     int GetCheck() const;
     void SetCheck(int check);
 };
 
 class CEdit : public CWnd {
-public:
+  public:
     void LimitText(int chars);
     void SetSel(int start, int end);
 };
 
 class CStatic : public CWnd {
-public:
+  public:
     // The status line: every SetWindowText is also told to the responder.
     void SetReportsStatus(bool reports);
 };
 
 class CProgressCtrl : public CWnd {
-public:
+  public:
     void SetRange32(int lower, int upper);
     void GetRange(int& lower, int& upper) const;
     int SetPos(int position);

@@ -9,17 +9,21 @@
 #include "framework/listctrl.h"
 
 class CDataExchange {
-public:
+  public:
     explicit CDataExchange(CDialog* dialog) : m_pDlgWnd(dialog) {}
     CDialog* m_pDlgWnd;
 };
 
-void DDX_Control(CDataExchange* dx, int id, CWnd& control) { dx->m_pDlgWnd->BindControl(id, control); }
+void DDX_Control(CDataExchange* dx, int id, CWnd& control) {
+    dx->m_pDlgWnd->BindControl(id, control);
+}
 
 CDialog::CDialog(const DialogTemplate& dialogTemplate, CWnd* parent)
     : m_template(dialogTemplate), m_parent(parent) {}
 
-CDialog::~CDialog() { TearDown(); }
+CDialog::~CDialog() {
+    TearDown();
+}
 
 INT_PTR CDialog::DoModal() {
     // Only EndDialog ends a dialog; hiding the last window must not end the loops.
@@ -82,28 +86,43 @@ CWnd* CDialog::MakeItemWrapper(int id) const {
         switch (c.kind) {
             case ControlKind::PushButton:
             case ControlKind::DefPushButton:
-            case ControlKind::CheckBox: return new CButton;
-            case ControlKind::Edit: return new CEdit;
+            case ControlKind::CheckBox:
+                return new CButton;
+            case ControlKind::Edit:
+                return new CEdit;
             case ControlKind::Static:
-            case ControlKind::Icon: return new CStatic;
-            case ControlKind::ListView: return new CListCtrl;
-            case ControlKind::ListBox: return new CListBox;
-            case ControlKind::ProgressBar: return new CProgressCtrl;
-            case ControlKind::GroupBox: return new CWnd;
+            case ControlKind::Icon:
+                return new CStatic;
+            case ControlKind::ListView:
+                return new CListCtrl;
+            case ControlKind::ListBox:
+                return new CListBox;
+            case ControlKind::ProgressBar:
+                return new CProgressCtrl;
+            case ControlKind::GroupBox:
+                return new CWnd;
         }
     }
     return new CWnd;
 }
 
-CMenu* CDialog::GetSystemMenu(BOOL) { return &m_systemMenu; }
+CMenu* CDialog::GetSystemMenu(BOOL) {
+    return &m_systemMenu;
+}
 
-BOOL CDialog::OnInitDialog() { return TRUE; }
+BOOL CDialog::OnInitDialog() {
+    return TRUE;
+}
 
 void CDialog::DoDataExchange(CDataExchange*) {}
 
-void CDialog::OnOK() { EndDialog(IDOK); }
+void CDialog::OnOK() {
+    EndDialog(IDOK);
+}
 
-void CDialog::OnCancel() { EndDialog(IDCANCEL); }
+void CDialog::OnCancel() {
+    EndDialog(IDCANCEL);
+}
 
 BOOL CDialog::OnCommand(WPARAM wParam, LPARAM) {
     const int id = LOWORD(wParam);
@@ -125,7 +144,9 @@ BOOL CDialog::OnCommand(WPARAM wParam, LPARAM) {
 
 void CDialog::OnNotify(int, int, int) {}
 
-BOOL CDialog::OnDeviceChange(UINT, DWORD_PTR) { return TRUE; }
+BOOL CDialog::OnDeviceChange(UINT, DWORD_PTR) {
+    return TRUE;
+}
 
 void CDialog::OnActivate(UINT, BOOL) {}
 
@@ -135,4 +156,6 @@ void CDialog::OnShown() {}
 
 void CDialog::OnSysCommand(UINT, LPARAM) {}
 
-void CDialog::MapCommand(int id, std::function<void()> handler) { m_commands[id] = std::move(handler); }
+void CDialog::MapCommand(int id, std::function<void()> handler) {
+    m_commands[id] = std::move(handler);
+}

@@ -20,7 +20,7 @@ void DDX_Control(CDataExchange* dx, int id, CWnd& control);
 // A dialog built from its template. The message map is the set of virtual
 // handlers below plus the command ids registered with MapCommand.
 class CDialog : public CWnd {
-public:
+  public:
     explicit CDialog(const DialogTemplate& dialogTemplate, CWnd* parent = nullptr);
     ~CDialog() override;
 
@@ -45,7 +45,7 @@ public:
     // True while DoModal's loop runs and EndDialog has not been called.
     bool IsRunning() const { return m_loop != nullptr && !m_ended; }
 
-protected:
+  protected:
     virtual BOOL OnInitDialog();
     virtual void DoDataExchange(CDataExchange* dx);
     virtual void OnOK();      // id 1, the Enter key
@@ -63,7 +63,7 @@ protected:
 
     void MapCommand(int id, std::function<void()> handler);
 
-private:
+  private:
     friend class DialogWidget;
     friend void DDX_Control(CDataExchange* dx, int id, CWnd& control);
     void BindControl(int id, CWnd& control);
@@ -75,7 +75,7 @@ private:
     std::map<int, std::function<void()>> m_commands;
     std::unique_ptr<DialogWidget> m_dialog;
     mutable std::map<int, std::unique_ptr<CWnd>> m_items;  // GetDlgItem's wrappers
-    std::vector<CWnd*> m_bound;                     // members bound by DDX_Control
+    std::vector<CWnd*> m_bound;                            // members bound by DDX_Control
     CMenu m_systemMenu;
     QEventLoop* m_loop = nullptr;
     INT_PTR m_result = -1;

@@ -15,10 +15,14 @@ constexpr UINT MB_ICONINFORMATION = 0x40;
 // No icon asked for: the exclamation icon, as the framework's own boxes have.
 QMessageBox::Icon IconFor(UINT type) {
     switch (type & 0xF0) {
-        case MB_ICONSTOP: return QMessageBox::Critical;
-        case MB_ICONQUESTION: return QMessageBox::Question;
-        case MB_ICONINFORMATION: return QMessageBox::Information;
-        default: return QMessageBox::Warning;
+        case MB_ICONSTOP:
+            return QMessageBox::Critical;
+        case MB_ICONQUESTION:
+            return QMessageBox::Question;
+        case MB_ICONINFORMATION:
+            return QMessageBox::Information;
+        default:
+            return QMessageBox::Warning;
     }
 }
 
@@ -60,8 +64,8 @@ std::optional<std::string> DialogResponder::BrowseFolder(const std::string& titl
     return FromQt(path);
 }
 
-void DialogResponder::ShowBalloon(const std::string& title, const std::string& text,
-                                  UINT timeoutMs, DWORD infoFlags) {
+void DialogResponder::ShowBalloon(const std::string& title, const std::string& text, UINT timeoutMs,
+                                  DWORD infoFlags) {
     PresentBalloon(title, text, timeoutMs, infoFlags);
 }
 

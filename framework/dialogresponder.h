@@ -5,7 +5,7 @@
 // With a display: real message boxes and file dialogs; balloons go to the
 // presenter the notification icon installed (SetBalloonPresenter).
 class DialogResponder : public Responder {
-public:
+  public:
     int MessageBox(const std::string& text, UINT type) override;
     std::optional<std::string> OpenFile(const OpenFileRequest& request) override;
     std::optional<std::string> BrowseFolder(const std::string& title,

@@ -13,9 +13,13 @@ int MulDiv(int a, int b, int c) {
 
 }  // namespace
 
-int DialogUnitsToPixelsX(int x, const DialogBaseUnits& units) { return MulDiv(x, units.cx, 4); }
+int DialogUnitsToPixelsX(int x, const DialogBaseUnits& units) {
+    return MulDiv(x, units.cx, 4);
+}
 
-int DialogUnitsToPixelsY(int y, const DialogBaseUnits& units) { return MulDiv(y, units.cy, 8); }
+int DialogUnitsToPixelsY(int y, const DialogBaseUnits& units) {
+    return MulDiv(y, units.cy, 8);
+}
 
 DialogBaseUnits MeasureDialogFont(const char* fontName, int pointSize) {
     const TEXTMETRIC tm = MeasureFont(TemplateFont(fontName, pointSize));

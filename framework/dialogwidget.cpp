@@ -47,7 +47,9 @@ DialogWidget::DialogWidget(CDialog& owner, const DialogTemplate& dialogTemplate)
     qApp->installEventFilter(this);
 }
 
-DialogWidget::~DialogWidget() { qApp->removeEventFilter(this); }
+DialogWidget::~DialogWidget() {
+    qApp->removeEventFilter(this);
+}
 
 QWidget* DialogWidget::Control(int id) const {
     const auto it = m_controls.find(id);
@@ -63,13 +65,14 @@ void DialogWidget::Place() {
     } else {
         move(DialogUnitsToPixelsX(m_template.x, units), DialogUnitsToPixelsY(m_template.y, units));
     }
-    for (const ControlTemplate& c : m_template.controls) {
-        if (QWidget* w = Control(c.id); w != nullptr && c.kind != ControlKind::Icon) {
-            w->setGeometry(DialogUnitsToPixelsX(c.x, units), DialogUnitsToPixelsY(c.y, units),
-                           DialogUnitsToPixelsX(c.cx, units), DialogUnitsToPixelsY(c.cy, units));
-        } else if (w != nullptr) {
-            w->setGeometry(DialogUnitsToPixelsX(c.x, units), DialogUnitsToPixelsY(c.y, units), 32, 32);
-        }
+    for (size_t i = 0; i < m_created.size(); ++i) {
+        const ControlTemplate& c = m_template.controls[i];
+        // An icon control takes the icon's size, as the system's does.
+        const bool icon = c.kind == ControlKind::Icon;
+        m_created[i]->setGeometry(DialogUnitsToPixelsX(c.x, units),
+                                  DialogUnitsToPixelsY(c.y, units),
+                                  icon ? 32 : DialogUnitsToPixelsX(c.cx, units),
+                                  icon ? 32 : DialogUnitsToPixelsY(c.cy, units));
     }
 }
 
@@ -77,6 +80,7 @@ void DialogWidget::AddControl(const ControlTemplate& control) {
     QWidget* widget = CreateControl(control, this);
     if (control.kind == ControlKind::GroupBox) widget->lower();
     m_controls.emplace(control.id, widget);
+    m_created.push_back(widget);
     if ((control.styles & kTabStop) != 0) m_tabStops.push_back(widget);
     Wire(control, widget);
 }
@@ -88,10 +92,12 @@ void DialogWidget::Wire(const ControlTemplate& control, QWidget* widget) {
         connect(button, &QAbstractButton::clicked, this,
                 [owner, id] { owner->DispatchCommand(MakeWParam(id, 0), 0); });
     } else if (auto* tree = qobject_cast<QTreeWidget*>(widget)) {
-        connect(tree, &QTreeWidget::itemDoubleClicked, this, [owner, id, tree](QTreeWidgetItem* row) {
-            owner->DispatchNotify(id, NM_DBLCLK, tree->indexOfTopLevelItem(row));
-        });
-    } else if (auto* list = qobject_cast<QListWidget*>(widget); list && (control.styles & kNotify)) {
+        connect(tree, &QTreeWidget::itemDoubleClicked, this,
+                [owner, id, tree](QTreeWidgetItem* row) {
+                    owner->DispatchNotify(id, NM_DBLCLK, tree->indexOfTopLevelItem(row));
+                });
+    } else if (auto* list = qobject_cast<QListWidget*>(widget);
+               list && (control.styles & kNotify)) {
         connect(list, &QListWidget::itemSelectionChanged, this,
                 [owner, id] { owner->DispatchCommand(MakeWParam(id, LBN_SELCHANGE), 0); });
         connect(list, &QListWidget::itemDoubleClicked, this,
@@ -118,10 +124,16 @@ int DialogWidget::EnterCommand() const {
 
 void DialogWidget::keyPressEvent(QKeyEvent* e) {
     switch (e->key()) {
-        case Qt::Key_Escape: m_owner.DispatchCommand(MakeWParam(IDCANCEL, 0), 0); break;
+        case Qt::Key_Escape:
+            m_owner.DispatchCommand(MakeWParam(IDCANCEL, 0), 0);
+            break;
         case Qt::Key_Return:
-        case Qt::Key_Enter: m_owner.DispatchCommand(MakeWParam(EnterCommand(), 0), 0); break;
-        default: QWidget::keyPressEvent(e); return;
+        case Qt::Key_Enter:
+            m_owner.DispatchCommand(MakeWParam(EnterCommand(), 0), 0);
+            break;
+        default:
+            QWidget::keyPressEvent(e);
+            return;
     }
     e->accept();
 }
@@ -148,7 +160,8 @@ void DialogWidget::ReportActivation() {
 bool DialogWidget::event(QEvent* e) {
     // Like a first paint: after the show has finished, so the handler may hide again.
     if (e->type() == QEvent::Show) {
-        QMetaObject::invokeMethod(this, [this] { m_owner.DispatchShown(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { m_owner.DispatchShown(); }, Qt::QueuedConnection);
     }
     if (e->type() == QEvent::WindowActivate) ReportActivation();
     if (e->type() == QEvent::WindowDeactivate) {

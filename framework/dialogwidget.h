@@ -12,7 +12,7 @@ class CDialog;
 // The top-level window of a CDialog, built from its template; turns Qt's
 // events into the dialog's commands, notifications and window-state hooks.
 class DialogWidget : public QWidget {
-public:
+  public:
     DialogWidget(CDialog& owner, const DialogTemplate& dialogTemplate);
     ~DialogWidget() override;
 
@@ -20,7 +20,7 @@ public:
     QWidget* Control(int id) const;
     void FocusFirstTabStop();
 
-protected:
+  protected:
     bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
@@ -28,7 +28,7 @@ protected:
     void changeEvent(QEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
 
-private:
+  private:
     void Place();
     void AddControl(const ControlTemplate& control);
     void Wire(const ControlTemplate& control, QWidget* widget);
@@ -38,6 +38,7 @@ private:
     CDialog& m_owner;
     const DialogTemplate& m_template;
     std::map<int, QWidget*> m_controls;
+    std::vector<QWidget*> m_created;   // one per template control, in its order
     std::vector<QWidget*> m_tabStops;  // in template order
     bool m_minimized = false;
     bool m_awaitingClick = false;  // activated without a button held: a click may follow

@@ -17,14 +17,22 @@ constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
 int OpenFlagsFor(UINT flags) {
     int open = O_CLOEXEC;
     switch (flags & 3) {
-        case CFile::modeWrite: open |= O_WRONLY; break;
-        case CFile::modeReadWrite: open |= O_RDWR; break;
-        default: open |= O_RDONLY; break;
+        case CFile::modeWrite:
+            open |= O_WRONLY;
+            break;
+        case CFile::modeReadWrite:
+            open |= O_RDWR;
+            break;
+        default:
+            open |= O_RDONLY;
+            break;
     }
     return open;
 }
 
-bool Writes(UINT flags) { return (flags & 3) != CFile::modeRead || (flags & CFile::modeCreate); }
+bool Writes(UINT flags) {
+    return (flags & 3) != CFile::modeRead || (flags & CFile::modeCreate);
+}
 
 // Root may open a read-only file for writing; the attribute still forbids it.
 // Truncates for modeCreate once the file is known to be writable.
@@ -54,7 +62,9 @@ std::string FullName(const std::string& path) {
 
 }  // namespace
 
-CFile::~CFile() { Close(); }
+CFile::~CFile() {
+    Close();
+}
 
 BOOL CFile::Open(const std::string& path, UINT flags) {
     Close();
@@ -124,7 +134,9 @@ void CFile::Close() {
     m_fd = -1;
 }
 
-std::string CFile::LastErrorText() const { return std::strerror(m_errno); }
+std::string CFile::LastErrorText() const {
+    return std::strerror(m_errno);
+}
 
 BOOL CFile::GetStatus(const std::string& path, CFileStatus& status) {
     struct stat st {};
@@ -143,7 +155,8 @@ BOOL CFile::SetStatus(const std::string& path, const CFileStatus& status) {
     struct stat st {};
     if (stat(path.c_str(), &st) != 0) return FALSE;
     if (status.m_mtime != 0) {
-        const struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(status.m_mtime), 0}};
+        const struct timespec times[2] = {{0, UTIME_OMIT},
+                                          {static_cast<time_t>(status.m_mtime), 0}};
         if (utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) return FALSE;
     }
     const bool readOnlyWanted = (status.m_attribute & readOnly) != 0;

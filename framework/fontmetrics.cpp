@@ -4,7 +4,8 @@
 #include <QStringList>
 
 int AverageCharWidth(const QFont& font) {
-    static const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    static const QString letters =
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
     const int total = QFontMetrics(font).horizontalAdvance(letters);
     return (total + 26) / 52;
 }

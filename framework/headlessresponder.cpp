@@ -35,7 +35,9 @@ std::string OneLine(const std::string& text) {
     return out;
 }
 
-int DefaultAnswer(UINT type) { return (type & 0x0F) == MB_OKCANCEL ? IDCANCEL : IDOK; }
+int DefaultAnswer(UINT type) {
+    return (type & 0x0F) == MB_OKCANCEL ? IDCANCEL : IDOK;
+}
 
 StatusThrottle::StatusThrottle(Sink sink, Clock clock)
     : m_sink(std::move(sink)), m_clock(std::move(clock)) {}
@@ -70,7 +72,9 @@ HeadlessResponder::HeadlessResponder() : HeadlessResponder(WriteToStderr, Steady
 HeadlessResponder::HeadlessResponder(Sink sink, StatusThrottle::Clock clock)
     : m_sink(sink), m_status(sink, std::move(clock)) {}
 
-HeadlessResponder::~HeadlessResponder() { m_status.Flush(); }
+HeadlessResponder::~HeadlessResponder() {
+    m_status.Flush();
+}
 
 int HeadlessResponder::MessageBox(const std::string& text, UINT type) {
     const int answer = DefaultAnswer(type);

@@ -12,7 +12,7 @@ class QObject;
 // The status line as lines on a terminal: at most one a second, the latest
 // text held back and written later, so the final text is never lost.
 class StatusThrottle {
-public:
+  public:
     using Clock = std::function<int64_t()>;  // milliseconds, monotonic
     using Sink = std::function<void(const std::string&)>;
     StatusThrottle(Sink sink, Clock clock);
@@ -24,7 +24,7 @@ public:
     // Milliseconds until a held text may be written.
     int64_t WaitMs() const;
 
-private:
+  private:
     Sink m_sink;
     Clock m_clock;
     std::string m_written;
@@ -37,7 +37,7 @@ private:
 // Without a display: every box, question, dialog and balloon is one line on
 // standard error, and each question takes its default button.
 class HeadlessResponder : public Responder {
-public:
+  public:
     using Sink = StatusThrottle::Sink;
     // By default lines go to standard error and time is the monotonic clock.
     HeadlessResponder();
@@ -53,7 +53,7 @@ public:
     void StatusChanged(const std::string& text) override;
     void FlushStatus() { m_status.Flush(); }
 
-private:
+  private:
     void ScheduleFlush();
     Sink m_sink;
     StatusThrottle m_status;

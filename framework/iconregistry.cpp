@@ -26,7 +26,9 @@ void RegisterIconResource(int id, const unsigned char* data, std::size_t size) {
     Registered()[id] = IconBytes{data, size};
 }
 
-bool HasIconResource(int id) { return Registered().count(id) != 0; }
+bool HasIconResource(int id) {
+    return Registered().count(id) != 0;
+}
 
 QIcon IconById(int id) {
     const auto it = Registered().find(id);

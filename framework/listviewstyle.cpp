@@ -2,13 +2,18 @@
 
 #include <QHeaderView>
 
-bool IsSortedListView(const QTreeWidget* tree) { return tree->property(kSortedList).toBool(); }
+bool IsSortedListView(const QTreeWidget* tree) {
+    return tree->property(kSortedList).toBool();
+}
 
 Qt::Alignment ColumnAlignment(int format) {
     switch (format & 3) {
-        case 1: return Qt::AlignRight;
-        case 2: return Qt::AlignHCenter;
-        default: return Qt::AlignLeft;
+        case 1:
+            return Qt::AlignRight;
+        case 2:
+            return Qt::AlignHCenter;
+        default:
+            return Qt::AlignLeft;
     }
 }
 
@@ -19,6 +24,8 @@ void ShiftColumnsRight(QTreeWidget* tree, int at, int count) {
     };
     shift(tree->headerItem());
     for (int i = 0; i < tree->topLevelItemCount(); ++i) shift(tree->topLevelItem(i));
+    QHeaderView* header = tree->header();
+    for (int c = count; c > at; --c) header->resizeSection(c, header->sectionSize(c - 1));
 }
 
 void SetUpReportView(QTreeWidget* tree, bool sorted) {

@@ -10,7 +10,7 @@ constexpr const char* kColumnCount = "zlvColumns";
 
 bool IsSortedListView(const QTreeWidget* tree);
 Qt::Alignment ColumnAlignment(int format);
-// Moves header and cell texts of columns at..count-1 one column to the right.
+// Moves the texts and widths of columns at..count-1 one column to the right.
 void ShiftColumnsRight(QTreeWidget* tree, int at, int count);
 // Sets up a tree widget as a report-view list.
 void SetUpReportView(QTreeWidget* tree, bool sorted);

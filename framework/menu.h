@@ -11,7 +11,7 @@ constexpr UINT MF_SEPARATOR = 0x0800;
 // A window's system menu. There is no title-bar menu here: its entries are
 // offered in the window's context menu, and a choice reaches OnSysCommand.
 class CMenu {
-public:
+  public:
     struct Entry {
         bool separator;
         UINT id;
@@ -21,6 +21,6 @@ public:
     BOOL AppendMenu(UINT flags, UINT id = 0, const std::string& text = {});
     const std::vector<Entry>& Entries() const { return m_entries; }
 
-private:
+  private:
     std::vector<Entry> m_entries;
 };

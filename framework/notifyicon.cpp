@@ -13,19 +13,12 @@
 #include "framework/widgetcast.h"
 
 struct NotifyIcon::State {
-    std::unique_ptr<QSystemTrayIcon> tray;
+    std::shared_ptr<QSystemTrayIcon> tray;  // the presenter holds it weakly
     std::function<void(UINT)> callback;
     QElapsedTimer sinceTrigger;  // the last left press, to tell a double click's second press
 };
 
 namespace {
-
-// A real screen to show the icon and its balloons on (not the offscreen platform).
-bool HasDesktop() {
-    if (IsHeadless()) return false;
-    const QString platform = QGuiApplication::platformName();
-    return platform != "offscreen" && platform != "minimal";
-}
 
 QIcon IconFor(int iconResource) {
     QIcon icon = IconById(iconResource);
@@ -57,6 +50,7 @@ UINT MouseMessage(QSystemTrayIcon::ActivationReason reason, QElapsedTimer& since
     }
 }
 
+// The tray's own balloon when it is on a tray, else the desktop's notification.
 void ShowOnDesktop(QSystemTrayIcon& tray, const std::string& title, const std::string& text,
                    UINT timeoutMs, DWORD infoFlags) {
     if (QSystemTrayIcon::isSystemTrayAvailable() && tray.isVisible()) {
@@ -67,6 +61,17 @@ void ShowOnDesktop(QSystemTrayIcon& tray, const std::string& title, const std::s
     }
 }
 
+// Balloons of the default responder, while a display is there, come here; a
+// presenter outliving its icon shows nothing.
+void InstallPresenter(const std::shared_ptr<QSystemTrayIcon>& tray) {
+    std::weak_ptr<QSystemTrayIcon> weak = tray;
+    SetBalloonPresenter(
+        [weak](const std::string& title, const std::string& text, UINT timeoutMs, DWORD infoFlags) {
+            if (const auto icon = weak.lock())
+                ShowOnDesktop(*icon, title, text, timeoutMs, infoFlags);
+        });
+}
+
 }  // namespace
 
 NotifyIcon::NotifyIcon() : m_state(std::make_unique<State>()) {}
@@ -75,7 +80,7 @@ NotifyIcon::~NotifyIcon() = default;
 
 BOOL NotifyIcon::Add(int iconResource, const std::string& tip) {
     if (m_state->tray != nullptr) return FALSE;
-    m_state->tray = std::make_unique<QSystemTrayIcon>(IconFor(iconResource));
+    m_state->tray = std::make_shared<QSystemTrayIcon>(IconFor(iconResource));
     m_state->tray->setToolTip(ToQt(tip));
     State* state = m_state.get();
     QObject::connect(state->tray.get(), &QSystemTrayIcon::activated, state->tray.get(),
@@ -83,7 +88,10 @@ BOOL NotifyIcon::Add(int iconResource, const std::string& tip) {
                          const UINT message = MouseMessage(reason, state->sinceTrigger);
                          if (message != 0 && state->callback) state->callback(message);
                      });
-    if (HasDesktop()) m_state->tray->show();
+    if (!IsHeadless()) {
+        m_state->tray->show();
+        InstallPresenter(m_state->tray);
+    }
     return TRUE;
 }
 
@@ -103,7 +111,6 @@ BOOL NotifyIcon::ShowBalloon(const std::string& title, const std::string& text, 
                              DWORD infoFlags) {
     if (m_state->tray == nullptr) return FALSE;
     CurrentResponder().ShowBalloon(title, text, timeoutMs, infoFlags);
-    if (HasDesktop()) ShowOnDesktop(*m_state->tray, title, text, timeoutMs, infoFlags);
     return TRUE;
 }
 

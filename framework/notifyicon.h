@@ -13,8 +13,9 @@ class CWnd;
 constexpr UINT WM_MBUTTONDOWN = 0x0207;
 
 // The shell's notification-area icon (Shell_NotifyIconA's place) over
-// QSystemTrayIcon. Balloons go through the responder, which shows them on the
-// tray, on the desktop notification service, or on standard error.
+// QSystemTrayIcon. Balloons go through the responder: headless it prints them;
+// with a display it hands them back to the icon's presenter, which shows them
+// on the tray or, with no tray, on the desktop notification service.
 class NotifyIcon {
   public:
     NotifyIcon();

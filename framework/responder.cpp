@@ -50,7 +50,9 @@ bool IsHeadless() {
     return platform != nullptr && std::strcmp(platform, "offscreen") == 0;
 }
 
-void SetBalloonPresenter(BalloonPresenter presenter) { State().presenter = std::move(presenter); }
+void SetBalloonPresenter(BalloonPresenter presenter) {
+    State().presenter = std::move(presenter);
+}
 
 void PresentBalloon(const std::string& title, const std::string& text, UINT timeoutMs,
                     DWORD infoFlags) {

@@ -18,7 +18,7 @@ struct OpenFileRequest {
 // The default one shows real Qt dialogs, or, headless, prints a line on
 // standard error and takes the default button. Tests install a scripted one.
 class Responder {
-public:
+  public:
     virtual ~Responder() = default;
     // Returns IDOK or IDCANCEL.
     virtual int MessageBox(const std::string& text, UINT type) = 0;

@@ -49,7 +49,9 @@ std::vector<std::string> TextsOf(const std::vector<ScriptedResponder::Shown>& sh
 
 }  // namespace
 
-std::vector<std::string> ScriptedResponder::Boxes() const { return TextsOf(m_shown, Shown::Box); }
+std::vector<std::string> ScriptedResponder::Boxes() const {
+    return TextsOf(m_shown, Shown::Box);
+}
 
 std::vector<std::string> ScriptedResponder::Balloons() const {
     return TextsOf(m_shown, Shown::Balloon);

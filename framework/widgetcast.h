@@ -11,8 +11,12 @@ T* WidgetAs(const CWnd& wnd) {
 }
 
 // Text conversions at the Qt edge: the program's texts are UTF-8.
-inline QString ToQt(const std::string& text) { return QString::fromUtf8(text); }
-inline std::string FromQt(const QString& text) { return text.toUtf8().toStdString(); }
+inline QString ToQt(const std::string& text) {
+    return QString::fromUtf8(text);
+}
+inline std::string FromQt(const QString& text) {
+    return text.toUtf8().toStdString();
+}
 
 // Marks the status line, whose every change is reported to the responder.
 constexpr const char* kReportsStatus = "zlvReportsStatus";

@@ -6,7 +6,9 @@
 
 #include "framework/responder.h"
 
-BOOL CWinApp::InitInstance() { return TRUE; }
+BOOL CWinApp::InitInstance() {
+    return TRUE;
+}
 
 int CWinApp::Run(int argc, char** argv) {
     // Headless, the program still runs: on Qt's platform without a screen.
@@ -23,5 +25,6 @@ void InitCommonControls() {}
 void AfxEnableControlContainer() {}
 
 void ProcessPendingEvents() {
-    if (QCoreApplication::instance() != nullptr) QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (QCoreApplication::instance() != nullptr)
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
 }

@@ -13,11 +13,19 @@ void ShowMinimizedWithoutActivating(QWidget* w) {
 
 void ShowTopLevel(QWidget* w, int command) {
     switch (command) {
-        case SW_HIDE: w->hide(); break;
+        case SW_HIDE:
+            w->hide();
+            break;
         case SW_MINIMIZE:
-        case SW_SHOWMINIMIZED: w->showMinimized(); break;
-        case SW_SHOWMINNOACTIVE: ShowMinimizedWithoutActivating(w); break;
-        case SW_SHOW: w->show(); break;
+        case SW_SHOWMINIMIZED:
+            w->showMinimized();
+            break;
+        case SW_SHOWMINNOACTIVE:
+            ShowMinimizedWithoutActivating(w);
+            break;
+        case SW_SHOW:
+            w->show();
+            break;
         default:  // SW_SHOWNORMAL, SW_RESTORE
             w->showNormal();
             w->raise();
@@ -39,9 +47,13 @@ BOOL CWnd::ShowWindow(int command) {
     return wasVisible;
 }
 
-BOOL CWnd::IsIconic() const { return m_widget != nullptr && m_widget->isMinimized(); }
+BOOL CWnd::IsIconic() const {
+    return m_widget != nullptr && m_widget->isMinimized();
+}
 
-BOOL CWnd::IsWindowVisible() const { return m_widget != nullptr && m_widget->isVisible(); }
+BOOL CWnd::IsWindowVisible() const {
+    return m_widget != nullptr && m_widget->isVisible();
+}
 
 BOOL CWnd::SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, UINT flags) {
     if (m_widget == nullptr) return FALSE;

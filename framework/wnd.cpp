@@ -64,7 +64,9 @@ void CWnd::SetWindowText(const std::string& text) {
     if (m_widget->property(kReportsStatus).toBool()) CurrentResponder().StatusChanged(text);
 }
 
-void CWnd::GetWindowText(std::string& text) const { text = GetWindowText(); }
+void CWnd::GetWindowText(std::string& text) const {
+    text = GetWindowText();
+}
 
 std::string CWnd::GetWindowText() const {
     return m_widget == nullptr ? std::string() : FromQt(WidgetText(m_widget));
@@ -77,9 +79,13 @@ BOOL CWnd::EnableWindow(BOOL enable) {
     return wasDisabled;
 }
 
-BOOL CWnd::IsWindowEnabled() const { return m_widget != nullptr && m_widget->isEnabled(); }
+BOOL CWnd::IsWindowEnabled() const {
+    return m_widget != nullptr && m_widget->isEnabled();
+}
 
-int CWnd::GetDlgCtrlID() const { return m_id; }
+int CWnd::GetDlgCtrlID() const {
+    return m_id;
+}
 
 std::unique_ptr<CDC> CWnd::GetDC() const {
     if (m_widget == nullptr) return nullptr;

@@ -17,18 +17,18 @@ struct TEXTMETRIC {
 
 // A device context of a window, with the font such a context starts with.
 class CDC {
-public:
+  public:
     explicit CDC(QWidget* widget) : m_widget(widget) {}
     BOOL GetTextMetrics(TEXTMETRIC* metrics) const;
 
-private:
+  private:
     QWidget* m_widget;
 };
 
 // A window: a dialog or one of its controls. Controls are bound to the widgets
 // of their dialog by id (DDX_Control) and do not own them.
 class CWnd {
-public:
+  public:
     CWnd() = default;
     virtual ~CWnd() = default;
     CWnd(const CWnd&) = delete;
@@ -61,7 +61,7 @@ public:
     QWidget* Widget() const { return m_widget; }
     void Attach(QWidget* widget, int id);
 
-protected:
+  protected:
     QWidget* m_widget = nullptr;
     int m_id = 0;
 };

@@ -5,7 +5,9 @@
 namespace platform {
 namespace {
 
-bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+bool IsContinuation(unsigned char b) {
+    return (b & 0xC0) == 0x80;
+}
 
 // How many bytes the lead byte announces (0xF8 and above are taken as four).
 std::size_t AnnouncedLength(unsigned char lead) {
@@ -29,7 +31,9 @@ std::size_t CharLengthIn(std::string_view text, std::size_t at) {
 
 }  // namespace
 
-bool IsUtf8LeadByte(unsigned char b) { return b >= 0xC0; }
+bool IsUtf8LeadByte(unsigned char b) {
+    return b >= 0xC0;
+}
 
 std::size_t Utf8CharLength(const char* p) {
     // No character is longer than four bytes, so the view needs no more.

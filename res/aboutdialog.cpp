@@ -5,8 +5,12 @@ const DialogTemplate& AboutDialogTemplate() {
     static const DialogTemplate about{
         100,
         "バージョン情報 ZLV12",
-        0, 0, 170, 62,
-        "ＭＳ ゴシック", 9,
+        0,
+        0,
+        170,
+        62,
+        "ＭＳ ゴシック",
+        9,
         kCaption | kSysMenu | kModalFrame | kCentered,
         {
             {-1, ControlKind::Icon, "128", 11, 12, 20, 20, 0},

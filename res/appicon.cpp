@@ -51,5 +51,6 @@ static const char* zelvan[] = {
 
 IconResource IconResourceById(int id) {
     if (id != 128) return IconResource{nullptr, 0};
-    return IconResource{reinterpret_cast<const unsigned char*>(kAppIconXpm), sizeof kAppIconXpm - 1};
+    return IconResource{reinterpret_cast<const unsigned char*>(kAppIconXpm),
+                        sizeof kAppIconXpm - 1};
 }

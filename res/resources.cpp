@@ -5,15 +5,20 @@
 const DialogTemplate& DialogTemplateById(int id) {
     static const DialogTemplate none{0, "", 0, 0, 0, 0, "", 9, 0, {}};
     switch (id) {
-        case 100: return AboutDialogTemplate();
-        case 102: return MainDialogTemplate();
-        default: return none;
+        case 100:
+            return AboutDialogTemplate();
+        case 102:
+            return MainDialogTemplate();
+        default:
+            return none;
     }
 }
 
 std::string LoadStringResource(int id) {
     switch (id) {
-        case 101: return "バージョン情報 ZLV12(&A)...";
-        default: return {};
+        case 101:
+            return "バージョン情報 ZLV12(&A)...";
+        default:
+            return {};
     }
 }

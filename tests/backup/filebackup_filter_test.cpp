@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "tests/backup/filebackup_volume.h"
@@ -27,6 +28,10 @@ struct FilterCase {
     std::vector<std::string> boxes;
     std::vector<std::string> balloons;
 };
+
+void PrintTo(const FilterCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FileBackupFilter : public testing::TestWithParam<FilterCase> {};
 

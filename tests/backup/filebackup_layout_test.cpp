@@ -3,6 +3,7 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <thread>
@@ -42,6 +43,10 @@ struct LayoutCase {
     std::string patchedLabel;  // empty: keep
     std::string labelFolder;   // empty: any one safe folder directly below the root
 };
+
+void PrintTo(const LayoutCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FileBackupLayout : public testing::TestWithParam<LayoutCase> {};
 
@@ -147,6 +152,10 @@ struct StatusCase {
     std::vector<std::string> statuses;
     std::vector<std::string> leftOnVolume;
 };
+
+void PrintTo(const StatusCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FileBackupStatus : public testing::TestWithParam<StatusCase> {};
 

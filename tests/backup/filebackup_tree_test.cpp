@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "tests/backup/filebackup_volume.h"
@@ -18,6 +19,10 @@ struct FatCase {
     int fatBits;
     uint64_t sizeKiB;
 };
+
+void PrintTo(const FatCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 // Everything a card can hold that a copy could get wrong.
 const std::vector<Entry> kTree = {

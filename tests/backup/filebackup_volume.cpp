@@ -64,7 +64,7 @@ void BuildVolume(const std::string& image, const std::string& work,
 }
 
 uint64_t FreeBytes(const std::string& image) {
-    auto r = Run("mdir " + Image(image) + "::/ | tail -n 1");
+    auto r = Run("mdir " + Image(image) + "::/ | grep \"bytes free\"");
     std::string digits;
     for (char c : r.output) {
         if (c >= '0' && c <= '9') digits += c;
@@ -75,6 +75,7 @@ uint64_t FreeBytes(const std::string& image) {
 void AddFragmentedFile(const std::string& image, const std::string& work, const std::string& name) {
     // Gap, blocker, filler that leaves a small tail; the file must take the gap and the tail.
     const uint64_t quarter = FreeBytes(image) / 4;
+    if (quarter < 16384) throw std::runtime_error("no room to fragment a file on " + image);
     AddFile(image, work, "GAP.TMP", quarter);
     AddFile(image, work, "BLOCK.TMP", quarter);
     AddFile(image, work, "FILL.TMP", FreeBytes(image) - 16384);

@@ -90,7 +90,9 @@ void ReadOnlyImageOfSameName(const TempDir& dir, const std::string&, Scene& s) {
 
 void VolumeCutShortDuringCopy(const TempDir& dir, const std::string& volume, Scene& s) {
     s.backupRoot = dir / "root";
-    s.duringCopy = [volume] { ASSERT_EQ(truncate(volume.c_str(), kVolumeKiB * 512), 0); };
+    s.duringCopy = [volume] {
+        ASSERT_EQ(truncate(volume.c_str(), kVolumeKiB * 512), 0) << std::strerror(errno);
+    };
 }
 
 void LoopDeviceShrinksDuringCopy(const TempDir& dir, const std::string& volume, Scene& s) {
@@ -101,7 +103,7 @@ void LoopDeviceShrinksDuringCopy(const TempDir& dir, const std::string& volume, 
     testsupport::LinkDrive(dir.path(), 'E', loop->path());
     s.backupRoot = dir / "root";
     s.duringCopy = [volume, device = loop->path()] {
-        ASSERT_EQ(truncate(volume.c_str(), kVolumeKiB * 512), 0);
+        ASSERT_EQ(truncate(volume.c_str(), kVolumeKiB * 512), 0) << std::strerror(errno);
         ASSERT_EQ(testsupport::Run("losetup -c " + Quote(device)).status, 0);
     };
 }
@@ -131,6 +133,7 @@ TEST_P(ImageBackupFailure, FailsWithoutLeavingAnImage) {
     ASSERT_EQ(runs.size(), 1u);
     const Outcome& o = runs[0];
     EXPECT_EQ(o.result, 0);
+    EXPECT_EQ(o.duringCopyRan, static_cast<bool>(scene.duringCopy));
     EXPECT_EQ(o.states, 0u);
     EXPECT_EQ(o.position, 0);
     EXPECT_EQ(o.status.rfind("Now Copying dive-E", 0), 0u) << o.status;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 
 #include "drives/volumeidentity.h"
 #include "tests/backup/filebackup_window.h"
@@ -52,9 +53,18 @@ std::vector<Outcome> BackUpImage(const Request& request, int index) {
                                               .registered = request.registered});
         for (int k = 0; k < request.times; ++k) {
             MarkRow(window, index);
-            if (request.duringCopy) testsupport::PostToEventLoop(request.duringCopy);
+            // Only this backup's event drain may run it, never a later loop.
+            auto state = std::make_shared<int>(0);  // 0 waiting, 1 ran, 2 too late
+            if (request.duringCopy) {
+                testsupport::PostToEventLoop([state, call = request.duringCopy] {
+                    if (*state == 0) call();
+                    if (*state == 0) *state = 1;
+                });
+            }
             const int result = window.BackupImage(index);
             outcomes.push_back(Observe(window, index, result));
+            outcomes.back().duringCopyRan = *state == 1;
+            *state = 2;
         }
     });
     return outcomes;

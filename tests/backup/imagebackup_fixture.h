@@ -35,6 +35,7 @@ struct Outcome {
     int rangeHigh = -1;
     UINT states = 0;
     bool iconic = false;
+    bool duringCopyRan = false;
 };
 
 std::vector<Outcome> BackUpImage(const Request& request, int index = kE);

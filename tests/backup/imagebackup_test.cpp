@@ -162,6 +162,27 @@ TEST(ImageBackup, TwoBackupsOfOneVolumeShareTheFolder) {
     EXPECT_EQ(FilesIn(dir / "root"), std::vector<std::string>{"[No Name]"});
 }
 
+// A volume shorter than one sector has a geometry of 0 cylinders.
+TEST(ImageBackup, ZeroCylindersGiveTheHeaderAlone) {
+    TempDir dir;
+    testsupport::ScopedChdir cd(dir.path());
+    testsupport::WriteFile(dir / "tiny.img", std::string(100, '\x5A'));
+    testsupport::LinkDrive(dir.path(), 'E', dir / "tiny.img");
+
+    filebackuptest::ScopedRecorder scoped;
+    const std::vector<Outcome> runs = BackUpImage({.backupRoot = dir / "root"});
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].result, 1);
+    EXPECT_EQ(runs[0].cells[4], "    0");
+    const std::string folder = dir / "root/[No Name]/FFFF-FFFF";
+    const std::vector<std::string> files = FilesIn(folder);
+    ASSERT_EQ(files.size(), 1u);
+    const std::string image = folder + "/" + files[0];
+    EXPECT_EQ(fs::file_size(image), 256u);
+    EXPECT_TRUE(IsReadOnlyFile(image));
+    EXPECT_EQ(testsupport::DdRange(image, 136, 8), std::string(8, '\0'));
+}
+
 struct FilterCase {
     const char* name;
     int32_t filter;

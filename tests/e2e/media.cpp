@@ -36,7 +36,7 @@ std::vector<std::string> Sorted(std::vector<std::string> v)
 
 Card MakeCard(const std::string& image, uint32_t serial, const std::string& label, int fatBits)
 {
-    const uint64_t kib = fatBits == 32 ? 34000 : fatBits == 16 ? 8192 : 1440;
+    const uint64_t kib = fatBits == 32 ? 34000 : fatBits == 16 ? 16384 : 1440;
     testsupport::MakeFatImage(image, kib, fatBits, serial, label);
     const std::string scratch = image + ".file";
     testsupport::MmdInto(image, "::/DCIM");

@@ -87,6 +87,9 @@ FatDrive::FatDrive(const FatKind& kind, const std::string& extraMkfs, const std:
         cmd += " -n " + Quote(label);
     Must(cmd + " >/dev/null");
     testsupport::LinkDrive(m_tmp.path(), 'E', m_image);
+    // FAT stamps are local time; away from UTC a mix-up of the two shows.
+    setenv("TZ", "JST-9", 1);
+    tzset();
     m_cd = std::make_unique<testsupport::ScopedChdir>(m_tmp.path());
     ReadBootSector();
 }

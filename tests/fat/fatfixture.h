@@ -56,6 +56,7 @@ public:
     uint64_t ClusterOffset(uint32_t cluster) const;
     uint64_t RootOffset() const;  // FAT12/16
     uint32_t RootCluster() const;  // FAT32
+    uint32_t RootEntries() const { return m_rootEntries; }  // FAT12/16
     uint32_t FsInfoFreeCount() const;
     void SetFsInfoNextFree(uint32_t cluster) const;
     uint32_t ClusterBytes() const { return m_bytesPerSector * m_sectorsPerCluster; }

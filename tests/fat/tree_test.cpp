@@ -207,7 +207,51 @@ TEST_P(TreeTest, ReadOnlyFileCopiesWithoutWriteBits)
     EXPECT_EQ(testsupport::ReadFile(dst), "keep me");
 }
 
-INSTANTIATE_TEST_SUITE_P(Fat, TreeTest, testing::ValuesIn(fattest::AllKinds()),
-                         [](const auto& info) { return std::string(info.param.name); });
+class ShortNameTest : public testing::TestWithParam<FatKind> {};
+
+// Short names as Japanese systems write them: code page 932 bytes, 0x05 for a
+// first byte 0xE5, and the lower-case flags of the entry. mtools reads the
+// first two only with a code page 932 setting, and the flags only without.
+// (mcopy -s adds '_' to such names on the host, so mdir -b and mtype are the oracle.)
+TEST_P(ShortNameTest, DecodeLikeMtools)
+{
+    struct Case {
+        const char* what;
+        const char* file;
+        const char* entry;
+        uint64_t at;
+        std::string bytes;
+        const char* expected;
+        bool cp932;
+    };
+    const Case cases[] = {
+        {"kanji", "PHOTO.JPG", "PHOTO   JPG", 0, "\x8E\xCA\x90\x5E    ", "写真.JPG", true},
+        {"first byte E5", "KANJI.TXT", "KANJI   TXT", 0, "\x05\x40\x8E\xCA    ", "蕁写.TXT",
+         true},
+        {"lower-case flags", "CASE.TXT", "CASE    TXT", 12, "\x18", "case.txt", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FatDrive d(GetParam());
+        d.Put(c.what, std::string("::/") + c.file);
+        d.Patch(d.ShortEntry(c.entry) + c.at, c.bytes);
+        auto listed = List("E:\\*");
+        ASSERT_EQ(listed.size(), 1u);
+        EXPECT_EQ(listed[0].name, c.expected);
+        auto mdir = d.Mtools("mdir -b -a ::/", c.cp932);
+        EXPECT_EQ(mdir.output, "::/" + listed[0].name + "\n");
+        std::string copy = d.Temp("copy");
+        auto report = platform::CopyFileA("E:\\" + listed[0].name, copy, false);
+        ASSERT_TRUE(report.ok());
+        EXPECT_TRUE(report->verified);
+        auto mtype = d.Mtools("mtype ::/" + Quote(listed[0].name), c.cp932);
+        EXPECT_EQ(testsupport::ReadFile(copy), mtype.output);
+    }
+}
+
+std::string KindName(const testing::TestParamInfo<FatKind>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Fat, TreeTest, testing::ValuesIn(fattest::AllKinds()), KindName);
+INSTANTIATE_TEST_SUITE_P(Fat, ShortNameTest, testing::ValuesIn(fattest::AllKinds()), KindName);
 
 }  // namespace

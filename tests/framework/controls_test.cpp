@@ -10,7 +10,15 @@ namespace {
 
 const DialogTemplate& Controls() {
     static const DialogTemplate t{
-        80, "controls", 0, 0, 200, 120, "ＭＳ ゴシック", 12, kCaption,
+        80,
+        "controls",
+        0,
+        0,
+        200,
+        120,
+        "ＭＳ ゴシック",
+        12,
+        kCaption,
         {
             {1, ControlKind::Static, "status", 0, 0, 150, 8, 0},
             {2, ControlKind::ProgressBar, "", 0, 10, 150, 9, kBorder},
@@ -22,12 +30,12 @@ const DialogTemplate& Controls() {
 }
 
 class ScopedScript {
-public:
+  public:
     ScopedScript() : m_previous(SetResponder(&script)) {}
     ~ScopedScript() { SetResponder(m_previous); }
     ScriptedResponder script;
 
-private:
+  private:
     Responder* m_previous;
 };
 

@@ -14,7 +14,15 @@ using testsupport::Key;
 
 const DialogTemplate& Plain() {
     static const DialogTemplate t{
-        50, "plain", 0, 0, 200, 120, "ＭＳ ゴシック", 12, kCaption | kSysMenu,
+        50,
+        "plain",
+        0,
+        0,
+        200,
+        120,
+        "ＭＳ ゴシック",
+        12,
+        kCaption | kSysMenu,
         {
             {1010, ControlKind::Edit, "", 5, 5, 80, 12, kTabStop},
             {1011, ControlKind::PushButton, "Go", 5, 20, 40, 14, kTabStop},
@@ -26,7 +34,15 @@ const DialogTemplate& Plain() {
 
 const DialogTemplate& WithDefault() {
     static const DialogTemplate t{
-        51, "default", 0, 0, 200, 120, "FixedSys", 14, kCaption,
+        51,
+        "default",
+        0,
+        0,
+        200,
+        120,
+        "FixedSys",
+        14,
+        kCaption,
         {
             {1010, ControlKind::Edit, "", 5, 5, 80, 12, kTabStop},
             {7, ControlKind::DefPushButton, "Default", 5, 20, 40, 14, kTabStop},
@@ -92,12 +108,12 @@ TEST(Dialog, ButtonClickSendsItsIdAndCheckBoxToggles) {
 // A control bound by DDX_Control works while the window exists, and has no
 // window once DoModal has returned.
 class BindingDialog : public HostDialog {
-public:
+  public:
     using HostDialog::HostDialog;
     CEdit edit;
     CStatic hint;
 
-protected:
+  protected:
     void DoDataExchange(CDataExchange* dx) override {
         HostDialog::DoDataExchange(dx);
         DDX_Control(dx, 1010, edit);
@@ -126,10 +142,10 @@ TEST(Dialog, DataExchangeBindsByIdUntilTheWindowGoes) {
 
 TEST(Dialog, EndDialogDuringInitialisationSkipsTheLoop) {
     class EndsEarly : public CDialog {
-    public:
+      public:
         EndsEarly() : CDialog(Plain()) {}
 
-    protected:
+      protected:
         BOOL OnInitDialog() override {
             EndDialog(5);
             return TRUE;

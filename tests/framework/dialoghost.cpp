@@ -23,7 +23,9 @@ void HostDialog::OnNotify(int controlId, int code, int item) {
     notifies.emplace_back(controlId, code, item);
 }
 
-void HostDialog::OnSysCommand(UINT id, LPARAM) { sysCommands.push_back(id); }
+void HostDialog::OnSysCommand(UINT id, LPARAM) {
+    sysCommands.push_back(id);
+}
 
 void HostDialog::OnCancel() {
     if (endOnCancel) CDialog::OnCancel();

@@ -9,7 +9,7 @@
 // A dialog on a test's template that runs the test's body inside its modal
 // loop and records every command and notification it receives.
 class HostDialog : public CDialog {
-public:
+  public:
     using Body = std::function<void(HostDialog&)>;
     HostDialog(const DialogTemplate& dialogTemplate, Body body);
 
@@ -18,14 +18,14 @@ public:
     std::vector<UINT> sysCommands;
     bool endOnCancel = true;  // IDCANCEL ends the dialog as the base does
 
-protected:
+  protected:
     BOOL OnInitDialog() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     void OnNotify(int controlId, int code, int item) override;
     void OnSysCommand(UINT id, LPARAM lParam) override;
     void OnCancel() override;
 
-private:
+  private:
     Body m_body;
 };
 

@@ -26,10 +26,11 @@ TEST_P(DialogUnits, ConvertLikeTheDialogManager) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DialogUnits,
-    testing::Values(UnitCase{"MainWidth", 362, 8, 724, 362}, UnitCase{"MainHeight", 267, 16, 1068, 534},
-                    UnitCase{"Zero", 0, 7, 0, 0}, UnitCase{"RoundsDown", 3, 7, 5, 3},
-                    UnitCase{"HalfRoundsUp", 2, 7, 4, 2}, UnitCase{"QuarterUp", 1, 7, 2, 1},
-                    UnitCase{"OddHeight", 4, 15, 15, 8}, UnitCase{"Negative", -3, 7, -5, -3}),
+    testing::Values(UnitCase{"MainWidth", 362, 8, 724, 362},
+                    UnitCase{"MainHeight", 267, 16, 1068, 534}, UnitCase{"Zero", 0, 7, 0, 0},
+                    UnitCase{"RoundsDown", 3, 7, 5, 3}, UnitCase{"HalfRoundsUp", 2, 7, 4, 2},
+                    UnitCase{"QuarterUp", 1, 7, 2, 1}, UnitCase{"OddHeight", 4, 15, 15, 8},
+                    UnitCase{"Negative", -3, 7, -5, -3}),
     [](const testing::TestParamInfo<UnitCase>& info) { return std::string(info.param.name); });
 
 // The template font is not installed; the gothic fallback has half-width
@@ -42,7 +43,15 @@ TEST(DialogFont, TemplateFontFallsBackToJapaneseGothic) {
 }
 
 TEST(DialogFont, DialogAndControlsArePlacedInDialogUnits) {
-    static const DialogTemplate t{7, "units", 10, 20, 200, 100, "ＭＳ ゴシック", 12, kCaption,
+    static const DialogTemplate t{7,
+                                  "units",
+                                  10,
+                                  20,
+                                  200,
+                                  100,
+                                  "ＭＳ ゴシック",
+                                  12,
+                                  kCaption,
                                   {{11, ControlKind::PushButton, "b", 13, 27, 41, 11, kTabStop}}};
     const DialogBaseUnits units = MeasureDialogFont(t.fontName, t.pointSize);
     testsupport::WidgetRect dialogRect, buttonRect;
@@ -61,6 +70,34 @@ TEST(DialogFont, DialogAndControlsArePlacedInDialogUnits) {
     EXPECT_EQ(buttonRect.y, DialogUnitsToPixelsY(27, units));
     EXPECT_EQ(buttonRect.width, DialogUnitsToPixelsX(41, units));
     EXPECT_EQ(buttonRect.height, DialogUnitsToPixelsY(11, units));
+}
+
+// Controls without an id of their own (-1) each keep their own place.
+TEST(DialogFont, ControlsSharingAnIdArePlacedEachByItsTemplate) {
+    static const DialogTemplate t{8,
+                                  "about",
+                                  0,
+                                  0,
+                                  170,
+                                  62,
+                                  "ＭＳ ゴシック",
+                                  9,
+                                  kCaption,
+                                  {{-1, ControlKind::Icon, "128", 11, 12, 20, 20, 0},
+                                   {-1, ControlKind::Static, "one", 42, 14, 119, 8, 0},
+                                   {-1, ControlKind::Static, "two", 42, 26, 119, 8, 0}}};
+    const DialogBaseUnits units = MeasureDialogFont(t.fontName, t.pointSize);
+    std::vector<testsupport::WidgetRect> rects;
+    RunHostDialog(t, [&](HostDialog& d) { rects = testsupport::ControlRects(d); });
+    ASSERT_EQ(rects.size(), 3u);
+    EXPECT_EQ(rects[0].x, DialogUnitsToPixelsX(11, units));
+    EXPECT_EQ(rects[0].width, 32);  // an icon control takes the icon's size
+    for (int i : {1, 2}) {
+        const int y = i == 1 ? 14 : 26;
+        EXPECT_EQ(rects[i].x, DialogUnitsToPixelsX(42, units)) << i;
+        EXPECT_EQ(rects[i].y, DialogUnitsToPixelsY(y, units)) << i;
+        EXPECT_EQ(rects[i].width, DialogUnitsToPixelsX(119, units)) << i;
+    }
 }
 
 }  // namespace

@@ -11,7 +11,15 @@ namespace {
 
 const DialogTemplate& Boxes() {
     static const DialogTemplate t{
-        60, "boxes", 0, 0, 200, 120, "ＭＳ ゴシック", 12, kCaption,
+        60,
+        "boxes",
+        0,
+        0,
+        200,
+        120,
+        "ＭＳ ゴシック",
+        12,
+        kCaption,
         {
             {1, ControlKind::ListBox, "", 0, 0, 90, 100, kSorted | kExtendedSel | kBorder},
             {2, ControlKind::ListBox, "", 100, 0, 90, 100, kBorder},
@@ -39,8 +47,8 @@ std::vector<std::string> Texts(const CListBox& box) {
 // Entries of the sorted box stand in byte order of their UTF-8 text, each with
 // the item data set on it, whatever order they came in.
 TEST(ListBox, SortedEntriesKeepByteOrderAndTheirData) {
-    const std::vector<std::string> input = {"C0A8-1234", "1A2B-003C", "ｶﾒﾗ", "カメラ", "b", "B",
-                                            "1A2B-003C", "",          "ZZZZ", "ä"};
+    const std::vector<std::string> input = {"C0A8-1234", "1A2B-003C", "ｶﾒﾗ", "カメラ", "b",
+                                            "B",         "1A2B-003C", "",    "ZZZZ",   "ä"};
     WithBoxes([&](CListBox& sorted, CListBox&) {
         for (size_t i = 0; i < input.size(); ++i) {
             const int at = sorted.AddString(input[i]);
@@ -84,7 +92,8 @@ TEST(ListBox, UnsortedAppendsAndInsertsWhereAsked) {
 
 TEST(ListBox, ExtendedSelectionHoldsSeveralEntries) {
     WithBoxes([](CListBox& sorted, CListBox&) {
-        for (const char* s : {"0001-0001", "0002-0002", "0003-0003", "0004-0004"}) sorted.AddString(s);
+        for (const char* s : {"0001-0001", "0002-0002", "0003-0003", "0004-0004"})
+            sorted.AddString(s);
         sorted.SetSel(0);
         sorted.SetSel(2);
         EXPECT_EQ(sorted.GetSelCount(), 2);

@@ -11,7 +11,15 @@ namespace {
 
 const DialogTemplate& Lists() {
     static const DialogTemplate t{
-        70, "lists", 0, 0, 300, 200, "ＭＳ ゴシック", 12, kCaption,
+        70,
+        "lists",
+        0,
+        0,
+        300,
+        200,
+        "ＭＳ ゴシック",
+        12,
+        kCaption,
         {
             {1001, ControlKind::ListView, "", 0, 0, 300, 90, kReportView | kSorted | kTabStop},
             {1002, ControlKind::ListView, "", 0, 100, 300, 90, kReportView},

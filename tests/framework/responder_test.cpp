@@ -38,11 +38,15 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         BoxCase{"Ok", "FAT系フォーマット以外処理できません", MB_OK, IDOK,
                 "[box] FAT系フォーマット以外処理できません"},
-        BoxCase{"LineBreaks", "論理イメージバックアップに失敗しました。\r\nファイルバックアップはキャンセルされます",
-                MB_OK, IDOK,
-                "[box] 論理イメージバックアップに失敗しました。 | ファイルバックアップはキャンセルされます"},
-        BoxCase{"WarningQuestion", "本当に書き込みますか？", MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2,
-                IDCANCEL, "[question] 本当に書き込みますか？ -> Cancel"},
+        BoxCase{
+            "LineBreaks",
+            "論理イメージバックアップに失敗しました。\r\nファイルバックアップはキャンセルされます",
+            MB_OK, IDOK,
+            "[box] 論理イメージバックアップに失敗しました。 | "
+            "ファイルバックアップはキャンセルされます"},
+        BoxCase{"WarningQuestion", "本当に書き込みますか？",
+                MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2, IDCANCEL,
+                "[question] 本当に書き込みますか？ -> Cancel"},
         BoxCase{"PlainQuestion", "a\nb", MB_OKCANCEL, IDCANCEL, "[question] a | b -> Cancel"},
         BoxCase{"ExclamationOk", "x", MB_ICONEXCLAMATION, IDOK, "[box] x"}),
     [](const testing::TestParamInfo<BoxCase>& info) { return std::string(info.param.name); });
@@ -50,39 +54,36 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(HeadlessResponder, BalloonsAndDialogsAreLinesAndDialogsAreCancelled) {
     Captured out;
     out.responder.ShowBalloon("Zelvan", "ドライブ 'E' をバックアップ中\r\nそっと", 10000, 1);
-    EXPECT_EQ(out.responder.OpenFile(OpenFileRequest{"イメージファイル", "ZVK", "*.ZVK", "/", "ZVK"}),
-              std::nullopt);
+    EXPECT_EQ(
+        out.responder.OpenFile(OpenFileRequest{"イメージファイル", "ZVK", "*.ZVK", "/", "ZVK"}),
+        std::nullopt);
     EXPECT_EQ(out.responder.BrowseFolder("フォルダ", "/tmp"), std::nullopt);
-    EXPECT_EQ(out.lines, (std::vector<std::string>{"[balloon] Zelvan: ドライブ 'E' をバックアップ中 | そっと",
-                                                   "[open-file] イメージファイル -> Cancel",
-                                                   "[browse-folder] フォルダ -> Cancel"}));
+    EXPECT_EQ(out.lines,
+              (std::vector<std::string>{"[balloon] Zelvan: ドライブ 'E' をバックアップ中 | そっと",
+                                        "[open-file] イメージファイル -> Cancel",
+                                        "[browse-folder] フォルダ -> Cancel"}));
 }
 
 // At most one status line a second; what came meanwhile is held, and only
 // the latest of it is written, later or at the end.
 TEST(HeadlessResponder, StatusLinesAreThrottledWithoutLosingTheLast) {
-    std::vector<std::string> lines;
-    {
-        Captured out;
-        out.responder.StatusChanged("copying... A.JPG - E:\\");
-        out.now += 100;
-        out.responder.StatusChanged("copying... B.JPG - E:\\");
-        out.responder.StatusChanged("copying... C.JPG - E:\\");
-        EXPECT_EQ(out.lines.size(), 1u);
-        out.now += 1000;
-        out.responder.StatusChanged("copying... D.JPG - E:\\");  // a second on: written at once
-        out.responder.StatusChanged("copying... D.JPG - E:\\");  // unchanged: nothing
-        out.now += 10;
-        out.responder.StatusChanged("done");
-        lines = out.lines;
-        out.responder.FlushStatus();
-        lines.push_back("--");
-        lines.insert(lines.end(), out.lines.begin() + static_cast<long>(lines.size() - 1),
-                     out.lines.end());
-    }
-    EXPECT_EQ(lines, (std::vector<std::string>{"[status] copying... A.JPG - E:\\",
-                                               "[status] copying... D.JPG - E:\\", "--",
-                                               "[status] done"}));
+    Captured out;
+    out.responder.StatusChanged("copying... A.JPG - E:\\");
+    out.now += 100;
+    out.responder.StatusChanged("copying... B.JPG - E:\\");
+    out.responder.StatusChanged("copying... C.JPG - E:\\");
+    EXPECT_EQ(out.lines, std::vector<std::string>{"[status] copying... A.JPG - E:\\"});
+    out.now += 1000;
+    out.responder.StatusChanged("copying... D.JPG - E:\\");  // a second on: written at once
+    out.responder.StatusChanged("copying... D.JPG - E:\\");  // unchanged: nothing
+    out.now += 10;
+    out.responder.StatusChanged("done");
+    EXPECT_EQ(out.lines.size(), 2u);
+    out.responder.FlushStatus();
+    out.responder.FlushStatus();
+    EXPECT_EQ(out.lines,
+              (std::vector<std::string>{"[status] copying... A.JPG - E:\\",
+                                        "[status] copying... D.JPG - E:\\", "[status] done"}));
 }
 
 TEST(HeadlessResponder, HeldStatusIsWrittenWhenTheResponderGoes) {

@@ -15,15 +15,19 @@ namespace {
 
 int QtKey(Key key) {
     switch (key) {
-        case Key::Escape: return Qt::Key_Escape;
-        case Key::Enter: return Qt::Key_Return;
-        case Key::Space: return Qt::Key_Space;
+        case Key::Escape:
+            return Qt::Key_Escape;
+        case Key::Enter:
+            return Qt::Key_Return;
+        case Key::Space:
+            return Qt::Key_Space;
     }
     return 0;
 }
 
 void SendMouse(QWidget* target, QEvent::Type type, const QPoint& at) {
-    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButtons held =
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
     QMouseEvent event(type, QPointF(at), target->mapToGlobal(QPointF(at)), Qt::LeftButton, held,
                       Qt::NoModifier);
     QApplication::sendEvent(target, &event);
@@ -62,8 +66,23 @@ void DoubleClickRow(const CWnd& list, int row) {
 
 WidgetRect GeometryOf(const CWnd& window) {
     if (window.Widget() == nullptr) return {};
-    const QRect r = window.Widget()->geometry();
-    return WidgetRect{r.x(), r.y(), r.width(), r.height()};
+    const QWidget* w = window.Widget();
+    const QRect r = w->geometry();
+    // A window's position is that of its frame; its size that of its inside.
+    const QPoint at = w->isWindow() ? w->frameGeometry().topLeft() : r.topLeft();
+    return WidgetRect{at.x(), at.y(), r.width(), r.height()};
+}
+
+std::vector<WidgetRect> ControlRects(const CWnd& dialog) {
+    std::vector<WidgetRect> rects;
+    if (dialog.Widget() == nullptr) return rects;
+    for (QObject* child : dialog.Widget()->children()) {
+        auto* w = qobject_cast<QWidget*>(child);
+        if (w == nullptr || w->isWindow()) continue;
+        const QRect r = w->geometry();
+        rects.push_back(WidgetRect{r.x(), r.y(), r.width(), r.height()});
+    }
+    return rects;
 }
 
 std::string FontFamilyOf(const CWnd& window) {

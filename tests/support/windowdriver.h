@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 class CWnd;
 
@@ -21,7 +22,11 @@ void DoubleClickRow(const CWnd& list, int row);
 struct WidgetRect {
     int x = 0, y = 0, width = 0, height = 0;
 };
+// In its parent; for a window the frame's position on the screen and the size
+// of its inside, as dialog templates give them.
 WidgetRect GeometryOf(const CWnd& window);
+// Geometry of each control of a dialog, in the order they were made.
+std::vector<WidgetRect> ControlRects(const CWnd& dialog);
 // The family of the font the window draws with.
 std::string FontFamilyOf(const CWnd& window);
 // True when the control has its window's focus.

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// A settings value as a number: white space skipped, one sign, then decimal
+// digits, wrapping in 32 bits, so a serial's unsigned form reads as its signed form.
+int32_t SettingsNumber(const char* text);
+
+// "%d" of a 32-bit value.
+std::string SettingsNumberText(int32_t value);
+
+// True when the last character is the single-byte separator '/'.
+bool EndsWithSeparator(const std::string& path);
+
+// The backup root as loaded: one trailing separator removed ("/" becomes empty).
+std::string WithoutTrailingSeparator(const std::string& path);

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "tests/e2e/media.h"
+#include "tests/e2e/program.h"
+#include "tests/support/testsupport.h"
+
+namespace e2etest {
+
+// One run of the real program in a folder of its own, Z: ticked for the sentinel.
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (ProgramPath().empty())
+            GTEST_SKIP() << "ZLV_TEST_BIN does not name the program";
+        for (const char* tool : {"mkfs.fat", "mcopy", "cmp", "diff"})
+            if (!testsupport::HaveCommand(tool))
+                GTEST_SKIP() << tool << " is needed";
+    }
+    // The settings file with Z: and these keys.
+    void Settings(std::map<std::string, std::string> keys)
+    {
+        keys["DRV-25"] = "1";
+        WriteSettings(dir.path(), keys);
+    }
+    std::string Root() const { return dir / "BACKUP"; }
+    // One finished image and one file backup, both equal to the card.
+    void ExpectBackedUp(const Card& card, char letter)
+    {
+        const std::vector<std::string> images = ImagesOf(Root(), card);
+        ASSERT_EQ(images.size(), 1u) << program.Log();
+        EXPECT_EQ(CompareImage(images[0], card.image), "");
+        const std::vector<std::string> trees = FileBackupsOf(Root(), card, letter);
+        ASSERT_EQ(trees.size(), 1u) << program.Log();
+        EXPECT_EQ(CompareTree(card.image, trees[0], dir / "extract"), "");
+    }
+    void ExpectNothingOf(const Card& card, char letter)
+    {
+        EXPECT_TRUE(ImagesOf(Root(), card).empty());
+        EXPECT_TRUE(FileBackupsOf(Root(), card, letter).empty());
+    }
+    static std::string Balloon(char letter)
+    {
+        return std::string("[balloon] Zelvan: ドライブ '") + letter +
+               "' をバックアップ中 | バックアップ中はそっとしておいてくださいね。";
+    }
+
+    testsupport::TempDir dir;
+    Program program{dir.path()};
+    Sentinel sentinel{dir.path()};
+};
+
+}  // namespace e2etest

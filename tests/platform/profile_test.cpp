@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/profile.h"
+#include "tests/support/testsupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Read(const std::string& path, const char* section, const char* key,
+                 const char* defaultValue, uint32_t size = 256, uint32_t* count = nullptr) {
+    std::vector<char> buffer(size + 1, '#');
+    const uint32_t n = platform::GetPrivateProfileStringA(section, key, defaultValue, buffer.data(),
+                                                          size, path.c_str());
+    if (count != nullptr) *count = n;
+    return std::string(buffer.data());
+}
+
+std::vector<std::string> Entries(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        names.push_back(entry.path().filename().string());
+    }
+    return names;
+}
+
+struct ReadCase {
+    const char* name;
+    std::string file;
+    const char* section;
+    const char* key;
+    std::string expected;
+};
+
+const std::string kJapanese = "あ";  // three bytes in UTF-8
+
+TEST(Profile, ReadsHandWrittenFiles) {
+    const ReadCase cases[] = {
+        {"plain", "[ZELVAN]\nDOIMAGE=1\n", "ZELVAN", "DOIMAGE", "1"},
+        {"crlf", "[ZELVAN]\r\nDOIMAGE=2\r\nMOVE=1\r\n", "ZELVAN", "MOVE", "1"},
+        {"crlf last line", "[ZELVAN]\r\nDEFDIR=/srv/b\r\n", "ZELVAN", "DEFDIR", "/srv/b"},
+        {"spaces around", "  [ ZELVAN ]  \n  DEFDIR \t=  /home/a b \t \n", "ZELVAN", "DEFDIR",
+         "/home/a b"},
+        {"quotes dropped", "[ZELVAN]\nDEFDIR = \" /x \" \n", "ZELVAN", "DEFDIR", " /x "},
+        {"one quote kept", "[ZELVAN]\nK=\"abc\n", "ZELVAN", "K", "\"abc"},
+        {"first duplicate wins", "[ZELVAN]\nK=1\nK=2\n", "ZELVAN", "K", "1"},
+        {"names ignore case", "[zelVAN]\ndoImage=7\n", "ZELVAN", "DOIMAGE", "7"},
+        {"empty value is no default", "[ZELVAN]\nDEFDIR=\n", "ZELVAN", "DEFDIR", ""},
+        {"equals in value", "[ZELVAN]\nK=a=b\n", "ZELVAN", "K", "a=b"},
+        {"unterminated last line", "[ZELVAN]\nA=9", "ZELVAN", "A", "9"},
+        {"utf-8 value", "[ZELVAN]\nDEFDIR=/家/" + kJapanese + "\n", "ZELVAN", "DEFDIR",
+         "/家/" + kJapanese},
+        {"missing key", "[ZELVAN]\nMOVE=1\n", "ZELVAN", "DOIMAGE", "dflt"},
+        {"missing section", "[OTHER]\nDOIMAGE=5\n", "ZELVAN", "DOIMAGE", "dflt"},
+        {"key of another section", "[OTHER]\nK=5\n[ZELVAN]\nM=1\n", "ZELVAN", "K", "dflt"},
+        {"section ends at the next", "[ZELVAN]\nA=1\n[X]\nK=2\n", "ZELVAN", "K", "dflt"},
+        {"key before any section", "K=3\n[ZELVAN]\nA=1\n", "ZELVAN", "K", "dflt"},
+        {"comment is no key", "[ZELVAN]\n;K=5\n", "ZELVAN", "K", "dflt"},
+        {"empty file", "", "ZELVAN", "K", "dflt"},
+        {"prefix of a name is no match", "[ZELVAN]\nDRV-0=1\n", "ZELVAN", "DRV-00", "dflt"},
+    };
+    testsupport::TempDir dir;
+    const std::string path = dir / "ZVL12.ini";
+    for (const ReadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::WriteFile(path, c.file);
+        EXPECT_EQ(Read(path, c.section, c.key, "dflt"), c.expected);
+    }
+}
+
+TEST(Profile, MissingOrUnreadableFileGivesDefault) {
+    testsupport::TempDir dir;
+    EXPECT_EQ(Read(dir / "none.ini", "ZELVAN", "K", "0"), "0");
+    EXPECT_EQ(Read(dir / "no/such/folder.ini", "ZELVAN", "K", "1"), "1");
+    EXPECT_EQ(Read(dir.path(), "ZELVAN", "K", "2"), "2");  // a folder
+    EXPECT_EQ(Read(dir / "none.ini", "ZELVAN", "K", nullptr), "");
+}
+
+struct CutCase {
+    const char* name;
+    std::string value;
+    uint32_t size;
+    std::string expected;
+};
+
+// Values longer than the buffer are cut, never inside a character.
+TEST(Profile, CutsValueToTheBuffer) {
+    std::string japanese = "a";
+    for (int i = 0; i < 200; ++i) japanese += kJapanese;
+    const CutCase cases[] = {
+        {"255 of 256", std::string(300, 'x'), 256, std::string(255, 'x')},
+        {"exactly fits", std::string(255, 'y'), 256, std::string(255, 'y')},
+        {"not inside a character", japanese, 256, japanese.substr(0, 1 + 84 * 3)},
+        {"character that fits exactly", "ab" + kJapanese, 6, "ab" + kJapanese},
+        {"character one byte too long", "abc" + kJapanese, 6, "abc"},
+        {"buffer of one", "abc", 1, ""},
+    };
+    testsupport::TempDir dir;
+    const std::string path = dir / "ZVL12.ini";
+    for (const CutCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::WriteFile(path, "[ZELVAN]\nK=" + c.value + "\n");
+        uint32_t count = 0;
+        EXPECT_EQ(Read(path, "ZELVAN", "K", "", c.size, &count), c.expected);
+        EXPECT_EQ(count, c.expected.size());
+        // The default obeys the same limit.
+        EXPECT_EQ(Read(path, "ZELVAN", "NONE", c.value.c_str(), c.size), c.expected);
+    }
+}
+
+struct WriteCase {
+    const char* name;
+    std::optional<std::string> before;  // nullopt: no file yet
+    const char* key;
+    const char* value;
+    std::string after;
+};
+
+TEST(Profile, WritesKeepEveryOtherLine) {
+    const WriteCase cases[] = {
+        {"creates the file", std::nullopt, "MOVE", "0", "[ZELVAN]\nMOVE=0\n"},
+        {"empty file", "", "MOVE", "0", "[ZELVAN]\nMOVE=0\n"},
+        {"replaces in place, crlf kept", "[ZELVAN]\r\nMOVE=0\r\nDOFILE=1\r\n", "MOVE", "1",
+         "[ZELVAN]\r\nMOVE=1\r\nDOFILE=1\r\n"},
+        {"replaces with the file's spelling", "[zelvan]\n  move = 0  \nX=1\n", "MOVE", "1",
+         "[zelvan]\nmove=1\nX=1\n"},
+        {"only the first duplicate", "[ZELVAN]\nA=1\nA=2\n", "A", "9", "[ZELVAN]\nA=9\nA=2\n"},
+        {"new key before the next section", "[ZELVAN]\nA=1\n\n\n[OTHER]\nB=2\n", "C", "3",
+         "[ZELVAN]\nA=1\nC=3\n\n\n[OTHER]\nB=2\n"},
+        {"new key at the end of the file", "[ZELVAN]\nA=1\n\n", "C", "3", "[ZELVAN]\nA=1\nC=3\n\n"},
+        {"new key into a crlf file", "[ZELVAN]\r\nA=1\r\n", "B", "2", "[ZELVAN]\r\nA=1\r\nB=2\r\n"},
+        {"new key after an unterminated line", "[ZELVAN]\nA=1", "B", "2", "[ZELVAN]\nA=1\nB=2\n"},
+        {"new section at the end", "; mine\n[OTHER]\nB=2\n", "K", "v",
+         "; mine\n[OTHER]\nB=2\n[ZELVAN]\nK=v\n"},
+        {"new section after an unterminated line", "[OTHER]\nB=2", "K", "v",
+         "[OTHER]\nB=2\n[ZELVAN]\nK=v\n"},
+        {"comments and strangers stay", "; top\n[ZELVAN]\n; note\nX = keep \nA=1\n[B]\nA=5\n", "A",
+         "2", "; top\n[ZELVAN]\n; note\nX = keep \nA=2\n[B]\nA=5\n"},
+        {"key of another section untouched", "[B]\nA=5\n[ZELVAN]\nC=1\n", "A", "2",
+         "[B]\nA=5\n[ZELVAN]\nC=1\nA=2\n"},
+        {"value with outer spaces is quoted", "[ZELVAN]\n", "DEFDIR", " /x ",
+         "[ZELVAN]\nDEFDIR=\" /x \"\n"},
+        {"empty value", "[ZELVAN]\nDEFDIR=/a\n", "DEFDIR", "", "[ZELVAN]\nDEFDIR=\n"},
+    };
+    testsupport::TempDir dir;
+    const std::string path = dir / "ZVL12.ini";
+    for (const WriteCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(path);
+        if (c.before) testsupport::WriteFile(path, *c.before);
+        EXPECT_EQ(platform::WritePrivateProfileStringA("ZELVAN", c.key, c.value, path.c_str()), 1);
+        EXPECT_EQ(testsupport::ReadFile(path), c.after);
+        EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"ZVL12.ini"});  // no temp left
+    }
+}
+
+// Whatever is written reads back byte for byte.
+TEST(Profile, ValuesReadBackAsWritten) {
+    testsupport::TempDir dir;
+    const std::string path = dir / "ZVL12.ini";
+    for (const char* value : {"", "-1062727116", " lead", "trail\t", "\"quoted\"", "\"", "a=b",
+                              "x;y", "/家/あ/日本", "[ZELVAN]"}) {
+        SCOPED_TRACE(value);
+        ASSERT_EQ(platform::WritePrivateProfileStringA("ZELVAN", "K", value, path.c_str()), 1);
+        EXPECT_EQ(Read(path, "ZELVAN", "k", "dflt"), value);
+    }
+}
+
+TEST(Profile, ReplaceKeepsThePermissions) {
+    testsupport::TempDir dir;
+    const std::string path = dir / "ZVL12.ini";
+    testsupport::WriteFile(path, "[ZELVAN]\nA=1\n");
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    ASSERT_EQ(platform::WritePrivateProfileStringA("ZELVAN", "A", "2", path.c_str()), 1);
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+// Runs fn in a child without root's rights when we are root, so that folder
+// permissions count; returns what fn returned.
+int WithoutRoot(int (*fn)(const char*), const char* path) {
+    if (!testsupport::IsRoot()) return fn(path);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(99);
+        _exit(fn(path));
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int WriteOne(const char* path) {
+    return platform::WritePrivateProfileStringA("ZELVAN", "A", "2", path);
+}
+
+TEST(Profile, UnwritableFileIsLeftIntact) {
+    testsupport::TempDir dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    const std::string folder = dir / "ro";
+    const std::string path = folder + "/ZVL12.ini";
+    const std::string before = "[ZELVAN]\r\nA=1\r\n";
+    ASSERT_TRUE(fs::create_directory(folder));
+    testsupport::WriteFile(path, before);
+    ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+    ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+    EXPECT_EQ(WithoutRoot(WriteOne, path.c_str()), 0) << "read-only folder";
+    EXPECT_EQ(testsupport::ReadFile(path), before);
+    EXPECT_EQ(Entries(folder), std::vector<std::string>{"ZVL12.ini"});
+
+    ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    EXPECT_EQ(WriteOne(path.c_str()), 0) << "read-only file, even for root";
+    EXPECT_EQ(testsupport::ReadFile(path), before);
+
+    EXPECT_EQ(WriteOne(dir.path().c_str()), 0) << "a folder";
+    EXPECT_EQ(WriteOne((dir / "no/such/ZVL12.ini").c_str()), 0) << "no folder";
+    EXPECT_EQ(Entries(folder), std::vector<std::string>{"ZVL12.ini"});
+}
+
+// A value or name with a line break would turn into lines of its own.
+TEST(Profile, RefusesTextsThatCannotBeReadBack) {
+    testsupport::TempDir dir;
+    const std::string path = dir / "ZVL12.ini";
+    const std::string before = "[ZELVAN]\nA=1\n";
+    testsupport::WriteFile(path, before);
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* value;
+    } cases[] = {
+        {"ZELVAN", "A", "x\n[ZELVAN]\nDOIMAGE=0"},
+        {"ZELVAN", "A", "x\ry"},
+        {"ZELVAN", "A=B", "1"},
+        {"ZELVAN", "", "1"},
+        {"ZELVAN", ";A", "1"},
+        {"ZEL]VAN", "A", "1"},
+        {"ZELVAN", nullptr, "1"},
+        {"ZELVAN", "A", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key != nullptr ? c.key : "null key");
+        EXPECT_EQ(platform::WritePrivateProfileStringA(c.section, c.key, c.value, path.c_str()), 0);
+        EXPECT_EQ(testsupport::ReadFile(path), before);
+    }
+}
+
+}  // namespace
