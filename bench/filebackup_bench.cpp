@@ -127,7 +127,7 @@ class BenchWindow : public CMonitorDlg {
 };
 
 struct Timings {
-    double zelvan = 0, mcopy = 0, dd = 0;
+    double zelvan = 0, mcopy = 0, mcopySync = 0, dd = 0;
     long zelvanRssKiB = 0, childRssKiB = 0;
 };
 
@@ -160,8 +160,10 @@ void Report(const Timings& t, uint64_t bytes, bool cold) {
                 t.zelvanRssKiB);
     std::printf("mcopy -s     %7.2f s  %7.1f MB/s  peak RSS %ld KiB\n", t.mcopy, mb / t.mcopy,
                 t.childRssKiB);
+    std::printf("mcopy + sync %7.2f s  %7.1f MB/s\n", t.mcopySync, mb / t.mcopySync);
     std::printf("dd           %7.2f s  %7.1f MB/s\n", t.dd, mb / t.dd);
     std::printf("ratio file backup / mcopy: %.2f (goal > 1)\n", t.mcopy / t.zelvan);
+    std::printf("ratio file backup / (mcopy + sync): %.2f\n", t.mcopySync / t.zelvan);
     std::printf("ratio file backup / dd:    %.2f (goal >= 0.7)\n", t.dd / t.zelvan);
 }
 
@@ -186,6 +188,11 @@ int main(int argc, char** argv) {
     t.mcopy = TimeShell("/usr/bin/time -f %M -o " + rss + " mcopy -s -m -n -i " + kImage +
                         " '::/*' " + run + "/out-mcopy/");
     std::ifstream(rss) >> t.childRssKiB;
+    // The backup's copies are on stable storage when it ends; this mcopy's are too.
+    fs::remove_all(run + "/out-mcopy-sync");
+    fs::create_directories(run + "/out-mcopy-sync");
+    t.mcopySync =
+        TimeShell("mcopy -s -m -n -i " + kImage + " '::/*' " + run + "/out-mcopy-sync/ && sync");
     t.dd = TimeShell("dd if=" + kImage +
                      " of=/dev/null bs=1M count=" + std::to_string(bytes >> 20) + " status=none");
     Report(t, bytes, cold);

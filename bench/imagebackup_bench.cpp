@@ -4,10 +4,12 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "app/zlv12dlg.h"
@@ -45,46 +47,39 @@ double TimeCommand(const std::string& command) {
     return Seconds(start);
 }
 
+using Body = std::function<void(CMonitorDlg&)>;
+
+// The main window, offscreen, with the bench's work done inside its loop.
 class BenchWindow : public CMonitorDlg {
   public:
-    explicit BenchWindow(std::string root) : m_root(std::move(root)) {}
-    double seconds = 0;
-    int result = 0;
+    explicit BenchWindow(const Body& body) : m_body(body) {}
 
   protected:
     BOOL OnInitDialog() override {
         const BOOL init = CMonitorDlg::OnInitDialog();
         m_calls.Post([this] {
-            m_backupRoot = m_root;
-            m_imageSettleMs = 0;
-            const auto start = std::chrono::steady_clock::now();
-            result = BackupImage(kDrive);
-            seconds = Seconds(start);
+            m_body(*this);
             EndDialog(IDOK);
         });
         return init;
     }
 
   private:
-    std::string m_root;
+    const Body& m_body;
     DeferredCalls m_calls;
 };
 
 class BenchApp : public CWinApp {
   public:
-    explicit BenchApp(std::string root) : m_root(std::move(root)) {}
-    double seconds = 0;
-    int result = 0;
+    explicit BenchApp(Body body) : m_body(std::move(body)) {}
     BOOL InitInstance() override {
-        BenchWindow window(m_root);
+        BenchWindow window(m_body);
         window.DoModal();
-        seconds = window.seconds;
-        result = window.result;
         return FALSE;
     }
 
   private:
-    std::string m_root;
+    Body m_body;
 };
 
 uint32_t TrackBytesOfDrive() {
@@ -113,26 +108,39 @@ int BenchOneSize(uint64_t mib, const std::string& dir, char** argv) {
     const double bytes = static_cast<double>(mib) * 1024 * 1024;
     Sh("cat " + Quote(volume) + " > /dev/null");  // same cache state for every peer
 
-    const double dd = TimeCommand("dd if=" + Quote(volume) + " of=" + Quote(dir + "/dd.out") +
-                                  " bs=" + std::to_string(track) + " conv=fsync status=none");
-    fs::remove(dir + "/dd.out");
-    BenchApp app(dir + "/root");
+    // Rounds alternate the peers; the best time of each counts.
+    constexpr int kRounds = 3;
+    double dd = 1e9, ours = 1e9, cp = 1e9;
+    int result = 1;
+    BenchApp app([&](CMonitorDlg& window) {
+        window.m_backupRoot = dir + "/root";
+        window.m_imageSettleMs = 0;
+        for (int round = 0; round < kRounds; ++round) {
+            dd = std::min(dd,
+                          TimeCommand("dd if=" + Quote(volume) + " of=" + Quote(dir + "/dd.out") +
+                                      " bs=" + std::to_string(track) + " conv=fsync status=none"));
+            fs::remove(dir + "/dd.out");
+            const auto start = std::chrono::steady_clock::now();
+            result &= window.BackupImage(kDrive);
+            ours = std::min(ours, Seconds(start));
+            Sh("chmod -R u+w " + Quote(dir + "/root") + " && rm -rf " + Quote(dir + "/root"));
+            cp = std::min(
+                cp, TimeCommand("cp " + Quote(volume) + " " + Quote(dir + "/cp.out") + " && sync"));
+            fs::remove(dir + "/cp.out");
+        }
+    });
     app.Run(1, argv);
     const long rss = PeakRssKiB();
-    Sh("chmod -R u+w " + Quote(dir + "/root") + " && rm -rf " + Quote(dir + "/root"));
-    const double cp =
-        TimeCommand("cp " + Quote(volume) + " " + Quote(dir + "/cp.out") + " && sync");
-    fs::remove(dir + "/cp.out");
 
-    std::printf("%5llu MiB  track %u B  result %d\n", static_cast<unsigned long long>(mib), track,
-                app.result);
+    std::printf("%5llu MiB  track %u B  result %d  best of %d\n",
+                static_cast<unsigned long long>(mib), track, result, kRounds);
     std::printf("  dd   %8.1f MB/s\n", bytes / dd / 1e6);
     std::printf("  ours %8.1f MB/s  ratio to dd %.3f (goal >= 0.95)  to cp+sync %.3f\n",
-                bytes / app.seconds / 1e6, dd / app.seconds, cp / app.seconds);
+                bytes / ours / 1e6, dd / ours, cp / ours);
     std::printf("  cp   %8.1f MB/s\n", bytes / cp / 1e6);
     std::printf("  peak RSS %ld KiB\n", rss);
     fs::remove(volume);
-    return app.result == 1 ? 0 : 1;
+    return result == 1 ? 0 : 1;
 }
 
 }  // namespace
@@ -141,13 +149,15 @@ int main(int argc, char** argv) {
     if (argc == 4 && std::string(argv[1]) == "--one") {
         return BenchOneSize(std::strtoull(argv[2], nullptr, 10), argv[3], argv);
     }
-    char tmpl[] = "/tmp/zlvbench.XXXXXX";
-    const std::string base = argc > 1 ? std::string(argv[1]) : std::string(mkdtemp(tmpl));
+    // A work folder on the disk to measure (default under /tmp).
+    std::string base = (argc > 1 ? std::string(argv[1]) : std::string("/tmp")) + "/zlvbench.XXXXXX";
+    if (mkdtemp(base.data()) == nullptr) return 1;
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
     int status = 0;
     for (uint64_t mib : {256u, 1024u}) {
         const std::string dir = base + "/" + std::to_string(mib);
-        status |=
-            std::system(("/proc/self/exe --one " + std::to_string(mib) + " " + Quote(dir)).c_str());
+        const std::string one = Quote(self) + " --one " + std::to_string(mib) + " " + Quote(dir);
+        status |= std::system(one.c_str());
     }
     fs::remove_all(base);
     return status == 0 ? 0 : 1;

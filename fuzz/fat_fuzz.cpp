@@ -19,38 +19,29 @@ using platform::fat::FatVolume;
 // Keeps one input's walk short however the tree is cross-linked.
 constexpr int kMaxFolders = 256;
 
-void ReadEveryFile(FatVolume& volume, const platform::fat::DirListing& listing)
-{
+void ReadEveryFile(FatVolume& volume, const platform::fat::DirListing& listing) {
     for (const auto& item : listing.items) {
-        if (!item.safe || item.dot || item.isDirectory())
-            continue;
+        if (!item.safe || item.dot || item.isDirectory()) continue;
         uint64_t total = 0;
         auto read = platform::fat::ReadFileData(volume, item, [&total](const uint8_t*, size_t len) {
             total += len;
             return true;
         });
-        if (read && read->bytes > item.size)
-            __builtin_trap();
+        if (read && read->bytes > item.size) __builtin_trap();
     }
 }
 
-void Walk(FatVolume& volume, std::vector<std::string>& path, int& folders)
-{
-    if (++folders > kMaxFolders)
-        return;
+void Walk(FatVolume& volume, std::vector<std::string>& path, int& folders) {
+    if (++folders > kMaxFolders) return;
     auto dir = volume.OpenFolder(path);
-    if (!dir)
-        return;
+    if (!dir) return;
     auto listing = volume.ReadDirectory(*dir);
-    if (!listing)
-        return;
+    if (!listing) return;
     ReadEveryFile(volume, *listing);
     for (const auto& item : listing->items) {
-        if (!item.safe || item.dot)
-            continue;
+        if (!item.safe || item.dot) continue;
         // Nothing reported may ever be able to leave its folder on the host.
-        if (!platform::fat::IsSafeName(item.name))
-            __builtin_trap();
+        if (!platform::fat::IsSafeName(item.name)) __builtin_trap();
         if (item.isDirectory()) {
             path.push_back(item.name);
             Walk(volume, path, folders);
@@ -59,8 +50,7 @@ void Walk(FatVolume& volume, std::vector<std::string>& path, int& folders)
     }
 }
 
-void WriteSome(FatVolume& volume)
-{
+void WriteSome(FatVolume& volume) {
     auto root = volume.ReadDirectory(volume.Root());
     if (root) {
         for (size_t i = 0; i < root->items.size(); ++i) {
@@ -69,18 +59,15 @@ void WriteSome(FatVolume& volume)
         }
     }
     auto label = platform::fat::EncodeLabel("FUZZ");
-    if (label)
-        platform::fat::WriteLabel(volume, *label);
+    if (label) platform::fat::WriteLabel(volume, *label);
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     platform::fat::MemorySource source(std::vector<uint8_t>(data, data + size));
     auto volume = FatVolume::Mount(source);
-    if (!volume)
-        return 0;
+    if (!volume) return 0;
     std::vector<std::string> path;
     int folders = 0;
     Walk(**volume, path, folders);

@@ -21,25 +21,25 @@ enum : uint32_t {
 
 // Why a file operation failed.
 enum class FileError {
-    NoDrive,       // the drive's volume could not be opened
-    NotFat,        // the volume holds no FAT file system the engine reads
-    NotFound,      // no such file or folder on the volume
-    Damaged,       // the volume's structures are inconsistent (loop, out of range)
-    UnsafeName,    // a name that cannot be used on the host ('/', "..", NUL)
-    ReadOnly,      // the file carries the read-only attribute
-    Exists,        // the destination exists and must not be replaced
-    DeviceIo,      // the device failed
-    HostIo,        // the host file system failed (full, no permission)
-    Mismatch,      // the copy read back differs from the source
-    VolumeFull,    // no room on the volume for a new entry
+    NoDrive,     // the drive's volume could not be opened
+    NotFat,      // the volume holds no FAT file system the engine reads
+    NotFound,    // no such file or folder on the volume
+    Damaged,     // the volume's structures are inconsistent (loop, out of range)
+    UnsafeName,  // a name that cannot be used on the host ('/', "..", NUL)
+    ReadOnly,    // the file carries the read-only attribute
+    Exists,      // the destination exists and must not be replaced
+    DeviceIo,    // the device failed
+    HostIo,      // the host file system failed (full, no permission)
+    Mismatch,    // the copy read back differs from the source
+    VolumeFull,  // no room on the volume for a new entry
 };
 std::string DescribeFileError(FileError e);
 
 struct FindData {
-    std::string name;          // UTF-8, the long name when there is one
-    uint32_t attributes = 0;   // FILE_ATTRIBUTE_*
+    std::string name;         // UTF-8, the long name when there is one
+    uint32_t attributes = 0;  // FILE_ATTRIBUTE_*
     uint64_t size = 0;
-    int64_t lastWriteTime = 0;  // seconds since the epoch, local time read as UTC-free
+    int64_t lastWriteTime = 0;  // seconds since the epoch; the FAT stamp is read as local time
 };
 
 class DriveSearch;  // the entries of one folder, read when the search starts
@@ -61,8 +61,10 @@ struct CopyReport {
 };
 
 // Copies a file of a drive to a host path through a temporary name in the
-// destination folder and a rename; the last-write time is kept. An existing
-// read-only destination is never replaced.
+// destination folder and a rename; the last-write time is kept, the read-only
+// attribute becomes a mode without write bits. An existing read-only
+// destination is never replaced. A chain shorter than the file's size gives a
+// short copy that is not verified; callers delete a source only when verified.
 Result<CopyReport, FileError> CopyFileA(const std::string& source, const std::string& destination,
                                         bool failIfExists);
 

@@ -9,6 +9,10 @@ const DialogTemplate& DialogTemplateById(int id) {
             return AboutDialogTemplate();
         case 102:
             return MainDialogTemplate();
+        case 129:
+            return DriveOpsDialogTemplate();
+        case 130:
+            return SettingsDialogTemplate();
         default:
             return none;
     }

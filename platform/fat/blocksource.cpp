@@ -7,45 +7,41 @@
 
 namespace platform::fat {
 
-uint64_t RawVolumeSource::size() const { return m_volume.size(); }
+uint64_t RawVolumeSource::size() const {
+    return m_volume.size();
+}
 
-Result<size_t, DeviceError> RawVolumeSource::ReadAt(uint64_t offset, void* buf, size_t len)
-{
+Result<size_t, DeviceError> RawVolumeSource::ReadAt(uint64_t offset, void* buf, size_t len) {
     return m_volume.ReadAt(offset, buf, len);
 }
 
-Result<size_t, DeviceError> RawVolumeSource::WriteAt(uint64_t offset, const void* buf, size_t len)
-{
+Result<size_t, DeviceError> RawVolumeSource::WriteAt(uint64_t offset, const void* buf, size_t len) {
     return m_volume.WriteAt(offset, buf, len);
 }
 
-bool RawVolumeSource::Flush() { return m_volume.Flush(); }
+bool RawVolumeSource::Flush() {
+    return m_volume.Flush();
+}
 
-Result<size_t, DeviceError> MemorySource::ReadAt(uint64_t offset, void* buf, size_t len)
-{
-    if (offset >= m_bytes.size())
-        return size_t{0};
+Result<size_t, DeviceError> MemorySource::ReadAt(uint64_t offset, void* buf, size_t len) {
+    if (offset >= m_bytes.size()) return size_t{0};
     size_t n = static_cast<size_t>(std::min<uint64_t>(len, m_bytes.size() - offset));
     std::memcpy(buf, m_bytes.data() + offset, n);
     return n;
 }
 
-Result<size_t, DeviceError> MemorySource::WriteAt(uint64_t offset, const void* buf, size_t len)
-{
-    if (offset >= m_bytes.size())
-        return size_t{0};
+Result<size_t, DeviceError> MemorySource::WriteAt(uint64_t offset, const void* buf, size_t len) {
+    if (offset >= m_bytes.size()) return size_t{0};
     size_t n = static_cast<size_t>(std::min<uint64_t>(len, m_bytes.size() - offset));
     std::memcpy(m_bytes.data() + offset, buf, n);
     return n;
 }
 
-bool ReadExact(BlockSource& source, uint64_t offset, void* buf, size_t len)
-{
+bool ReadExact(BlockSource& source, uint64_t offset, void* buf, size_t len) {
     auto* p = static_cast<uint8_t*>(buf);
     while (len > 0) {
         auto got = source.ReadAt(offset, p, len);
-        if (!got || *got == 0)
-            return false;
+        if (!got || *got == 0) return false;
         p += *got;
         offset += *got;
         len -= *got;
@@ -53,13 +49,11 @@ bool ReadExact(BlockSource& source, uint64_t offset, void* buf, size_t len)
     return true;
 }
 
-bool WriteExact(BlockSource& source, uint64_t offset, const void* buf, size_t len)
-{
+bool WriteExact(BlockSource& source, uint64_t offset, const void* buf, size_t len) {
     const auto* p = static_cast<const uint8_t*>(buf);
     while (len > 0) {
         auto put = source.WriteAt(offset, p, len);
-        if (!put || *put == 0)
-            return false;
+        if (!put || *put == 0) return false;
         p += *put;
         offset += *put;
         len -= *put;

@@ -17,7 +17,7 @@ namespace platform::fat {
 // The bytes of one volume, wherever they live: the engine reads and writes
 // through this and nothing else, so it runs over a device and over memory.
 class BlockSource {
-public:
+  public:
     virtual ~BlockSource() = default;
     virtual uint64_t size() const = 0;
     // Moves up to len bytes at offset; a transfer crossing the end is cut there.
@@ -28,20 +28,20 @@ public:
 
 // A drive's raw volume.
 class RawVolumeSource : public BlockSource {
-public:
+  public:
     explicit RawVolumeSource(RawVolume& volume) : m_volume(volume) {}
     uint64_t size() const override;
     Result<size_t, DeviceError> ReadAt(uint64_t offset, void* buf, size_t len) override;
     Result<size_t, DeviceError> WriteAt(uint64_t offset, const void* buf, size_t len) override;
     bool Flush() override;
 
-private:
+  private:
     RawVolume& m_volume;
 };
 
 // A volume held in memory (fuzzing, tests).
 class MemorySource : public BlockSource {
-public:
+  public:
     explicit MemorySource(std::vector<uint8_t> bytes) : m_bytes(std::move(bytes)) {}
     uint64_t size() const override { return m_bytes.size(); }
     Result<size_t, DeviceError> ReadAt(uint64_t offset, void* buf, size_t len) override;
@@ -49,7 +49,7 @@ public:
     bool Flush() override { return true; }
     const std::vector<uint8_t>& bytes() const { return m_bytes; }
 
-private:
+  private:
     std::vector<uint8_t> m_bytes;
 };
 

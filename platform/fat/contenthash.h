@@ -10,11 +10,11 @@ namespace platform::fat {
 // pieces: four FNV-1a style lanes over 8-byte words, folded with the length.
 // Not cryptographic; it catches a copy that differs from what was read.
 class ContentHash {
-public:
+  public:
     void Update(const uint8_t* data, size_t len);
     uint64_t Final() const;
 
-private:
+  private:
     void Block(const uint8_t* block);
 
     static constexpr size_t kBlock = 32;

@@ -8,12 +8,12 @@
 namespace platform::fat {
 namespace {
 
-DirItem ItemOf(const DirEntry& e, FatType type, size_t slot)
-{
+DirItem ItemOf(const DirEntry& e, FatType type, size_t slot) {
     DirItem item;
     RawName raw = RawNameOf(e);
     item.dot = IsDotEntry(raw);
-    item.shortName = item.dot ? std::string(raw[1] == '.' ? ".." : ".") : DecodeShortName(raw, e.caseFlags);
+    item.shortName =
+        item.dot ? std::string(raw[1] == '.' ? ".." : ".") : DecodeShortName(raw, e.caseFlags);
     item.name = item.shortName;
     item.attributes = e.attributes;
     uint32_t high = type == FatType::Fat32 ? Load16(e.clusterHigh) : 0;
@@ -26,8 +26,7 @@ DirItem ItemOf(const DirEntry& e, FatType type, size_t slot)
 }
 
 // The long name is taken only for an ordinary entry; dot entries keep their own.
-void AttachLongName(DirItem& item, LongNameBuilder& lfn, const RawName& raw)
-{
+void AttachLongName(DirItem& item, LongNameBuilder& lfn, const RawName& raw) {
     size_t first = lfn.firstSlot();
     std::optional<std::string> longName = lfn.Take(ShortNameChecksum(raw));
     if (longName && !item.dot) {
@@ -37,16 +36,14 @@ void AttachLongName(DirItem& item, LongNameBuilder& lfn, const RawName& raw)
     item.safe = item.dot || (IsSafeName(item.name) && IsSafeName(item.shortName));
 }
 
-bool IsLabel(const DirEntry& e)
-{
+bool IsLabel(const DirEntry& e) {
     return (e.attributes & kVolumeLabel) && (e.attributes & kLongName) != kLongName &&
            !(e.attributes & kDirectory);
 }
 
 }  // namespace
 
-DirListing ParseDirectory(DirImage image, FatType type)
-{
+DirListing ParseDirectory(DirImage image, FatType type) {
     DirListing out;
     LongNameBuilder lfn;
     size_t count = image.slotCount();
@@ -54,11 +51,9 @@ DirListing ParseDirectory(DirImage image, FatType type)
         DirEntry e;
         std::memcpy(&e, image.bytes.data() + slot * kDirEntrySize, sizeof e);
         if (e.name[0] == kEntryEnd || e.name[0] == kEntryDeleted) {
-            if (!out.freeSlot)
-                out.freeSlot = slot;
+            if (!out.freeSlot) out.freeSlot = slot;
             lfn.Reset();
-            if (e.name[0] == kEntryEnd)
-                break;
+            if (e.name[0] == kEntryEnd) break;
             continue;
         }
         if ((e.attributes & kLongName) == kLongName) {
@@ -68,8 +63,7 @@ DirListing ParseDirectory(DirImage image, FatType type)
             continue;
         }
         if (IsLabel(e)) {
-            if (!out.label)
-                out.label = VolumeLabelEntry{slot, RawNameOf(e)};
+            if (!out.label) out.label = VolumeLabelEntry{slot, RawNameOf(e)};
             lfn.Reset();
             continue;
         }

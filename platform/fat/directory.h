@@ -38,7 +38,7 @@ struct DirListing {
     DirImage image;
     std::vector<DirItem> items;
     std::optional<VolumeLabelEntry> label;  // the first label entry
-    std::optional<size_t> freeSlot;          // the first slot free for a new entry
+    std::optional<size_t> freeSlot;         // the first slot free for a new entry
 };
 
 // Decodes every slot up to the end mark. Label entries are kept apart, deleted

@@ -4,29 +4,24 @@
 
 namespace platform::fat {
 
-uint64_t DirImage::SlotOffset(size_t slot) const
-{
+uint64_t DirImage::SlotOffset(size_t slot) const {
     uint64_t at = static_cast<uint64_t>(slot) * kDirEntrySize;
-    if (clusterOffsets.empty())
-        return fixedOffset + at;
+    if (clusterOffsets.empty()) return fixedOffset + at;
     return clusterOffsets[at / clusterBytes] + at % clusterBytes;
 }
 
 bool ReadRuns(BlockSource& source, const Layout& layout, const std::vector<ClusterRun>& runs,
-              uint8_t* out)
-{
+              uint8_t* out) {
     for (const ClusterRun& run : runs) {
         size_t len = static_cast<size_t>(run.count) * layout.clusterBytes;
-        if (!ReadExact(source, layout.ClusterOffset(run.first), out, len))
-            return false;
+        if (!ReadExact(source, layout.ClusterOffset(run.first), out, len)) return false;
         out += len;
     }
     return true;
 }
 
 Result<DirImage, FileError> ReadDirImage(BlockSource& source, FatTable& fat, const Layout& layout,
-                                         DirRef dir)
-{
+                                         DirRef dir) {
     DirImage image;
     image.clusterBytes = layout.clusterBytes;
     if (dir.cluster == 0 && layout.type != FatType::Fat32) {
@@ -38,17 +33,14 @@ Result<DirImage, FileError> ReadDirImage(BlockSource& source, FatTable& fat, con
     }
     uint64_t limit = std::max<uint64_t>(1, kMaxDirectoryBytes / layout.clusterBytes);
     auto chain = fat.Walk(dir.cluster, limit);
-    if (!chain)
-        return chain.error();
-    if (chain->clusters == 0)
-        return FileError::Damaged;
+    if (!chain) return chain.error();
+    if (chain->clusters == 0) return FileError::Damaged;
     image.bytes.resize(static_cast<size_t>(chain->clusters * layout.clusterBytes));
     for (const ClusterRun& run : chain->runs) {
         for (uint32_t i = 0; i < run.count; ++i)
             image.clusterOffsets.push_back(layout.ClusterOffset(run.first + i));
     }
-    if (!ReadRuns(source, layout, chain->runs, image.bytes.data()))
-        return FileError::DeviceIo;
+    if (!ReadRuns(source, layout, chain->runs, image.bytes.data())) return FileError::DeviceIo;
     return image;
 }
 

@@ -2,32 +2,25 @@
 
 namespace platform::fat {
 
-std::optional<DrivePath> ParseDrivePath(const std::string& text)
-{
-    if (text.size() < 3 || text[1] != ':' || text[2] != '\\')
-        return std::nullopt;
+std::optional<DrivePath> ParseDrivePath(const std::string& text) {
+    if (text.size() < 3 || text[1] != ':' || text[2] != '\\') return std::nullopt;
     char letter = text[0];
-    if (letter >= 'a' && letter <= 'z')
-        letter = static_cast<char>(letter - 'a' + 'A');
-    if (letter < 'A' || letter > 'Z')
-        return std::nullopt;
+    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+    if (letter < 'A' || letter > 'Z') return std::nullopt;
     DrivePath path{letter, {}};
     size_t start = 3;
     while (start < text.size()) {
         size_t end = text.find('\\', start);
-        if (end == std::string::npos)
-            end = text.size();
+        if (end == std::string::npos) end = text.size();
         std::string name = text.substr(start, end - start);
-        if (name.empty() || name == "." || name == "..")
-            return std::nullopt;
+        if (name.empty() || name == "." || name == "..") return std::nullopt;
         path.parts.push_back(std::move(name));
         start = end + 1;
     }
     return path;
 }
 
-std::optional<DrivePath> ParseSearchPattern(const std::string& pattern)
-{
+std::optional<DrivePath> ParseSearchPattern(const std::string& pattern) {
     for (const char* wildcard : {"\\*.*", "\\*"}) {
         std::string tail(wildcard);
         if (pattern.size() > tail.size() &&

@@ -5,14 +5,10 @@
 namespace platform::fat {
 
 FatTable::FatTable(BlockSource& source, const Layout& layout)
-    : m_source(source), m_layout(layout), m_ops(OpsFor(layout.type))
-{
-}
+    : m_source(source), m_layout(layout), m_ops(OpsFor(layout.type)) {}
 
-Result<FatTable::Window*, FileError> FatTable::WindowFor(uint64_t offset)
-{
-    if (offset >= m_layout.fatBytes)
-        return FileError::Damaged;
+Result<FatTable::Window*, FileError> FatTable::WindowFor(uint64_t offset) {
+    if (offset >= m_layout.fatBytes) return FileError::Damaged;
     uint64_t start = offset - offset % kWindowBytes;
     Window* victim = &m_windows[0];
     for (Window& w : m_windows) {
@@ -20,12 +16,10 @@ Result<FatTable::Window*, FileError> FatTable::WindowFor(uint64_t offset)
             w.lastUse = ++m_clock;
             return &w;
         }
-        if (w.lastUse < victim->lastUse)
-            victim = &w;
+        if (w.lastUse < victim->lastUse) victim = &w;
     }
     auto flushed = FlushWindow(*victim);
-    if (!flushed)
-        return flushed.error();
+    if (!flushed) return flushed.error();
     size_t len = static_cast<size_t>(std::min<uint64_t>(kWindowBytes, m_layout.fatBytes - start));
     victim->bytes.resize(len);
     victim->start = UINT64_MAX;
@@ -36,10 +30,8 @@ Result<FatTable::Window*, FileError> FatTable::WindowFor(uint64_t offset)
     return victim;
 }
 
-Result<bool, FileError> FatTable::FlushWindow(Window& w)
-{
-    if (w.dirtyLo >= w.dirtyHi)
-        return true;
+Result<bool, FileError> FatTable::FlushWindow(Window& w) {
+    if (w.dirtyLo >= w.dirtyHi) return true;
     // Every copy gets the same bytes, so the FATs stay mirrors of each other.
     for (uint32_t copy = 0; copy < m_layout.fatCount; ++copy) {
         uint64_t at = m_layout.fatOffset + copy * m_layout.fatBytes + w.start + w.dirtyLo;
@@ -51,36 +43,30 @@ Result<bool, FileError> FatTable::FlushWindow(Window& w)
     return true;
 }
 
-Result<bool, FileError> FatTable::Flush()
-{
+Result<bool, FileError> FatTable::Flush() {
     for (Window& w : m_windows) {
         auto r = FlushWindow(w);
-        if (!r)
-            return r;
+        if (!r) return r;
     }
     return true;
 }
 
-Result<uint32_t, FileError> FatTable::LoadRaw(uint64_t offset, uint32_t width)
-{
+Result<uint32_t, FileError> FatTable::LoadRaw(uint64_t offset, uint32_t width) {
     uint32_t raw = 0;
     // Byte by byte: a FAT12 entry may straddle two windows.
     for (uint32_t i = 0; i < width; ++i) {
         auto w = WindowFor(offset + i);
-        if (!w)
-            return w.error();
+        if (!w) return w.error();
         uint64_t at = offset + i - (*w)->start;
         raw |= static_cast<uint32_t>((*w)->bytes[at]) << (8 * i);
     }
     return raw;
 }
 
-Result<bool, FileError> FatTable::StoreRaw(uint64_t offset, uint32_t width, uint32_t raw)
-{
+Result<bool, FileError> FatTable::StoreRaw(uint64_t offset, uint32_t width, uint32_t raw) {
     for (uint32_t i = 0; i < width; ++i) {
         auto w = WindowFor(offset + i);
-        if (!w)
-            return w.error();
+        if (!w) return w.error();
         Window& win = **w;
         size_t at = static_cast<size_t>(offset + i - win.start);
         win.bytes[at] = static_cast<uint8_t>(raw >> (8 * i));
@@ -90,34 +76,25 @@ Result<bool, FileError> FatTable::StoreRaw(uint64_t offset, uint32_t width, uint
     return true;
 }
 
-Result<uint32_t, FileError> FatTable::Get(uint32_t cluster)
-{
+Result<uint32_t, FileError> FatTable::Get(uint32_t cluster) {
     uint64_t offset = m_ops.entryOffset(cluster);
     auto raw = LoadRaw(offset, m_ops.width);
-    if (!raw)
-        return raw.error();
+    if (!raw) return raw.error();
     return m_ops.decode(*raw, cluster);
 }
 
-Result<bool, FileError> FatTable::Set(uint32_t cluster, uint32_t value)
-{
-    if (!m_layout.IsCluster(cluster))
-        return FileError::Damaged;
+Result<bool, FileError> FatTable::Set(uint32_t cluster, uint32_t value) {
+    if (!m_layout.IsCluster(cluster)) return FileError::Damaged;
     uint64_t offset = m_ops.entryOffset(cluster);
     auto raw = LoadRaw(offset, m_ops.width);
-    if (!raw)
-        return raw.error();
+    if (!raw) return raw.error();
     return StoreRaw(offset, m_ops.width, m_ops.encode(*raw, cluster, value));
 }
 
-ChainEnd FatTable::Classify(uint32_t next) const
-{
-    if (next >= m_ops.endOfChainMin)
-        return ChainEnd::End;
-    if (next == 0)
-        return ChainEnd::Free;
-    if (next == m_ops.bad)
-        return ChainEnd::Bad;
+ChainEnd FatTable::Classify(uint32_t next) const {
+    if (next >= m_ops.endOfChainMin) return ChainEnd::End;
+    if (next == 0) return ChainEnd::Free;
+    if (next == m_ops.bad) return ChainEnd::Bad;
     return m_layout.IsCluster(next) ? ChainEnd::Limit : ChainEnd::OutOfRange;
 }
 
@@ -126,40 +103,33 @@ namespace {
 // Clusters already on the chain: a scan of the runs while the chain is short,
 // a bit per cluster of the volume once it is long.
 class SeenClusters {
-public:
+  public:
     explicit SeenClusters(uint32_t clusterCount) : m_count(clusterCount) {}
-    bool Contains(const Chain& chain, uint32_t c) const
-    {
-        if (!m_bits.empty())
-            return m_bits[c - 2];
+    bool Contains(const Chain& chain, uint32_t c) const {
+        if (!m_bits.empty()) return m_bits[c - 2];
         for (const ClusterRun& r : chain.runs) {
-            if (c >= r.first && c - r.first < r.count)
-                return true;
+            if (c >= r.first && c - r.first < r.count) return true;
         }
         return false;
     }
-    void Add(const Chain& chain, uint32_t c)
-    {
-        if (m_bits.empty() && chain.runs.size() < kScanRuns)
-            return;
+    void Add(const Chain& chain, uint32_t c) {
+        if (m_bits.empty() && chain.runs.size() < kScanRuns) return;
         if (m_bits.empty()) {
             m_bits.resize(m_count);
             for (const ClusterRun& r : chain.runs) {
-                for (uint32_t i = 0; i < r.count; ++i)
-                    m_bits[r.first + i - 2] = true;
+                for (uint32_t i = 0; i < r.count; ++i) m_bits[r.first + i - 2] = true;
             }
         }
         m_bits[c - 2] = true;
     }
 
-private:
+  private:
     static constexpr size_t kScanRuns = 32;
     uint32_t m_count;
     std::vector<bool> m_bits;
 };
 
-void Append(Chain& chain, uint32_t c)
-{
+void Append(Chain& chain, uint32_t c) {
     if (!chain.runs.empty() && chain.runs.back().first + chain.runs.back().count == c)
         ++chain.runs.back().count;
     else
@@ -169,8 +139,7 @@ void Append(Chain& chain, uint32_t c)
 
 }  // namespace
 
-Result<Chain, FileError> FatTable::Walk(uint32_t start, uint64_t limit)
-{
+Result<Chain, FileError> FatTable::Walk(uint32_t start, uint64_t limit) {
     Chain chain;
     SeenClusters seen(m_layout.clusterCount);
     uint32_t c = start;
@@ -183,25 +152,21 @@ Result<Chain, FileError> FatTable::Walk(uint32_t start, uint64_t limit)
         seen.Add(chain, c);
         Append(chain, c);
         auto next = Get(c);
-        if (!next)
-            return next.error();
+        if (!next) return next.error();
         chain.end = Classify(*next);
         c = *next;
     }
     return chain;
 }
 
-Result<uint32_t, FileError> FatTable::FindFree(uint32_t from)
-{
+Result<uint32_t, FileError> FatTable::FindFree(uint32_t from) {
     uint32_t count = m_layout.clusterCount;
     uint32_t first = m_layout.IsCluster(from) ? from - 2 : 0;
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t c = 2 + (first + i) % count;
         auto v = Get(c);
-        if (!v)
-            return v.error();
-        if (*v == 0)
-            return c;
+        if (!v) return v.error();
+        if (*v == 0) return c;
     }
     return uint32_t{0};
 }

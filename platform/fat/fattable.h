@@ -50,7 +50,7 @@ struct Chain {
 // The first FAT read through a small cache of windows; changes are written to
 // every FAT copy when flushed.
 class FatTable {
-public:
+  public:
     FatTable(BlockSource& source, const Layout& layout);
     FatTable(const FatTable&) = delete;
     FatTable& operator=(const FatTable&) = delete;
@@ -67,7 +67,7 @@ public:
 
     const FatOps& ops() const { return m_ops; }
 
-private:
+  private:
     struct Window {
         uint64_t start = UINT64_MAX;  // byte offset inside the FAT
         std::vector<uint8_t> bytes;

@@ -8,41 +8,31 @@
 namespace platform::fat {
 
 FatVolume::FatVolume(BlockSource& source, const Layout& layout)
-    : m_source(source), m_layout(layout), m_fat(source, m_layout)
-{
-}
+    : m_source(source), m_layout(layout), m_fat(source, m_layout) {}
 
-Result<std::unique_ptr<FatVolume>, FileError> FatVolume::Mount(BlockSource& source)
-{
+Result<std::unique_ptr<FatVolume>, FileError> FatVolume::Mount(BlockSource& source) {
     BootSector boot;
-    if (!ReadExact(source, 0, &boot, sizeof boot))
-        return FileError::NotFat;
+    if (!ReadExact(source, 0, &boot, sizeof boot)) return FileError::NotFat;
     auto layout = ParseBootSector(boot);
-    if (!layout)
-        return layout.error();
+    if (!layout) return layout.error();
     return std::unique_ptr<FatVolume>(new FatVolume(source, *layout));
 }
 
-DirRef FatVolume::Root() const
-{
+DirRef FatVolume::Root() const {
     return DirRef{m_layout.type == FatType::Fat32 ? m_layout.rootCluster : 0};
 }
 
-DirRef FatVolume::FolderOf(const DirItem& item) const
-{
+DirRef FatVolume::FolderOf(const DirItem& item) const {
     return item.firstCluster == 0 ? Root() : DirRef{item.firstCluster};
 }
 
-Result<DirListing, FileError> FatVolume::ReadDirectory(DirRef dir)
-{
+Result<DirListing, FileError> FatVolume::ReadDirectory(DirRef dir) {
     auto image = ReadDirImage(m_source, m_fat, m_layout, dir);
-    if (!image)
-        return image.error();
+    if (!image) return image.error();
     return ParseDirectory(std::move(*image), m_layout.type);
 }
 
-std::optional<size_t> FatVolume::Lookup(const DirListing& listing, const std::string& name)
-{
+std::optional<size_t> FatVolume::Lookup(const DirListing& listing, const std::string& name) {
     for (size_t i = 0; i < listing.items.size(); ++i) {
         const DirItem& it = listing.items[i];
         if (it.safe && !it.dot && (SameName(it.name, name) || SameName(it.shortName, name)))
@@ -51,16 +41,13 @@ std::optional<size_t> FatVolume::Lookup(const DirListing& listing, const std::st
     return std::nullopt;
 }
 
-Result<DirRef, FileError> FatVolume::OpenFolder(const std::vector<std::string>& path)
-{
+Result<DirRef, FileError> FatVolume::OpenFolder(const std::vector<std::string>& path) {
     std::vector<DirRef> ancestors{Root()};
     for (const std::string& name : path) {
         auto listing = ReadDirectory(ancestors.back());
-        if (!listing)
-            return listing.error();
+        if (!listing) return listing.error();
         auto at = Lookup(*listing, name);
-        if (!at || !listing->items[*at].isDirectory())
-            return FileError::NotFound;
+        if (!at || !listing->items[*at].isDirectory()) return FileError::NotFound;
         DirRef next = FolderOf(listing->items[*at]);
         if (std::find(ancestors.begin(), ancestors.end(), next) != ancestors.end())
             return FileError::Damaged;
@@ -69,19 +56,14 @@ Result<DirRef, FileError> FatVolume::OpenFolder(const std::vector<std::string>& 
     return ancestors.back();
 }
 
-Result<Located, FileError> FatVolume::Find(const std::vector<std::string>& path)
-{
-    if (path.empty())
-        return FileError::NotFound;
+Result<Located, FileError> FatVolume::Find(const std::vector<std::string>& path) {
+    if (path.empty()) return FileError::NotFound;
     auto parent = OpenFolder({path.begin(), path.end() - 1});
-    if (!parent)
-        return parent.error();
+    if (!parent) return parent.error();
     auto listing = ReadDirectory(*parent);
-    if (!listing)
-        return listing.error();
+    if (!listing) return listing.error();
     auto at = Lookup(*listing, path.back());
-    if (!at)
-        return FileError::NotFound;
+    if (!at) return FileError::NotFound;
     return Located{*parent, std::move(*listing), *at};
 }
 

@@ -23,7 +23,7 @@ struct Located {
 
 // One mounted FAT volume over a block source (which must outlive it).
 class FatVolume {
-public:
+  public:
     static Result<std::unique_ptr<FatVolume>, FileError> Mount(BlockSource& source);
     FatVolume(const FatVolume&) = delete;
     FatVolume& operator=(const FatVolume&) = delete;
@@ -42,7 +42,7 @@ public:
     // The entry named by the last element of the path.
     Result<Located, FileError> Find(const std::vector<std::string>& path);
 
-private:
+  private:
     FatVolume(BlockSource& source, const Layout& layout);
     // Index of the reportable entry called `name`, if any.
     static std::optional<size_t> Lookup(const DirListing& listing, const std::string& name);

@@ -3,48 +3,41 @@
 namespace platform::fat {
 namespace {
 
-bool Signed(const FsInfo& info)
-{
+bool Signed(const FsInfo& info) {
     return Load32(info.leadSignature) == kFsInfoLead &&
            Load32(info.structSignature) == kFsInfoStruct &&
            Load32(info.trailSignature) == kFsInfoTrail;
 }
 
-void AdjustCount(FsInfo& info, int64_t delta, uint32_t clusterCount)
-{
+void AdjustCount(FsInfo& info, int64_t delta, uint32_t clusterCount) {
     uint32_t count = Load32(info.freeCount);
-    if (count == kFsInfoUnknown)
-        return;
+    if (count == kFsInfoUnknown) return;
     int64_t now = static_cast<int64_t>(count) + delta;
     // A count that was already wrong is better marked unknown than kept wrong.
     bool plausible = count <= clusterCount && now >= 0 && now <= clusterCount;
     Store32(info.freeCount, plausible ? static_cast<uint32_t>(now) : kFsInfoUnknown);
 }
 
-void AdjustNextFree(FsInfo& info, const Layout& layout, uint32_t lowestFreed, uint32_t taken)
-{
+void AdjustNextFree(FsInfo& info, const Layout& layout, uint32_t lowestFreed, uint32_t taken) {
     uint32_t next = Load32(info.nextFree);
     if (taken != 0) {
         Store32(info.nextFree, layout.IsCluster(taken + 1) ? taken + 1 : 2);
         return;
     }
-    if (next != kFsInfoUnknown && lowestFreed != 0 && (lowestFreed < next || !layout.IsCluster(next)))
+    if (next != kFsInfoUnknown && lowestFreed != 0 &&
+        (lowestFreed < next || !layout.IsCluster(next)))
         Store32(info.nextFree, lowestFreed);
 }
 
 }  // namespace
 
 Result<bool, FileError> AdjustFsInfo(FatVolume& volume, int64_t freeDelta, uint32_t lowestFreed,
-                                     uint32_t nextFreeAfterTaking)
-{
+                                     uint32_t nextFreeAfterTaking) {
     const Layout& l = volume.layout();
-    if (l.type != FatType::Fat32 || l.fsInfoOffset == 0)
-        return true;
+    if (l.type != FatType::Fat32 || l.fsInfoOffset == 0) return true;
     FsInfo info;
-    if (!ReadExact(volume.source(), l.fsInfoOffset, &info, sizeof info))
-        return FileError::DeviceIo;
-    if (!Signed(info))
-        return true;
+    if (!ReadExact(volume.source(), l.fsInfoOffset, &info, sizeof info)) return FileError::DeviceIo;
+    if (!Signed(info)) return true;
     AdjustCount(info, freeDelta, l.clusterCount);
     AdjustNextFree(info, l, lowestFreed, nextFreeAfterTaking);
     if (!WriteExact(volume.source(), l.fsInfoOffset, &info, sizeof info))

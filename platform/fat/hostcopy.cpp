@@ -15,30 +15,23 @@ namespace {
 
 constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
 
-std::string FolderOf(const std::string& path)
-{
+std::string FolderOf(const std::string& path) {
     size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
+    if (slash == std::string::npos) return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-Result<bool, FileError> CheckDestination(const std::string& destination, bool failIfExists)
-{
+Result<bool, FileError> CheckDestination(const std::string& destination, bool failIfExists) {
     struct stat st {};
     if (lstat(destination.c_str(), &st) != 0)
         return errno == ENOENT ? Result<bool, FileError>(true) : FileError::HostIo;
-    if (failIfExists)
-        return FileError::Exists;
-    if (S_ISDIR(st.st_mode))
-        return FileError::HostIo;
-    if (IsReadOnly(destination))
-        return FileError::ReadOnly;
+    if (failIfExists) return FileError::Exists;
+    if (S_ISDIR(st.st_mode)) return FileError::HostIo;
+    if (IsReadOnly(destination)) return FileError::ReadOnly;
     return true;
 }
 
-mode_t CurrentUmask()
-{
+mode_t CurrentUmask() {
     mode_t mask = umask(022);
     umask(mask);
     return mask;
@@ -47,66 +40,52 @@ mode_t CurrentUmask()
 }  // namespace
 
 HostCopy::HostCopy(std::string destination, std::string temporary, UniqueFd fd)
-    : m_destination(std::move(destination)), m_temporary(std::move(temporary)), m_fd(std::move(fd))
-{
-}
+    : m_destination(std::move(destination)),
+      m_temporary(std::move(temporary)),
+      m_fd(std::move(fd)) {}
 
-HostCopy::~HostCopy()
-{
-    if (!m_committed)
-        unlink(m_temporary.c_str());
+HostCopy::~HostCopy() {
+    if (!m_committed) unlink(m_temporary.c_str());
 }
 
 Result<std::unique_ptr<HostCopy>, FileError> HostCopy::Begin(const std::string& destination,
-                                                             bool failIfExists)
-{
+                                                             bool failIfExists) {
     auto ok = CheckDestination(destination, failIfExists);
-    if (!ok)
-        return ok.error();
+    if (!ok) return ok.error();
     std::string temporary = FolderOf(destination) + "/.zlvcopy-XXXXXX";
     UniqueFd fd(mkostemp(temporary.data(), O_CLOEXEC));
-    if (!fd.valid())
-        return FileError::HostIo;
+    if (!fd.valid()) return FileError::HostIo;
     return std::unique_ptr<HostCopy>(new HostCopy(destination, temporary, std::move(fd)));
 }
 
-bool HostCopy::Write(const uint8_t* data, size_t len)
-{
+bool HostCopy::Write(const uint8_t* data, size_t len) {
     m_hash.Update(data, len);
     while (len > 0) {
         ssize_t n = write(m_fd.get(), data, len);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
         data += n;
         len -= static_cast<size_t>(n);
     }
     return true;
 }
 
-Result<bool, FileError> HostCopy::Commit(int64_t lastWriteTime, bool readOnly)
-{
+Result<bool, FileError> HostCopy::Commit(int64_t lastWriteTime, bool readOnly) {
     mode_t mode = 0666 & ~CurrentUmask();
-    if (readOnly)
-        mode &= ~kWriteBits;
+    if (readOnly) mode &= ~kWriteBits;
     timespec times[2] = {{0, UTIME_NOW}, {static_cast<time_t>(lastWriteTime), 0}};
     if (futimens(m_fd.get(), times) != 0 || fchmod(m_fd.get(), mode) != 0 ||
         fsync(m_fd.get()) != 0 || close(m_fd.release()) != 0)
         return FileError::HostIo;
-    if (rename(m_temporary.c_str(), m_destination.c_str()) != 0)
-        return FileError::HostIo;
+    if (rename(m_temporary.c_str(), m_destination.c_str()) != 0) return FileError::HostIo;
     m_committed = true;
-    if (!SyncDirectory(FolderOf(m_destination)))
-        return FileError::HostIo;
+    if (!SyncDirectory(FolderOf(m_destination))) return FileError::HostIo;
     return true;
 }
 
-Result<FileDigest, FileError> DigestHostFile(const std::string& path)
-{
+Result<FileDigest, FileError> DigestHostFile(const std::string& path) {
     UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.valid())
-        return FileError::HostIo;
+    if (!fd.valid()) return FileError::HostIo;
     // The pages are clean after fsync; dropping them makes this a read from the disk.
     posix_fadvise(fd.get(), 0, 0, POSIX_FADV_DONTNEED);
     std::vector<uint8_t> buffer(1 << 20);
@@ -114,12 +93,9 @@ Result<FileDigest, FileError> DigestHostFile(const std::string& path)
     FileDigest digest;
     for (;;) {
         ssize_t n = read(fd.get(), buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return FileError::HostIo;
-        if (n == 0)
-            break;
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return FileError::HostIo;
+        if (n == 0) break;
         hash.Update(buffer.data(), static_cast<size_t>(n));
         digest.bytes += static_cast<uint64_t>(n);
     }

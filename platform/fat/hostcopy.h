@@ -15,7 +15,7 @@ namespace platform::fat {
 // and renamed over the destination only when complete and on stable storage.
 // Until then (and on every failure) the temporary file is removed.
 class HostCopy {
-public:
+  public:
     // Refuses an existing destination when failIfExists, and always a read-only
     // or non-file one: the mode bits are checked here since root ignores them.
     static Result<std::unique_ptr<HostCopy>, FileError> Begin(const std::string& destination,
@@ -29,7 +29,7 @@ public:
     Result<bool, FileError> Commit(int64_t lastWriteTime, bool readOnly);
     uint64_t hash() const { return m_hash.Final(); }
 
-private:
+  private:
     HostCopy(std::string destination, std::string temporary, UniqueFd fd);
 
     std::string m_destination;

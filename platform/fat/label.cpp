@@ -13,18 +13,15 @@ namespace {
 constexpr std::string_view kForbidden = "\"*+,./:;<=>?[\\]|";
 constexpr RawName kNoName = {'N', 'O', ' ', 'N', 'A', 'M', 'E', ' ', ' ', ' ', ' '};
 
-bool AllowedAscii(char c)
-{
+bool AllowedAscii(char c) {
     auto b = static_cast<unsigned char>(c);
     return b >= 0x20 && b != 0x7F && kForbidden.find(c) == std::string_view::npos;
 }
 
-DirEntry LabelEntry(const RawName& name)
-{
+DirEntry LabelEntry(const RawName& name) {
     DirEntry e{};
     std::memcpy(e.name, name.data(), name.size());
-    if (e.name[0] == 0xE5)
-        e.name[0] = kEntryKanjiE5;
+    if (e.name[0] == 0xE5) e.name[0] = kEntryKanjiE5;
     e.attributes = kVolumeLabel;
     FatStamp now = NowAsFatStamp();
     Store16(e.writeDate, now.date);
@@ -32,53 +29,42 @@ DirEntry LabelEntry(const RawName& name)
     return e;
 }
 
-Result<bool, FileError> WriteEntry(FatVolume& volume, uint64_t offset, const DirEntry& e)
-{
-    if (!WriteExact(volume.source(), offset, &e, sizeof e))
-        return FileError::DeviceIo;
+Result<bool, FileError> WriteEntry(FatVolume& volume, uint64_t offset, const DirEntry& e) {
+    if (!WriteExact(volume.source(), offset, &e, sizeof e)) return FileError::DeviceIo;
     return true;
 }
 
-Result<bool, FileError> WriteRootEntry(FatVolume& volume, const std::optional<RawName>& label)
-{
+Result<bool, FileError> WriteRootEntry(FatVolume& volume, const std::optional<RawName>& label) {
     auto root = volume.ReadDirectory(volume.Root());
-    if (!root)
-        return root.error();
+    if (!root) return root.error();
     if (root->label) {
         uint64_t at = root->image.SlotOffset(root->label->slot);
         if (!label) {
-            if (!WriteExact(volume.source(), at, &kEntryDeleted, 1))
-                return FileError::DeviceIo;
+            if (!WriteExact(volume.source(), at, &kEntryDeleted, 1)) return FileError::DeviceIo;
             return true;
         }
         return WriteEntry(volume, at, LabelEntry(*label));
     }
-    if (!label)
-        return true;
+    if (!label) return true;
     if (root->freeSlot)
         return WriteEntry(volume, root->image.SlotOffset(*root->freeSlot), LabelEntry(*label));
     auto grown = GrowRoot(volume, root->image);
-    if (!grown)
-        return grown.error();
+    if (!grown) return grown.error();
     return WriteEntry(volume, *grown, LabelEntry(*label));
 }
 
 // BS_VolLab in the boot sector and, on FAT32, in its backup when that is a true copy.
-Result<bool, FileError> WriteBootLabel(FatVolume& volume, const RawName& name)
-{
+Result<bool, FileError> WriteBootLabel(FatVolume& volume, const RawName& name) {
     const Layout& l = volume.layout();
-    if (!l.hasBootLabel)
-        return true;
+    if (!l.hasBootLabel) return true;
     BootSector boot;
-    if (!ReadExact(volume.source(), 0, &boot, sizeof boot))
-        return FileError::DeviceIo;
+    if (!ReadExact(volume.source(), 0, &boot, sizeof boot)) return FileError::DeviceIo;
     BootSector backup;
     bool mirror = l.backupBootOffset != 0 &&
                   ReadExact(volume.source(), l.backupBootOffset, &backup, sizeof backup) &&
                   std::memcmp(&boot, &backup, sizeof boot) == 0;
     std::memcpy(TailOf(boot, l.type).volumeLabel, name.data(), name.size());
-    if (!WriteExact(volume.source(), 0, &boot, sizeof boot))
-        return FileError::DeviceIo;
+    if (!WriteExact(volume.source(), 0, &boot, sizeof boot)) return FileError::DeviceIo;
     if (mirror && !WriteExact(volume.source(), l.backupBootOffset, &boot, sizeof boot))
         return FileError::DeviceIo;
     return true;
@@ -86,36 +72,27 @@ Result<bool, FileError> WriteBootLabel(FatVolume& volume, const RawName& name)
 
 }  // namespace
 
-Result<std::optional<RawName>, FileError> EncodeLabel(const std::string& utf8)
-{
+Result<std::optional<RawName>, FileError> EncodeLabel(const std::string& utf8) {
     std::string text = utf8;
-    while (!text.empty() && text.back() == ' ')
-        text.pop_back();
-    if (text.empty())
-        return std::optional<RawName>();
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    if (text.empty()) return std::optional<RawName>();
     for (char& c : text) {
-        if (static_cast<unsigned char>(c) < 0x80 && !AllowedAscii(c))
-            return FileError::UnsafeName;
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
+        if (static_cast<unsigned char>(c) < 0x80 && !AllowedAscii(c)) return FileError::UnsafeName;
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     }
     std::optional<std::string> cp932 = Utf8ToCp932(text);
-    if (!cp932 || cp932->size() > 11)
-        return FileError::UnsafeName;
+    if (!cp932 || cp932->size() > 11) return FileError::UnsafeName;
     RawName name;
     name.fill(' ');
     std::memcpy(name.data(), cp932->data(), cp932->size());
     return std::optional<RawName>(name);
 }
 
-Result<bool, FileError> WriteLabel(FatVolume& volume, const std::optional<RawName>& label)
-{
+Result<bool, FileError> WriteLabel(FatVolume& volume, const std::optional<RawName>& label) {
     auto root = WriteRootEntry(volume, label);
-    if (!root)
-        return root;
+    if (!root) return root;
     auto boot = WriteBootLabel(volume, label ? *label : kNoName);
-    if (!boot)
-        return boot;
+    if (!boot) return boot;
     return volume.source().Flush() ? Result<bool, FileError>(true) : FileError::DeviceIo;
 }
 

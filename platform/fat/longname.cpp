@@ -3,14 +3,11 @@
 namespace platform::fat {
 namespace {
 
-void PutUnits(std::u16string& units, size_t at, const uint8_t* p, int count)
-{
-    for (int i = 0; i < count; ++i)
-        units[at + i] = static_cast<char16_t>(Load16(p + 2 * i));
+void PutUnits(std::u16string& units, size_t at, const uint8_t* p, int count) {
+    for (int i = 0; i < count; ++i) units[at + i] = static_cast<char16_t>(Load16(p + 2 * i));
 }
 
-void AppendUtf8(std::string& out, uint32_t cp)
-{
+void AppendUtf8(std::string& out, uint32_t cp) {
     if (cp < 0x80) {
         out += static_cast<char>(cp);
     } else if (cp < 0x800) {
@@ -28,13 +25,16 @@ void AppendUtf8(std::string& out, uint32_t cp)
     }
 }
 
-bool IsHigh(char16_t u) { return u >= 0xD800 && u < 0xDC00; }
-bool IsLow(char16_t u) { return u >= 0xDC00 && u < 0xE000; }
+bool IsHigh(char16_t u) {
+    return u >= 0xD800 && u < 0xDC00;
+}
+bool IsLow(char16_t u) {
+    return u >= 0xDC00 && u < 0xE000;
+}
 
 }  // namespace
 
-void LongNameBuilder::Add(const LfnEntry& e, size_t slot)
-{
+void LongNameBuilder::Add(const LfnEntry& e, size_t slot) {
     int order = e.order & kLfnOrderMask;
     if (e.order & kLfnLast) {
         // Longest name: 255 units in 20 entries.
@@ -46,8 +46,7 @@ void LongNameBuilder::Add(const LfnEntry& e, size_t slot)
     } else if (!m_active || order == 0 || order != m_expected || e.checksum != m_checksum) {
         m_active = false;
     }
-    if (!m_active)
-        return;
+    if (!m_active) return;
     size_t at = static_cast<size_t>(order - 1) * kLfnCharsPerEntry;
     PutUnits(m_units, at, e.name1, 5);
     PutUnits(m_units, at + 5, e.name2, 6);
@@ -55,17 +54,14 @@ void LongNameBuilder::Add(const LfnEntry& e, size_t slot)
     --m_expected;
 }
 
-std::optional<std::string> LongNameBuilder::Take(uint8_t checksum)
-{
+std::optional<std::string> LongNameBuilder::Take(uint8_t checksum) {
     bool whole = m_active && m_expected == 0 && m_checksum == checksum;
     m_active = false;
-    if (!whole)
-        return std::nullopt;
+    if (!whole) return std::nullopt;
     return Utf16ToUtf8(m_units);
 }
 
-std::string Utf16ToUtf8(const std::u16string& units)
-{
+std::string Utf16ToUtf8(const std::u16string& units) {
     std::string out;
     for (size_t i = 0; i < units.size() && units[i] != 0; ++i) {
         char16_t u = units[i];

@@ -13,7 +13,7 @@ namespace platform::fat {
 // breaks off, arrives out of order or carries another checksum is dropped, so
 // orphaned pieces never name anything.
 class LongNameBuilder {
-public:
+  public:
     void Reset() { m_active = false; }
     void Add(const LfnEntry& entry, size_t slot);
     // The long name (UTF-8) when a whole sequence with this checksum ends right
@@ -21,7 +21,7 @@ public:
     std::optional<std::string> Take(uint8_t checksum);
     size_t firstSlot() const { return m_firstSlot; }
 
-private:
+  private:
     bool m_active = false;
     int m_expected = 0;  // order of the entry that must come next; 0: complete
     uint8_t m_checksum = 0;

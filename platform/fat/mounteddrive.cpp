@@ -3,20 +3,15 @@
 namespace platform::fat {
 
 MountedDrive::MountedDrive(std::unique_ptr<RawVolume> raw)
-    : m_raw(std::move(raw)), m_source(*m_raw)
-{
-}
+    : m_raw(std::move(raw)), m_source(*m_raw) {}
 
 Result<std::unique_ptr<MountedDrive>, FileError> MountedDrive::Open(char letter,
-                                                                   VolumeAccess access)
-{
+                                                                    VolumeAccess access) {
     auto raw = RawVolume::Open(letter, access);
-    if (!raw)
-        return raw.error() == DeviceError::Io ? FileError::DeviceIo : FileError::NoDrive;
+    if (!raw) return raw.error() == DeviceError::Io ? FileError::DeviceIo : FileError::NoDrive;
     std::unique_ptr<MountedDrive> drive(new MountedDrive(std::move(*raw)));
     auto volume = FatVolume::Mount(drive->m_source);
-    if (!volume)
-        return volume.error();
+    if (!volume) return volume.error();
     drive->m_volume = std::move(*volume);
     return drive;
 }

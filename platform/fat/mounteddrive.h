@@ -13,14 +13,14 @@ namespace platform::fat {
 // A drive's raw volume opened and mounted for the length of one call: the raw
 // device is exclusive, so nothing keeps it open between calls.
 class MountedDrive {
-public:
+  public:
     static Result<std::unique_ptr<MountedDrive>, FileError> Open(char letter, VolumeAccess access);
     MountedDrive(const MountedDrive&) = delete;
     MountedDrive& operator=(const MountedDrive&) = delete;
 
     FatVolume& volume() { return *m_volume; }
 
-private:
+  private:
     explicit MountedDrive(std::unique_ptr<RawVolume> raw);
 
     std::unique_ptr<RawVolume> m_raw;

@@ -17,7 +17,5 @@ uint8_t ShortNameChecksum(const RawName& name);
 bool IsDotEntry(const RawName& name);
 // "NAME.EXT" as UTF-8 from code page 932, lower-cased where the entry says so.
 std::string DecodeShortName(const RawName& name, uint8_t caseFlags);
-// The 11 label bytes as UTF-8, trailing spaces dropped.
-std::string DecodeLabel(const RawName& name);
 
 }  // namespace platform::fat

@@ -48,17 +48,19 @@ INSTANTIATE_TEST_SUITE_P(Events, TrayIconMouse, testing::ValuesIn(kMouseCases),
                              return std::string(info.param.name);
                          });
 
-TEST(TrayIconMouseRouting, NothingArrivesAfterTheIconIsRemoved) {
+// A re-added icon has no callback until one is set again, as an add without NIF_MESSAGE.
+TEST(TrayIconMouseRouting, ARemovedIconForgetsItsCallback) {
     NotifyIcon icon;
     EXPECT_EQ(icon.SetCallback([](UINT) {}), FALSE) << "no icon to modify yet";
-    icon.Add(128, "tip");
+    ASSERT_EQ(icon.Add(128, "tip"), TRUE);
     int calls = 0;
     icon.SetCallback([&](UINT) { ++calls; });
     testsupport::ClickIcon(icon);
-    icon.Remove();
+    ASSERT_EQ(icon.Remove(), TRUE);
+    EXPECT_EQ(icon.Tray(), nullptr);
+    ASSERT_EQ(icon.Add(128, "tip"), TRUE);
     testsupport::ClickIcon(icon);
     EXPECT_EQ(calls, 1);
-    EXPECT_EQ(icon.Tray(), nullptr);
 }
 
 }  // namespace

@@ -69,6 +69,7 @@ TEST_P(FileBackupFilter, RefusesUnregisteredSerialsWithTheRightNotice) {
     EXPECT_EQ(fs::exists(dir / "root/CARD"), c.backedUp);
     Extract(image, dir / "after");
     EXPECT_EQ(ListFiles(dir / "after").empty(), c.backedUp) << "a refused volume was moved";
+    EXPECT_EQ(FsckProblems(image), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -175,8 +175,8 @@ TEST_P(FileBackupStatus, StatusLineShowsEachFileAndEndsEmpty) {
     ScopedRecorder scoped;
     BackUp({.backupRoot = dir / "root", .moveAfterBackup = GetParam().move});
 
-    std::vector<std::string> statuses = scoped.recorder.Statuses();
-    EXPECT_EQ(statuses, GetParam().statuses);
+    EXPECT_EQ(scoped.recorder.Statuses(), GetParam().statuses);
+    for (int32_t busy : scoped.recorder.busySeen) EXPECT_EQ(busy, 1);
     Extract(image, dir / "after");
     EXPECT_EQ(ListFiles(dir / "after"), GetParam().leftOnVolume);
     EXPECT_EQ(ListFolders(dir / "after"), (std::vector<std::string>{"DCIM", "DCIM/SUB"}));

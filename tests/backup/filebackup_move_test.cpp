@@ -39,11 +39,12 @@ struct Card {
     std::string image = dir / "card.img";
     std::string expected = dir / "expected";
 
-    Card(int fatBits, uint64_t sizeKiB, const std::vector<Entry>& entries) {
+    // extract: false for trees too deep for the host (mcopy -s cannot write them out).
+    Card(int fatBits, uint64_t sizeKiB, const std::vector<Entry>& entries, bool extract = true) {
         testsupport::MakeFatImage(image, sizeKiB, fatBits, 0xCAFE0001, "CARD");
         BuildVolume(image, dir / "work", entries);
         testsupport::LinkDrive(dir.path(), 'E', image);
-        Extract(image, expected);
+        if (extract) Extract(image, expected);
     }
     // What is left on the volume, extracted by mtools.
     std::string After() {
@@ -114,6 +115,29 @@ TEST(FileBackupMove, FileWhoseCopyCouldNotBeWrittenStaysOnTheVolume) {
     EXPECT_FALSE(fs::exists(after + "/DCIM/100CANON/IMG_0002.JPG"));
     EXPECT_EQ(testsupport::ReadFile(after + "/DCIM/100CANON/IMG_0001.JPG"),
               testsupport::ReadFile(card.expected + "/DCIM/100CANON/IMG_0001.JPG"));
+    EXPECT_EQ(FsckProblems(card.image), "");
+}
+
+TEST(FileBackupMove, TreeDeeperThanTheHostPathLimitKeepsWhatCouldNotBeCopied) {
+    // 18 folders of 241-byte names: the host path outgrows its 4096-byte limit.
+    std::vector<Entry> entries = {{"TOP.TXT", 100, ""}};
+    std::string path;
+    for (int level = 1; level <= 18; ++level) {
+        path += (path.empty() ? "" : "/") + std::string(240, 'd') + std::to_string(level % 10);
+        entries.push_back({path, kFolder, ""});
+    }
+    entries.push_back({path + "/deep.txt", 100, ""});
+    Card card(12, 1440, entries, false);
+    ScopedRecorder scoped;
+    BackUp({.backupRoot = card.dir / "root", .moveAfterBackup = 1});
+
+    EXPECT_EQ(ListFiles(CopyFolder(card.dir / "root")), std::vector<std::string>{"TOP.TXT"});
+    auto onVolume = [&](const std::string& p) {
+        return testsupport::Run("mdir -i " + Quote(card.image) + " " + Quote("::/" + p)).status ==
+               0;
+    };
+    EXPECT_FALSE(onVolume("TOP.TXT"));
+    EXPECT_TRUE(onVolume(path + "/deep.txt")) << "a file that could not be copied was deleted";
     EXPECT_EQ(FsckProblems(card.image), "");
 }
 

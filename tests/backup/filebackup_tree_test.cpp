@@ -80,6 +80,50 @@ TEST_P(FileBackupTree, CopyEqualsMcopyWithTimesAndLeavesTheVolumeAlone) {
         << "a copy without move changed the volume";
 }
 
+uint32_t Le(const std::string& b, size_t at, int n) {
+    uint32_t v = 0;
+    for (int k = n - 1; k >= 0; --k) v = (v << 8) | static_cast<uint8_t>(b[at + k]);
+    return v;
+}
+
+// Makes the entry B inside folder A point back at A's own cluster (FAT12/16 layout).
+void LoopFolderOntoItsParent(const std::string& image) {
+    std::string b = testsupport::ReadFile(image);
+    const uint32_t sector = Le(b, 11, 2), perCluster = Le(b, 13, 1), reserved = Le(b, 14, 2);
+    const uint32_t root = (reserved + Le(b, 16, 1) * Le(b, 22, 2)) * sector;
+    const uint32_t data = root + Le(b, 17, 2) * 32;
+    const size_t a = b.find("A          \x10", root);
+    ASSERT_NE(a, std::string::npos);
+    const uint32_t cluster = Le(b, a + 26, 2);
+    const size_t folder = data + (cluster - 2) * perCluster * sector;
+    const size_t entry = b.find("B          \x10", folder);
+    ASSERT_NE(entry, std::string::npos);
+    b[entry + 26] = static_cast<char>(cluster & 0xFF);
+    b[entry + 27] = static_cast<char>(cluster >> 8);
+    testsupport::WriteFile(image, b);
+}
+
+TEST(FileBackupDamaged, FolderThatContainsItselfEndsWithoutCrashOrEscape) {
+    TempDir dir;
+    testsupport::ScopedChdir cd(dir.path());
+    const std::string image = dir / "card.img";
+    testsupport::MakeFatImage(image, 1440, 12, 0x0BAD0BAD, "LOOP");
+    BuildVolume(image, dir / "work", {{"A", kFolder, ""}, {"A/B", kFolder, ""}});
+    LoopFolderOntoItsParent(image);
+    testsupport::LinkDrive(dir.path(), 'E', image);
+
+    ScopedRecorder scoped;
+    std::string statusAfter = "unset";
+    RunInMainWindow([&](CMonitorDlg& window) {
+        ApplyOptions(window, {.backupRoot = dir / "sandbox/root", .moveAfterBackup = 1});
+        window.BackupFiles('E' - 'A');
+        statusAfter = window.m_statusText.GetWindowText();
+    });
+    EXPECT_EQ(statusAfter, "");
+    EXPECT_EQ(OnlyEntry(dir / "sandbox"), "root");
+    EXPECT_TRUE(ListFiles(dir / "sandbox").empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(AllFat, FileBackupTree,
                          testing::Values(FatCase{"FAT12", 12, 1440}, FatCase{"FAT16", 16, 16384},
                                          FatCase{"FAT32", 32, 34000}),

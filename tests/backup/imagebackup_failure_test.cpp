@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -44,6 +45,10 @@ struct FailureCase {
     // Text of the one message box expected (empty: none); %s stands for the reason.
     int reason;  // errno whose text the box carries, 0 for no box
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 std::string ImageFolder(const std::string& root) {
     return root + "/CARD/5EED-0001";

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -38,6 +39,10 @@ struct VolumeCase {
     const char* folder;  // below the backup root
     bool loopDevice;     // reached through /dev/loop*, not the image file
 };
+
+void PrintTo(const VolumeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ImageBackupCopy : public testing::TestWithParam<VolumeCase> {};
 
@@ -103,8 +108,10 @@ TEST_P(ImageBackupCopy, WritesTheWholeVolumeBehindItsHeader) {
     EXPECT_TRUE(std::regex_match(o.status, kFinish)) << o.status;
 
     // The status line: the copying text, one progress text per ten tracks, the finish.
-    const std::vector<std::string> statuses = scoped.recorder.Statuses();
-    ASSERT_GE(statuses.size(), 2u);
+    std::vector<std::string> statuses = scoped.recorder.Statuses();
+    ASSERT_GE(statuses.size(), 3u);
+    EXPECT_EQ(statuses.front(), "before");  // the fixture's marker
+    statuses.erase(statuses.begin());
     EXPECT_EQ(statuses.front(), "Now Copying dive-E");
     EXPECT_EQ(statuses.back(), o.status);
     const std::regex progress(R"(Now Copying dive-E - [ \d]\d% - about \d+ sec left)");
@@ -192,6 +199,10 @@ struct FilterCase {
     std::vector<std::string> boxes;
     std::vector<std::string> balloons;  // the finish balloon is not listed
 };
+
+void PrintTo(const FilterCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ImageBackupFilter : public testing::TestWithParam<FilterCase> {};
 

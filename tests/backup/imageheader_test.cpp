@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <string>
 
 #include "backup/imageheader.h"
@@ -53,6 +54,10 @@ struct WideningCase {
     DISK_GEOMETRY geometry;
     std::array<uint8_t, 40> numbers;  // offsets 128 to 167 as they must be stored
 };
+
+void PrintTo(const WideningCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ImageHeaderWidening : public testing::TestWithParam<WideningCase> {};
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 
 #include "backup/imageprogress.h"
@@ -15,6 +16,10 @@ struct ProgressCase {
     uint32_t percent;
     uint32_t secondsLeft;
 };
+
+void PrintTo(const ProgressCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ImageProgressFigures : public testing::TestWithParam<ProgressCase> {};
 
@@ -55,6 +60,10 @@ struct FinishCase {
     uint32_t elapsedMs;
     const char* text;
 };
+
+void PrintTo(const FinishCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ImageFinish : public testing::TestWithParam<FinishCase> {};
 

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 #include <cerrno>
+#include <ostream>
 #include <string>
 
 #include "platform/hostfs.h"
@@ -21,6 +22,10 @@ struct PublishCase {
     int error;        // PublishFile's result
     bool newAtFinal;  // the final name holds the new file afterwards
 };
+
+void PrintTo(const PublishCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ImagePublish : public testing::TestWithParam<PublishCase> {};
 

@@ -26,7 +26,7 @@ TEST_F(Arrival, CardInsertedAfterStartUpIsBackedUpAsImageAndFiles)
     ASSERT_EQ(stat(images[0].c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0222, 0u) << "a finished image is read-only";
     EXPECT_EQ(program.Count(Balloon('E')), 1);
-    EXPECT_EQ(program.Count("[box]"), 0) << program.Log();
+    EXPECT_EQ(program.Count("[box]"), sentinel.Notices()) << program.Log();
 }
 
 TEST_F(Arrival, RemovalBacksUpNothing)
@@ -35,13 +35,13 @@ TEST_F(Arrival, RemovalBacksUpNothing)
     const Card card = MakeCard(dir / "card.img", 0x1A2B003C, "CARD");
     ASSERT_TRUE(program.Start()) << program.Log();
     ReplaceDrive(dir.path(), 'E', card.image);
-    ASSERT_TRUE(program.WaitFor(Balloon('E'))) << program.Log();
+    ASSERT_TRUE(sentinel.Sync(program)) << program.Log();  // E's backup is over
     RemoveDrive(dir.path(), 'E');
     ASSERT_TRUE(sentinel.Sync(program)) << program.Log();
     ASSERT_TRUE(program.Stop()) << program.Log();
     ExpectBackedUp(card, 'E');  // the insertion's backup, and no other
     EXPECT_EQ(program.Count(Balloon('E')), 1);
-    EXPECT_EQ(program.Count("[box]"), 0) << program.Log();
+    EXPECT_EQ(program.Count("[box]"), sentinel.Notices()) << program.Log();
 }
 
 TEST_F(Arrival, CardPresentAtStartUpIsNotBackedUp)

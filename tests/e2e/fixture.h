@@ -18,7 +18,7 @@ protected:
     {
         if (ProgramPath().empty())
             GTEST_SKIP() << "ZLV_TEST_BIN does not name the program";
-        for (const char* tool : {"mkfs.fat", "mcopy", "cmp", "diff"})
+        for (const char* tool : {"mkfs.fat", "mcopy", "mkntfs", "cmp", "diff"})
             if (!testsupport::HaveCommand(tool))
                 GTEST_SKIP() << tool << " is needed";
     }

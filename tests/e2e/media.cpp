@@ -51,9 +51,11 @@ Card MakeCard(const std::string& image, uint32_t serial, const std::string& labe
     return Card{image, serial, label};
 }
 
+const char* const kNotFatBox = "[box] FAT系フォーマット以外処理できません";
+
 void MakeNtfsImage(const std::string& image)
 {
-    Must("rm -f " + Quote(image) + " && truncate -s 8M " + Quote(image) +
+    Must("rm -f " + Quote(image) + " && truncate -s 2M " + Quote(image) +
          " && mkntfs -F -Q -q " + Quote(image) + " >/dev/null 2>&1");
 }
 
@@ -129,14 +131,12 @@ void RemoveDrive(const std::string& folder, char letter)
 
 bool Sentinel::Sync(const Program& program)
 {
-    const std::string said = "ドライブ 'Z'";
-    const int before = program.Count(said);
+    const int before = program.Count(kNotFatBox);
     ++m_round;
     const std::string image = m_folder + "/sentinel" + std::to_string(m_round) + ".img";
-    testsupport::MakeFatImage(image, 360, 12, 0x5E000000u + static_cast<uint32_t>(m_round),
-                              "SENTINEL");
+    MakeNtfsImage(image);  // a random serial each time: always a change
     ReplaceDrive(m_folder, 'Z', image);
-    return program.WaitFor(said, before + 1);
+    return program.WaitFor(kNotFatBox, before + 1);
 }
 
 }  // namespace e2etest

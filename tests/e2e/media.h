@@ -43,13 +43,19 @@ void WriteSettings(const std::string& folder, const std::map<std::string, std::s
 void ReplaceDrive(const std::string& folder, char letter, const std::string& target);
 void RemoveDrive(const std::string& folder, char letter);
 
-// A fresh card in ticked drive Z: that the program is sure to speak of: once
-// it has, every change made before has been looked at (Z: comes last).
+// The notice for a changed volume that is not FAT, whatever the options.
+extern const char* const kNotFatBox;
+
+// A fresh non-FAT volume in ticked drive Z: that the program is sure to speak
+// of, and backs up nothing: once it has spoken, every change made before has
+// been looked at (Z: comes last) and no backup is left under way.
 class Sentinel {
 public:
     explicit Sentinel(std::string folder) : m_folder(std::move(folder)) {}
-    // Inserts the next sentinel card and waits until the program has seen it.
+    // Inserts the next sentinel volume and waits for its notice.
     bool Sync(const Program& program);
+    // kNotFatBox lines that were the sentinel's.
+    int Notices() const { return m_round; }
 
 private:
     std::string m_folder;

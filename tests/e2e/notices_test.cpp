@@ -24,14 +24,20 @@ TEST_P(Notice, IsGivenOnceAndNothingIsBackedUp)
         MakeNtfsImage(card.image);
     ASSERT_TRUE(program.Start()) << program.Log();
     ReplaceDrive(dir.path(), 'E', card.image);
+    if (c.ntfs) {  // E's notice is the same text as the sentinel's
+        ASSERT_TRUE(program.WaitFor(kNotFatBox)) << program.Log();
+    }
     ASSERT_TRUE(sentinel.Sync(program)) << program.Log();
     ASSERT_TRUE(sentinel.Sync(program)) << program.Log();
     ASSERT_TRUE(program.Stop()) << program.Log();
     ExpectNothingOf(card, 'E');
-    if (c.notice.empty())
+    if (c.notice.empty()) {
         EXPECT_EQ(program.Count("'E'"), 0) << program.Log();
-    else
+    } else if (c.ntfs) {
+        EXPECT_EQ(program.Count(kNotFatBox) - sentinel.Notices(), 1) << program.Log();
+    } else {
         EXPECT_EQ(program.Count(c.notice), 1) << program.Log();
+    }
 }
 
 const std::string kRefused =
@@ -41,8 +47,7 @@ const std::string kRefused =
 INSTANTIATE_TEST_SUITE_P(
     Cases, Notice,
     ::testing::Values(
-        NoticeCase{"NtfsGetsTheFatMessage", {{"DRV-04", "1"}}, true,
-                   "[box] FAT系フォーマット以外処理できません"},
+        NoticeCase{"NtfsGetsTheFatMessage", {{"DRV-04", "1"}}, true, kNotFatBox},
         NoticeCase{"SerialFilterWithoutSerialsRefuses",
                    {{"DRV-04", "1"}, {"SERIALFILTER", "1"}},
                    false,

@@ -17,8 +17,7 @@ using testsupport::Quote;
 namespace {
 
 // Names in the folder other than the expected ones: a temporary left behind shows here.
-std::vector<std::string> Entries(const std::string& folder)
-{
+std::vector<std::string> Entries(const std::string& folder) {
     std::vector<std::string> out;
     for (const auto& e : fs::directory_iterator(folder))
         out.push_back(e.path().filename().string());
@@ -27,10 +26,10 @@ std::vector<std::string> Entries(const std::string& folder)
 }
 
 class CopyTest : public testing::Test {
-protected:
-    CopyTest() : drive(fattest::Kind(16))
-    {
-        drive.Put(std::string(70000, 'n'), "::/NEW.BIN", fattest::LocalEpoch(2020, 2, 29, 10, 0, 0));
+  protected:
+    CopyTest() : drive(fattest::Kind(16)) {
+        drive.Put(std::string(70000, 'n'), "::/NEW.BIN",
+                  fattest::LocalEpoch(2020, 2, 29, 10, 0, 0));
         drive.Mkdir("::/DIR");
         dest = drive.Temp("dest");
         fs::create_directories(dest);
@@ -40,8 +39,7 @@ protected:
     std::string dest;
 };
 
-TEST_F(CopyTest, ReplacesAnExistingCopy)
-{
+TEST_F(CopyTest, ReplacesAnExistingCopy) {
     std::string target = dest + "/NEW.BIN";
     testsupport::WriteFile(target, "old content");
     auto r = platform::CopyFileA("E:\\NEW.BIN", target, false);
@@ -56,8 +54,7 @@ TEST_F(CopyTest, ReplacesAnExistingCopy)
     EXPECT_EQ(Entries(dest), std::vector<std::string>{"NEW.BIN"});
 }
 
-TEST_F(CopyTest, RefusesAndLeavesNothing)
-{
+TEST_F(CopyTest, RefusesAndLeavesNothing) {
     std::string existing = dest + "/EXISTING.BIN";
     std::string readOnly = dest + "/READONLY.BIN";
     testsupport::WriteFile(existing, "keep");
@@ -93,27 +90,22 @@ TEST_F(CopyTest, RefusesAndLeavesNothing)
 
 // A small tmpfs, unmounted again however the test ends.
 struct ScopedMount {
-    explicit ScopedMount(const std::string& dir, const std::string& options) : dir(dir)
-    {
+    explicit ScopedMount(const std::string& dir, const std::string& options) : dir(dir) {
         fs::create_directories(dir);
         auto r = testsupport::Run("mount -t tmpfs -o " + options + " zlvtest " + Quote(dir));
         mounted = r.status == 0;
         error = r.output;
     }
-    ~ScopedMount()
-    {
-        if (mounted)
-            testsupport::Run("umount " + Quote(dir));
+    ~ScopedMount() {
+        if (mounted) testsupport::Run("umount " + Quote(dir));
     }
     std::string dir, error;
     bool mounted = false;
 };
 
 // A destination that cannot take the file: a full and a read-only tmpfs.
-TEST_F(CopyTest, HostFailureLeavesNoTemporary)
-{
-    if (!testsupport::IsRoot())
-        GTEST_SKIP() << "mounting a small tmpfs needs root";
+TEST_F(CopyTest, HostFailureLeavesNoTemporary) {
+    if (!testsupport::IsRoot()) GTEST_SKIP() << "mounting a small tmpfs needs root";
     struct Case {
         const char* what;
         const char* options;
@@ -121,8 +113,7 @@ TEST_F(CopyTest, HostFailureLeavesNoTemporary)
     const Case cases[] = {{"full", "size=64k"}, {"read-only", "size=64k,ro"}};
     for (const Case& c : cases) {
         ScopedMount mnt(drive.Temp(std::string("mnt-") + c.what), c.options);
-        if (!mnt.mounted)
-            GTEST_SKIP() << "cannot mount tmpfs: " << mnt.error;
+        if (!mnt.mounted) GTEST_SKIP() << "cannot mount tmpfs: " << mnt.error;
         auto r = platform::CopyFileA("E:\\NEW.BIN", mnt.dir + "/NEW.BIN", false);
         ASSERT_FALSE(r.ok()) << c.what;
         EXPECT_EQ(r.error(), FileError::HostIo) << c.what;

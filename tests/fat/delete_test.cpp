@@ -10,10 +10,9 @@ using fattest::FatKind;
 namespace {
 
 class DeleteTest : public testing::TestWithParam<FatKind> {
-protected:
+  protected:
     // The image must be sound, and FAT32's free count must agree with the FAT.
-    void ExpectConsistent(const FatDrive& d, uint64_t usedClusters)
-    {
+    void ExpectConsistent(const FatDrive& d, uint64_t usedClusters) {
         std::string fsck;
         EXPECT_TRUE(d.FsckClean(&fsck)) << fsck;
         auto [used, total] = d.FsckClusters();
@@ -24,29 +23,31 @@ protected:
     }
 };
 
-std::string Filler(size_t n) { return std::string(n, 'x'); }
+std::string Filler(size_t n) {
+    return std::string(n, 'x');
+}
 
-TEST_P(DeleteTest, RemovesNamesAndFreesChains)
-{
+TEST_P(DeleteTest, RemovesNamesAndFreesChains) {
     FatDrive d(GetParam());
     d.Mkdir("::/FOLDER");
     uint32_t cluster = d.ClusterBytes();
     // Several long names in one folder, so some straddle a cluster of the folder on FAT32.
-    const char* names[] = {"A rather long first name.txt", "Second long file name.bin",
-                           "三番目の長いファイル名.jpg", "Fourth long name, with comma.dat",
-                           "fifth.txt", "SHORT.TXT"};
+    const char* names[] = {"A rather long first name.txt",
+                           "Second long file name.bin",
+                           "三番目の長いファイル名.jpg",
+                           "Fourth long name, with comma.dat",
+                           "fifth.txt",
+                           "SHORT.TXT"};
     for (size_t i = 0; i < std::size(names); ++i)
         d.Put(Filler(cluster * (i + 1) + 7), std::string("::/FOLDER/") + names[i]);
     d.Put(Filler(3 * cluster), "::/FRAG_A.BIN");
     d.Put(Filler(cluster), "::/KEEP.BIN");
     ASSERT_EQ(d.Mtools("mdel ::/FRAG_A.BIN").status, 0);
-    if (d.kind().bits == 32)
-        d.SetFsInfoNextFree(2);
+    if (d.kind().bits == 32) d.SetFsInfoNextFree(2);
     d.Put(Filler(7 * cluster), "::/Fragmented File.bin");
     // The folder's files take i + 2 clusters each, the fragmented one 7.
     uint64_t freed = 7;
-    for (size_t i = 0; i < std::size(names); ++i)
-        freed += i + 2;
+    for (size_t i = 0; i < std::size(names); ++i) freed += i + 2;
     uint64_t usedBefore = d.FsckClusters().first;
     for (const char* n : names) {
         auto r = platform::DeleteFileA(std::string("E:\\FOLDER\\") + n);
@@ -58,8 +59,7 @@ TEST_P(DeleteTest, RemovesNamesAndFreesChains)
     ExpectConsistent(d, usedBefore - freed);
 }
 
-TEST_P(DeleteTest, RefusesWithoutWriting)
-{
+TEST_P(DeleteTest, RefusesWithoutWriting) {
     FatDrive d(GetParam());
     d.Put("locked", "::/LOCKED.TXT");
     d.Attrib("+r", "::/LOCKED.TXT");
@@ -85,7 +85,27 @@ TEST_P(DeleteTest, RefusesWithoutWriting)
     EXPECT_FALSE(platform::DeleteFileA("F:\\LOCKED.TXT").ok());
 }
 
-std::string KindName(const testing::TestParamInfo<FatKind>& info) { return info.param.name; }
+// FAT32 entries are 28 bits; the top four belong to others and must survive a delete.
+TEST(DeleteFat32, KeepsTopFourBitsOfEntries) {
+    FatDrive d(fattest::Kind(32));
+    d.Put(Filler(3 * d.ClusterBytes()), "::/Z.BIN");
+    uint32_t c = d.FirstCluster(d.ShortEntry("Z       BIN"));
+    std::vector<uint32_t> chain{c, c + 1, c + 2};
+    for (uint32_t k : chain) d.SetFatEntry(k, 0xA0000000 | d.FatEntry(k));
+    std::string fsck;
+    ASSERT_TRUE(d.FsckClean(&fsck)) << fsck;
+    ASSERT_TRUE(platform::DeleteFileA("E:\\Z.BIN").ok());
+    std::string bytes = d.Bytes();
+    for (uint32_t k : chain) {
+        uint64_t at = d.FatOffset() + 4ull * k;
+        EXPECT_EQ(bytes.substr(at, 4), std::string("\0\0\0\xA0", 4)) << k;
+    }
+    EXPECT_TRUE(d.FsckClean(&fsck)) << fsck;
+}
+
+std::string KindName(const testing::TestParamInfo<FatKind>& info) {
+    return info.param.name;
+}
 INSTANTIATE_TEST_SUITE_P(Fat, DeleteTest, testing::ValuesIn(fattest::AllKinds()), KindName);
 
 }  // namespace

@@ -23,7 +23,7 @@ const std::vector<FatKind>& AllKinds();
 const FatKind& Kind(int bits);
 
 class FatDrive {
-public:
+  public:
     explicit FatDrive(const FatKind& kind, const std::string& extraMkfs = "",
                       const std::string& label = "");
     ~FatDrive();
@@ -37,7 +37,8 @@ public:
     void Put(const std::string& content, const std::string& target, int64_t mtime = 1557146096);
     void Mkdir(const std::string& dir);
     void Attrib(const std::string& flags, const std::string& target);
-    // Runs an mtools command ("mdir -/ -b") on the image: "-i IMAGE" is added after the command word.
+    // Runs an mtools command ("mdir -/ -b") on the image: "-i IMAGE" is added after the command
+    // word.
     testsupport::CommandResult Mtools(const std::string& command, bool cp932 = false) const;
     // fsck.fat -n finds nothing; the output is kept for messages.
     bool FsckClean(std::string* output = nullptr) const;
@@ -54,14 +55,15 @@ public:
     uint32_t FatEntry(uint32_t cluster) const;
     void SetFatEntry(uint32_t cluster, uint32_t value) const;  // in every FAT
     uint64_t ClusterOffset(uint32_t cluster) const;
-    uint64_t RootOffset() const;  // FAT12/16
-    uint32_t RootCluster() const;  // FAT32
+    uint64_t FatOffset() const { return static_cast<uint64_t>(m_reserved) * m_bytesPerSector; }
+    uint64_t RootOffset() const;                            // FAT12/16
+    uint32_t RootCluster() const;                           // FAT32
     uint32_t RootEntries() const { return m_rootEntries; }  // FAT12/16
     uint32_t FsInfoFreeCount() const;
     void SetFsInfoNextFree(uint32_t cluster) const;
     uint32_t ClusterBytes() const { return m_bytesPerSector * m_sectorsPerCluster; }
 
-private:
+  private:
     void ReadBootSector();
 
     FatKind m_kind;
@@ -74,13 +76,13 @@ private:
 
 // Aborts the test program when a step hangs, instead of hanging the run.
 class Watchdog {
-public:
+  public:
     Watchdog(int seconds, std::string what);
     ~Watchdog();
     Watchdog(const Watchdog&) = delete;
     Watchdog& operator=(const Watchdog&) = delete;
 
-private:
+  private:
     struct State;
     std::unique_ptr<State> m_state;
 };

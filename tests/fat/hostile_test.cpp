@@ -18,8 +18,7 @@ using fattest::WalkResult;
 namespace {
 
 // The volume every case starts from.
-void Populate(FatDrive& d)
-{
+void Populate(FatDrive& d) {
     uint32_t cluster = d.ClusterBytes();
     d.Put("good\n", "::/GOOD.TXT");
     d.Put("lower\n", "::/xy long.txt");
@@ -30,26 +29,29 @@ void Populate(FatDrive& d)
     d.Put("deep\n", "::/D/SUB/S2/DEEP.TXT");
 }
 
-uint64_t Entry(FatDrive& d, const char* name11) { return d.ShortEntry(name11); }
-uint32_t ClusterOf(FatDrive& d, const char* name11) { return d.FirstCluster(Entry(d, name11)); }
+uint64_t Entry(FatDrive& d, const char* name11) {
+    return d.ShortEntry(name11);
+}
+uint32_t ClusterOf(FatDrive& d, const char* name11) {
+    return d.FirstCluster(Entry(d, name11));
+}
 
 // Unit i of the long name in front of the short entry of "xy long.txt".
-void SetLfnUnit(FatDrive& d, int unit, uint16_t value)
-{
+void SetLfnUnit(FatDrive& d, int unit, uint16_t value) {
     uint64_t lfn = Entry(d, "XYLONG~1TXT") - 32;
     std::string bytes{static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
     d.Patch(lfn + 1 + 2 * unit, bytes);
 }
 
-uint32_t MaxCluster(FatDrive& d) { return static_cast<uint32_t>(d.FsckClusters().second) + 1; }
+uint32_t MaxCluster(FatDrive& d) {
+    return static_cast<uint32_t>(d.FsckClusters().second) + 1;
+}
 
-bool Listed(const WalkResult& w, const std::string& path)
-{
+bool Listed(const WalkResult& w, const std::string& path) {
     return std::find(w.listed.begin(), w.listed.end(), path) != w.listed.end();
 }
 
-bool Failed(const WalkResult& w, const std::string& path)
-{
+bool Failed(const WalkResult& w, const std::string& path) {
     return std::find(w.failed.begin(), w.failed.end(), path) != w.failed.end();
 }
 
@@ -91,38 +93,45 @@ const Case kCases[] = {
      },
      [](const WalkResult& w) { EXPECT_TRUE(Listed(w, "E:\\D\\")); }},
     {"long name with a slash", [](FatDrive& d) { SetLfnUnit(d, 1, '/'); },
-     [](const WalkResult& w) { EXPECT_FALSE(Listed(w, "E:\\xy long.txt") || Listed(w, "E:\\XYLONG~1.TXT")); }},
+     [](const WalkResult& w) {
+         EXPECT_FALSE(Listed(w, "E:\\xy long.txt") || Listed(w, "E:\\XYLONG~1.TXT"));
+     }},
     {"long name dot-dot",
      [](FatDrive& d) {
          SetLfnUnit(d, 0, '.');
          SetLfnUnit(d, 1, '.');
      },
-     [](const WalkResult& w) { EXPECT_FALSE(Listed(w, "E:\\xy long.txt") || Listed(w, "E:\\XYLONG~1.TXT")); }},
+     [](const WalkResult& w) {
+         EXPECT_FALSE(Listed(w, "E:\\xy long.txt") || Listed(w, "E:\\XYLONG~1.TXT"));
+     }},
     {"long name with a backslash", [](FatDrive& d) { SetLfnUnit(d, 0, '\\'); },
-     [](const WalkResult& w) { EXPECT_FALSE(Listed(w, "E:\\xy long.txt") || Listed(w, "E:\\XYLONG~1.TXT")); }},
+     [](const WalkResult& w) {
+         EXPECT_FALSE(Listed(w, "E:\\xy long.txt") || Listed(w, "E:\\XYLONG~1.TXT"));
+     }},
     {"empty long name", [](FatDrive& d) { SetLfnUnit(d, 0, 0); },
-     [](const WalkResult& w) { EXPECT_FALSE(Listed(w, "E:\\xy long.txt") || Listed(w, "E:\\XYLONG~1.TXT")); }},
+     [](const WalkResult& w) {
+         EXPECT_FALSE(Listed(w, "E:\\xy long.txt") || Listed(w, "E:\\XYLONG~1.TXT"));
+     }},
     {"control character", [](FatDrive& d) { SetLfnUnit(d, 1, 0x01); },
-     [](const WalkResult& w) { EXPECT_FALSE(Listed(w, "E:\\xy long.txt") || Listed(w, "E:\\XYLONG~1.TXT")); }},
+     [](const WalkResult& w) {
+         EXPECT_FALSE(Listed(w, "E:\\xy long.txt") || Listed(w, "E:\\XYLONG~1.TXT"));
+     }},
     {"short name with a slash", [](FatDrive& d) { d.Patch(Entry(d, "GOOD    TXT"), "GO/D"); },
      [](const WalkResult& w) { EXPECT_FALSE(Listed(w, "E:\\GOOD.TXT")); }},
 };
 
 class HostileTest : public testing::TestWithParam<FatKind> {};
 
-void ExpectOnlySafeNames(const WalkResult& w)
-{
+void ExpectOnlySafeNames(const WalkResult& w) {
     for (const std::string& path : w.listed) {
         std::string name = path.back() == '\\' ? path.substr(0, path.size() - 1) : path;
         name = name.substr(name.find_last_of('\\') + 1);
         EXPECT_TRUE(name != "." && name != ".." && !name.empty()) << path;
-        for (char c : name)
-            EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 && c != '/') << path;
+        for (char c : name) EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 && c != '/') << path;
     }
 }
 
-TEST_P(HostileTest, WalkEndsAndNothingEscapes)
-{
+TEST_P(HostileTest, WalkEndsAndNothingEscapes) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         FatDrive d(GetParam());
@@ -136,7 +145,8 @@ TEST_P(HostileTest, WalkEndsAndNothingEscapes)
             walk = fattest::CopyTreeLikeBackup("E:\\", out + "/");
         }
         EXPECT_FALSE(walk.tooDeep);
-        EXPECT_TRUE(Listed(walk, "E:\\GOOD.TXT") || std::string(c.name) == "short name with a slash");
+        EXPECT_TRUE(Listed(walk, "E:\\GOOD.TXT") ||
+                    std::string(c.name) == "short name with a slash");
         ExpectOnlySafeNames(walk);
         c.expect(walk);
         std::set<std::string> top;
@@ -147,8 +157,7 @@ TEST_P(HostileTest, WalkEndsAndNothingEscapes)
 }
 
 // The short copy keeps what the chain holds and says it is not verified.
-TEST_P(HostileTest, SizeBeyondChainGivesShortUnverifiedCopy)
-{
+TEST_P(HostileTest, SizeBeyondChainGivesShortUnverifiedCopy) {
     FatDrive d(GetParam());
     Populate(d);
     d.SetSize(Entry(d, "CHAIN   BIN"), 30 * d.ClusterBytes());
@@ -161,8 +170,7 @@ TEST_P(HostileTest, SizeBeyondChainGivesShortUnverifiedCopy)
 }
 
 // Searching below a folder that is its own ancestor is refused outright.
-TEST_P(HostileTest, SearchRefusesAncestorLoop)
-{
+TEST_P(HostileTest, SearchRefusesAncestorLoop) {
     FatDrive d(GetParam());
     Populate(d);
     d.SetFirstCluster(Entry(d, "S2         "), ClusterOf(d, "D          "));
@@ -172,7 +180,9 @@ TEST_P(HostileTest, SearchRefusesAncestorLoop)
     EXPECT_FALSE(platform::FindFirstFileA("E:\\D\\SUB\\S2\\SUB\\*", found));
 }
 
-std::string KindName(const testing::TestParamInfo<FatKind>& info) { return info.param.name; }
+std::string KindName(const testing::TestParamInfo<FatKind>& info) {
+    return info.param.name;
+}
 INSTANTIATE_TEST_SUITE_P(Fat, HostileTest, testing::ValuesIn(fattest::AllKinds()), KindName);
 
 }  // namespace

@@ -14,16 +14,13 @@ namespace {
 
 class LabelTest : public testing::TestWithParam<FatKind> {};
 
-std::string Trimmed(std::string s)
-{
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\n'))
-        s.pop_back();
+std::string Trimmed(std::string s) {
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\n')) s.pop_back();
     return s;
 }
 
 // fsck.fat's findings other than the label's validity.
-std::string NonLabelComplaints(const std::string& fsck)
-{
+std::string NonLabelComplaints(const std::string& fsck) {
     std::istringstream in(fsck);
     std::string rest;
     for (std::string line; std::getline(in, line);) {
@@ -31,29 +28,26 @@ std::string NonLabelComplaints(const std::string& fsck)
                      line.find("Auto-removing label") != line.npos ||
                      line.find("Leaving filesystem unchanged") != line.npos ||
                      line.find(" files, ") != line.npos || line.empty();
-        if (!known)
-            rest += line + "\n";
+        if (!known) rest += line + "\n";
     }
     return rest;
 }
 
 // BS_VolLab as dd reads it.
-std::string BootLabel(const FatDrive& d)
-{
+std::string BootLabel(const FatDrive& d) {
     uint64_t at = d.kind().bits == 32 ? 71 : 43;
     return testsupport::Run("dd if=" + testsupport::Quote(d.image()) + " bs=1 skip=" +
                             std::to_string(at) + " count=11 status=none | iconv -f CP932 -t UTF-8")
         .output;
 }
 
-TEST_P(LabelTest, WritesAndRemoves)
-{
+TEST_P(LabelTest, WritesAndRemoves) {
     struct Case {
         const char* what;
         const char* initial;  // label given by mkfs.fat
         const char* text;
         const char* expected;  // "" for no label
-        bool ascii;            // fatlabel and fsck.fat read labels byte by byte, mlabel too unless told
+        bool ascii;  // fatlabel and fsck.fat read labels byte by byte, mlabel too unless told
     };
     const Case cases[] = {
         {"replace", "OLDLABEL", "ZELVAN", "ZELVAN", true},
@@ -87,11 +81,11 @@ TEST_P(LabelTest, WritesAndRemoves)
     }
 }
 
-TEST_P(LabelTest, RefusesInvalidLabels)
-{
+TEST_P(LabelTest, RefusesInvalidLabels) {
     FatDrive d(GetParam(), "", "OLDLABEL");
     std::string before = d.Bytes();
-    for (const char* text : {"A*B", "NO/SLASH", "DOT.TOO", "TWELVE CHARS", "写真写真写真", "TAB\tX"}) {
+    for (const char* text :
+         {"A*B", "NO/SLASH", "DOT.TOO", "TWELVE CHARS", "写真写真写真", "TAB\tX"}) {
         auto r = platform::SetVolumeLabelA('E', text);
         ASSERT_FALSE(r.ok()) << text;
         EXPECT_EQ(r.error(), platform::FileError::UnsafeName) << text;
@@ -100,13 +94,11 @@ TEST_P(LabelTest, RefusesInvalidLabels)
 }
 
 // A root with no free slot: FAT32's grows by a cluster, the fixed root of FAT12/16 cannot.
-TEST_P(LabelTest, FullRoot)
-{
+TEST_P(LabelTest, FullRoot) {
     bool fat32 = GetParam().bits == 32;
     FatDrive d(GetParam(), fat32 ? "" : "-r 16");
     int slots = static_cast<int>(fat32 ? d.ClusterBytes() / 32 : d.RootEntries());
-    for (int i = 0; i < slots; ++i)
-        d.Put("f", "::/F" + std::to_string(i) + ".TXT");
+    for (int i = 0; i < slots; ++i) d.Put("f", "::/F" + std::to_string(i) + ".TXT");
     std::string before = d.Bytes();
     auto r = platform::SetVolumeLabelA('E', "FULLROOT");
     if (!fat32) {
@@ -125,7 +117,9 @@ TEST_P(LabelTest, FullRoot)
     EXPECT_EQ(std::count(listing.begin(), listing.end(), '\n'), slots);
 }
 
-std::string KindName(const testing::TestParamInfo<FatKind>& info) { return info.param.name; }
+std::string KindName(const testing::TestParamInfo<FatKind>& info) {
+    return info.param.name;
+}
 INSTANTIATE_TEST_SUITE_P(Fat, LabelTest, testing::ValuesIn(fattest::AllKinds()), KindName);
 
 }  // namespace

@@ -18,8 +18,7 @@ using testsupport::Quote;
 
 namespace {
 
-std::string Pattern(size_t len, unsigned seed)
-{
+std::string Pattern(size_t len, unsigned seed) {
     std::string s(len, '\0');
     for (size_t i = 0; i < len; ++i) {
         seed = seed * 1103515245u + 12345u;
@@ -29,54 +28,46 @@ std::string Pattern(size_t len, unsigned seed)
 }
 
 // "E:\\A\\B\\" -> "::/A/B/", the way mdir -b writes paths.
-std::string AsMtoolsPath(const std::string& drivePath)
-{
+std::string AsMtoolsPath(const std::string& drivePath) {
     std::string out = "::/" + drivePath.substr(3);
     std::replace(out.begin(), out.end(), '\\', '/');
     return out;
 }
 
-std::set<std::string> Lines(const std::string& text)
-{
+std::set<std::string> Lines(const std::string& text) {
     std::set<std::string> out;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) {
-        if (!line.empty())
-            out.insert(line);
+        if (!line.empty()) out.insert(line);
     }
     return out;
 }
 
-std::vector<platform::FindData> List(const std::string& pattern)
-{
+std::vector<platform::FindData> List(const std::string& pattern) {
     std::vector<platform::FindData> out;
     platform::FindData d;
     platform::SearchHandle s = platform::FindFirstFileA(pattern, d);
-    if (!s)
-        return out;
-    do
-        out.push_back(d);
+    if (!s) return out;
+    do out.push_back(d);
     while (platform::FindNextFileA(s, d));
     platform::FindClose(s);
     return out;
 }
 
-const platform::FindData* Named(const std::vector<platform::FindData>& list, const std::string& n)
-{
+const platform::FindData* Named(const std::vector<platform::FindData>& list, const std::string& n) {
     for (const auto& d : list) {
-        if (d.name == n)
-            return &d;
+        if (d.name == n) return &d;
     }
     return nullptr;
 }
 
 class TreeTest : public testing::TestWithParam<FatKind> {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         drive = std::make_unique<FatDrive>(GetParam());
         FatDrive& d = *drive;
-        d.Put("a long name\n", "::/Long File Name.txt", fattest::LocalEpoch(2019, 5, 6, 12, 34, 56));
+        d.Put("a long name\n", "::/Long File Name.txt",
+              fattest::LocalEpoch(2019, 5, 6, 12, 34, 56));
         d.Put(Pattern(20000, 1), "::/写真とても長い名前のファイル.JPG",
               fattest::LocalEpoch(2021, 12, 31, 23, 59, 58));
         d.Put("hidden", "::/HIDDEN.SYS");
@@ -98,16 +89,15 @@ protected:
     }
 
     // A, B, delete A, then a big C: C fills A's hole and continues after B.
-    void MakeFragmentedFile()
-    {
+    void MakeFragmentedFile() {
         FatDrive& d = *drive;
         uint32_t cluster = d.ClusterBytes();
         d.Put(Pattern(3 * cluster, 4), "::/FRAG_A.BIN");
         d.Put(Pattern(cluster, 5), "::/FRAG_B.BIN");
         ASSERT_EQ(d.Mtools("mdel ::/FRAG_A.BIN").status, 0);
-        // mtools allocates from FAT32's next-free hint; sending it back to the start reuses A's hole.
-        if (d.kind().bits == 32)
-            d.SetFsInfoNextFree(2);
+        // mtools allocates from FAT32's next-free hint; sending it back to the start reuses A's
+        // hole.
+        if (d.kind().bits == 32) d.SetFsInfoNextFree(2);
         d.Put(Pattern(9 * cluster + 100, 6), "::/FRAG_C.BIN");
         uint32_t c = d.FirstCluster(d.ShortEntry("FRAG_C  BIN"));
         bool jumped = false;
@@ -122,20 +112,17 @@ protected:
     std::unique_ptr<FatDrive> drive;
 };
 
-TEST_P(TreeTest, ListingMatchesMdir)
-{
+TEST_P(TreeTest, ListingMatchesMdir) {
     fs::create_directories(drive->Temp("ours"));
     fattest::WalkResult walk = fattest::CopyTreeLikeBackup("E:\\", drive->Temp("ours") + "/");
     std::set<std::string> ours;
-    for (const std::string& p : walk.listed)
-        ours.insert(AsMtoolsPath(p));
+    for (const std::string& p : walk.listed) ours.insert(AsMtoolsPath(p));
     auto mdir = drive->Mtools("mdir -/ -b -a ::/");
     ASSERT_EQ(mdir.status, 0) << mdir.output;
     EXPECT_EQ(ours, Lines(mdir.output));
 }
 
-TEST_P(TreeTest, CopiesEqualMcopyWithTimes)
-{
+TEST_P(TreeTest, CopiesEqualMcopyWithTimes) {
     std::string ours = drive->Temp("ours"), theirs = drive->Temp("theirs");
     fs::create_directories(ours);
     fs::create_directories(theirs);
@@ -146,18 +133,17 @@ TEST_P(TreeTest, CopiesEqualMcopyWithTimes)
     auto diff = testsupport::Run("diff -r " + Quote(ours) + " " + Quote(theirs));
     EXPECT_EQ(diff.status, 0) << diff.output;
     for (const auto& f : fs::recursive_directory_iterator(theirs)) {
-        if (!f.is_regular_file())
-            continue;
+        if (!f.is_regular_file()) continue;
         std::string mine = ours + "/" + fs::relative(f.path(), theirs).string();
-        struct stat a {}, b {};
+        struct stat a {
+        }, b{};
         ASSERT_EQ(stat(mine.c_str(), &a), 0) << mine;
         ASSERT_EQ(stat(f.path().c_str(), &b), 0);
         EXPECT_EQ(a.st_mtime, b.st_mtime) << mine;
     }
 }
 
-TEST_P(TreeTest, ReportsAttributesSizesAndDotEntries)
-{
+TEST_P(TreeTest, ReportsAttributesSizesAndDotEntries) {
     auto root = List("E:\\*");
     ASSERT_FALSE(root.empty());
     EXPECT_EQ(Named(root, "."), nullptr);
@@ -194,8 +180,7 @@ TEST_P(TreeTest, ReportsAttributesSizesAndDotEntries)
     EXPECT_TRUE(List("E:\\READONLY.TXT\\*").empty());
 }
 
-TEST_P(TreeTest, ReadOnlyFileCopiesWithoutWriteBits)
-{
+TEST_P(TreeTest, ReadOnlyFileCopiesWithoutWriteBits) {
     std::string dst = drive->Temp("ro-copy");
     auto report = platform::CopyFileA("E:\\READONLY.TXT", dst, false);
     ASSERT_TRUE(report.ok());
@@ -213,8 +198,7 @@ class ShortNameTest : public testing::TestWithParam<FatKind> {};
 // first byte 0xE5, and the lower-case flags of the entry. mtools reads the
 // first two only with a code page 932 setting, and the flags only without.
 // (mcopy -s adds '_' to such names on the host, so mdir -b and mtype are the oracle.)
-TEST_P(ShortNameTest, DecodeLikeMtools)
-{
+TEST_P(ShortNameTest, DecodeLikeMtools) {
     struct Case {
         const char* what;
         const char* file;
@@ -226,8 +210,7 @@ TEST_P(ShortNameTest, DecodeLikeMtools)
     };
     const Case cases[] = {
         {"kanji", "PHOTO.JPG", "PHOTO   JPG", 0, "\x8E\xCA\x90\x5E    ", "写真.JPG", true},
-        {"first byte E5", "KANJI.TXT", "KANJI   TXT", 0, "\x05\x40\x8E\xCA    ", "蕁写.TXT",
-         true},
+        {"first byte E5", "KANJI.TXT", "KANJI   TXT", 0, "\x05\x40\x8E\xCA    ", "蕁写.TXT", true},
         {"lower-case flags", "CASE.TXT", "CASE    TXT", 12, "\x18", "case.txt", false},
     };
     for (const Case& c : cases) {
@@ -249,7 +232,9 @@ TEST_P(ShortNameTest, DecodeLikeMtools)
     }
 }
 
-std::string KindName(const testing::TestParamInfo<FatKind>& info) { return info.param.name; }
+std::string KindName(const testing::TestParamInfo<FatKind>& info) {
+    return info.param.name;
+}
 
 INSTANTIATE_TEST_SUITE_P(Fat, TreeTest, testing::ValuesIn(fattest::AllKinds()), KindName);
 INSTANTIATE_TEST_SUITE_P(Fat, ShortNameTest, testing::ValuesIn(fattest::AllKinds()), KindName);
