@@ -88,10 +88,10 @@ BOOL CMonitorDlg::OnInitDialog() {
     m_listHelper.AttachList(&m_driveList);
     AddDriveColumns(m_listHelper);
     for (int i = 0; i < kDriveCount; ++i) AddDriveRow(i);
-    m_starting = false;
     m_exitButton.EnableWindow(TRUE);
     m_refreshButton.EnableWindow(TRUE);
     LoadSettings();
+    m_starting = false;
     if (m_startMinimized == 0) {
         m_trayIcon.ShowBalloon(kTrayIconId, this, "Zelvan", "Zelvan 起動中", 1000, 1);
     }

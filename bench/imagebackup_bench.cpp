@@ -108,25 +108,37 @@ int BenchOneSize(uint64_t mib, const std::string& dir, char** argv) {
     const double bytes = static_cast<double>(mib) * 1024 * 1024;
     Sh("cat " + Quote(volume) + " > /dev/null");  // same cache state for every peer
 
-    // Rounds alternate the peers; the best time of each counts.
-    constexpr int kRounds = 3;
+    // Each round runs the peers in a rotated order, each after a sync so that no
+    // write-back of the previous one is charged to it; the best time counts.
+    constexpr int kRounds = 4;
     double dd = 1e9, ours = 1e9, cp = 1e9;
     int result = 1;
+    const std::string ddLine = "dd if=" + Quote(volume) + " of=" + Quote(dir + "/dd.out") +
+                               " bs=" + std::to_string(track) + " conv=fsync status=none";
+    const std::string cpLine = "cp " + Quote(volume) + " " + Quote(dir + "/cp.out") + " && sync";
     BenchApp app([&](CMonitorDlg& window) {
         window.m_backupRoot = dir + "/root";
         window.m_imageSettleMs = 0;
+        const std::function<void()> peers[] = {
+            [&] {
+                dd = std::min(dd, TimeCommand(ddLine));
+                fs::remove(dir + "/dd.out");
+            },
+            [&] {
+                const auto start = std::chrono::steady_clock::now();
+                result &= window.BackupImage(kDrive);
+                ours = std::min(ours, Seconds(start));
+                Sh("chmod -R u+w " + Quote(dir + "/root") + " && rm -rf " + Quote(dir + "/root"));
+            },
+            [&] {
+                cp = std::min(cp, TimeCommand(cpLine));
+                fs::remove(dir + "/cp.out");
+            }};
         for (int round = 0; round < kRounds; ++round) {
-            dd = std::min(dd,
-                          TimeCommand("dd if=" + Quote(volume) + " of=" + Quote(dir + "/dd.out") +
-                                      " bs=" + std::to_string(track) + " conv=fsync status=none"));
-            fs::remove(dir + "/dd.out");
-            const auto start = std::chrono::steady_clock::now();
-            result &= window.BackupImage(kDrive);
-            ours = std::min(ours, Seconds(start));
-            Sh("chmod -R u+w " + Quote(dir + "/root") + " && rm -rf " + Quote(dir + "/root"));
-            cp = std::min(
-                cp, TimeCommand("cp " + Quote(volume) + " " + Quote(dir + "/cp.out") + " && sync"));
-            fs::remove(dir + "/cp.out");
+            for (int k = 0; k < 3; ++k) {
+                Sh("sync");
+                peers[(round + k) % 3]();
+            }
         }
     });
     app.Run(1, argv);

@@ -205,3 +205,32 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// The option is read once before copying; a change made meanwhile (the settings
+// dialog stays usable) does not turn a copy into a move or back.
+TEST(FileBackupStatus, MoveOptionChangedDuringTheCopyIsNotLookedAt) {
+    struct Case {
+        int32_t atStart, changedTo;
+        bool deleted;
+    };
+    for (const Case& c : {Case{0, 1, false}, Case{1, 0, true}}) {
+        SCOPED_TRACE(c.atStart);
+        TempDir dir;
+        testsupport::ScopedChdir cd(dir.path());
+        const std::string image = dir / "card.img";
+        testsupport::MakeFatImage(image, 1440, 12, 0x11112222, "CARD");
+        BuildVolume(image, dir / "work", {{"A.TXT", 5, ""}, {"B.TXT", 6, ""}});
+        testsupport::LinkDrive(dir.path(), 'E', image);
+
+        ScopedRecorder scoped;
+        scoped.recorder.onStatus = [&](CMonitorDlg& w) { w.m_moveAfterBackup = c.changedTo; };
+        BackUp({.backupRoot = dir / "root", .moveAfterBackup = c.atStart});
+        Extract(image, dir / "after");
+        EXPECT_EQ(ListFiles(dir / "after").empty(), c.deleted);
+        EXPECT_EQ(FsckProblems(image), "");
+    }
+}
+
+}  // namespace

@@ -49,6 +49,7 @@ void BusyRecorder::ShowBalloon(const std::string& title, const std::string& text
 void BusyRecorder::StatusChanged(const std::string& text) {
     Note();
     ScriptedResponder::StatusChanged(text);
+    if (onStatus && window != nullptr) onStatus(*window);
 }
 
 ScopedRecorder::ScopedRecorder() : m_previous(SetResponder(&recorder)) {}

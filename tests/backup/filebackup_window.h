@@ -22,8 +22,10 @@ struct Options {
 // Records every text, and m_busy at the moment each one was shown.
 class BusyRecorder : public ScriptedResponder {
   public:
-    const CMonitorDlg* window = nullptr;
+    CMonitorDlg* window = nullptr;
     std::vector<int32_t> busySeen;
+    // Runs at each status text, as a handler nested inside the backup would.
+    std::function<void(CMonitorDlg&)> onStatus;
 
     int MessageBox(const std::string& text, UINT type) override;
     void ShowBalloon(const std::string& title, const std::string& text, UINT timeoutMs,
