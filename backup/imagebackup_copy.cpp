@@ -19,6 +19,13 @@ namespace {
 
 enum class CopyEnd { Done, ReadFailed, WriteFailed };
 
+// Page-aligned: the kernel copies a track into and out of it fastest.
+constexpr std::align_val_t kTrackAlignment{4096};
+struct TrackDelete {
+    void operator()(uint8_t* p) const { ::operator delete[](p, kTrackAlignment); }
+};
+using TrackBuffer = std::unique_ptr<uint8_t[], TrackDelete>;
+
 // The cells print 32-bit longs: the signed reading of the low 32 bits.
 long Low32(uint64_t v) {
     return static_cast<int32_t>(static_cast<uint32_t>(v));
@@ -88,7 +95,7 @@ int WriteImage(CMonitorDlg& dlg, const VolumeHandle& device, const ImageHeader& 
     if (!image.Write(bytes.data(), static_cast<uint32_t>(bytes.size()))) {
         return ReportFailure(image);
     }
-    std::unique_ptr<uint8_t[]> track(new (std::nothrow) uint8_t[header.TrackBytes()]);
+    TrackBuffer track(new (kTrackAlignment, std::nothrow) uint8_t[header.TrackBytes()]);
     if (!track) return ReportFailure(image.FinalPath(), std::strerror(ENOMEM));
     const uint32_t clockStart = platform::GetTickCount();
     const CopyEnd end = CopyTracks(dlg, device, header, track.get(), image);

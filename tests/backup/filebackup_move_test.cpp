@@ -189,3 +189,32 @@ TEST(FileBackupMove, FilesThatDidNotFitOnAFullDestinationStayOnTheVolume) {
 }
 
 }  // namespace
+
+namespace {
+
+// The card changes under a move (a camera still writing, a swapped card with
+// the same names): only files that are exactly what was copied may go.
+TEST(FileBackupMove, FilesAddedOrChangedAfterTheirCopyStayOnTheVolume) {
+    Card card(12, 1440, {{"A.TXT", 500, ""}, {"B.TXT", 600, ""}});
+    const std::string changedA = card.dir / "A.TXT";
+    const std::string added = card.dir / "NEW.TXT";
+    testsupport::WriteFile(changedA, Pattern("changed", 900));
+    testsupport::WriteFile(added, Pattern("new", 100));
+
+    ScopedRecorder scoped;
+    scoped.recorder.onStatus = [&](CMonitorDlg&) {
+        if (scoped.recorder.Statuses().back() != "copying... B.TXT - E:\\") return;
+        testsupport::McopyInto(card.image, changedA, "::/A.TXT");
+        testsupport::McopyInto(card.image, added, "::/NEW.TXT");
+    };
+    BackUp({.backupRoot = card.dir / "root", .moveAfterBackup = 1});
+
+    const std::string after = card.After();
+    EXPECT_EQ(ListFiles(after), (std::vector<std::string>{"A.TXT", "NEW.TXT"}));
+    EXPECT_EQ(testsupport::ReadFile(after + "/A.TXT"), testsupport::ReadFile(changedA));
+    EXPECT_EQ(ListFiles(CopyFolder(card.dir / "root")),
+              (std::vector<std::string>{"A.TXT", "B.TXT"}));
+    EXPECT_EQ(FsckProblems(card.image), "");
+}
+
+}  // namespace
