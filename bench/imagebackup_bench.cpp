@@ -110,7 +110,7 @@ int BenchOneSize(uint64_t mib, const std::string& dir, char** argv) {
 
     // Each round runs the peers in a rotated order, each after a sync so that no
     // write-back of the previous one is charged to it; the best time counts.
-    constexpr int kRounds = 4;
+    constexpr int kRounds = 6;
     double dd = 1e9, ours = 1e9, cp = 1e9;
     int result = 1;
     const std::string ddLine = "dd if=" + Quote(volume) + " of=" + Quote(dir + "/dd.out") +

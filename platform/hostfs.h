@@ -14,6 +14,9 @@ bool IsReadOnly(const std::string& path);
 bool SetReadOnly(const std::string& path, bool readOnly);
 // fsync of a folder, so that a rename inside it is on stable storage.
 bool SyncDirectory(const std::string& path);
+// syncfs(2) of the file system that holds the path: data and names of every
+// file on it reach stable storage, with the writeback errors reported.
+bool SyncFileSystem(const std::string& path);
 
 // True for anything at the path (a dangling link is nothing).
 bool FileExists(const std::string& path);

@@ -1,31 +1,9 @@
-#include <vector>
+#include "platform/fat/drivesearch.h"
 
-#include "platform/drivefiles.h"
-#include "platform/fat/drivepath.h"
 #include "platform/fat/fattime.h"
 #include "platform/fat/mounteddrive.h"
 
 namespace platform {
-
-// The entries of one folder, taken when the search started.
-class DriveSearch {
-  public:
-    explicit DriveSearch(std::vector<FindData> entries) : m_entries(std::move(entries)) {}
-    bool Next(FindData& found) {
-        if (m_next >= m_entries.size()) return false;
-        found = m_entries[m_next++];
-        return true;
-    }
-
-  private:
-    std::vector<FindData> m_entries;
-    size_t m_next = 0;
-};
-
-void DriveSearchDeleter::operator()(DriveSearch* s) const {
-    delete s;
-}
-
 namespace {
 
 constexpr uint32_t kReportedAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
@@ -41,30 +19,50 @@ FindData ToFindData(const fat::DirItem& item) {
     return d;
 }
 
-// Every reportable entry of the folder; the volume is closed again on return.
-std::vector<FindData> ListFolder(const fat::DrivePath& folder) {
-    std::vector<FindData> entries;
-    auto drive = fat::MountedDrive::Open(folder.letter, VolumeAccess::Read);
-    if (!drive) return entries;
-    fat::FatVolume& volume = (*drive)->volume();
+// Every reportable entry of the folder.
+std::vector<fat::DirItem> ListFolder(fat::FatVolume& volume, const fat::DrivePath& folder) {
+    std::vector<fat::DirItem> items;
     auto dir = volume.OpenFolder(folder.parts);
-    if (!dir) return entries;
+    if (!dir) return items;
     auto listing = volume.ReadDirectory(*dir);
-    if (!listing) return entries;
-    for (const fat::DirItem& item : listing->items) {
-        if (item.safe) entries.push_back(ToFindData(item));
+    if (!listing) return items;
+    for (fat::DirItem& item : listing->items) {
+        if (item.safe) items.push_back(std::move(item));
     }
-    return entries;
+    return items;
 }
 
 }  // namespace
 
+bool DriveSearch::Next(FindData& found) {
+    if (m_next >= m_items.size()) return false;
+    found = ToFindData(m_items[m_next++]);
+    return true;
+}
+
+const fat::DirItem* DriveSearch::Current(const fat::FatVolume& volume) const {
+    if (m_volume != &volume || m_next == 0) return nullptr;
+    return &m_items[m_next - 1];
+}
+
+void DriveSearchDeleter::operator()(DriveSearch* s) const {
+    delete s;
+}
+
+SearchHandle SearchFolder(fat::FatVolume& volume, const fat::DrivePath& folder, FindData& found,
+                          bool remember) {
+    SearchHandle search(new DriveSearch(ListFolder(volume, folder), remember ? &volume : nullptr));
+    if (!search->Next(found)) return SearchHandle();
+    return search;
+}
+
 SearchHandle FindFirstFileA(const std::string& pattern, FindData& found) {
     auto folder = fat::ParseSearchPattern(pattern);
     if (!folder) return SearchHandle();
-    SearchHandle search(new DriveSearch(ListFolder(*folder)));
-    if (!search->Next(found)) return SearchHandle();
-    return search;
+    auto drive = fat::MountedDrive::Open(folder->letter, VolumeAccess::Read);
+    if (!drive) return SearchHandle();
+    // The volume is closed again on return: this search remembers no volume.
+    return SearchFolder((*drive)->volume(), *folder, found, false);
 }
 
 bool FindNextFileA(const SearchHandle& search, FindData& found) {

@@ -42,7 +42,11 @@ mode_t CurrentUmask() {
 HostCopy::HostCopy(std::string destination, std::string temporary, UniqueFd fd)
     : m_destination(std::move(destination)),
       m_temporary(std::move(temporary)),
-      m_fd(std::move(fd)) {}
+      m_folder(FolderOf(m_destination)),
+      m_fd(std::move(fd)) {
+    struct stat st {};
+    if (fstat(m_fd.get(), &st) == 0) m_device = st.st_dev;
+}
 
 HostCopy::~HostCopy() {
     if (!m_committed) unlink(m_temporary.c_str());
@@ -70,16 +74,32 @@ bool HostCopy::Write(const uint8_t* data, size_t len) {
     return true;
 }
 
-Result<bool, FileError> HostCopy::Commit(int64_t lastWriteTime, bool readOnly) {
+bool HostCopy::Stamp(int64_t lastWriteTime, bool readOnly) {
     mode_t mode = 0666 & ~CurrentUmask();
     if (readOnly) mode &= ~kWriteBits;
     timespec times[2] = {{0, UTIME_NOW}, {static_cast<time_t>(lastWriteTime), 0}};
-    if (futimens(m_fd.get(), times) != 0 || fchmod(m_fd.get(), mode) != 0 ||
-        fsync(m_fd.get()) != 0 || close(m_fd.release()) != 0)
+    return futimens(m_fd.get(), times) == 0 && fchmod(m_fd.get(), mode) == 0;
+}
+
+Result<bool, FileError> HostCopy::Commit(int64_t lastWriteTime, bool readOnly) {
+    if (!Stamp(lastWriteTime, readOnly) || fsync(m_fd.get()) != 0 || close(m_fd.release()) != 0)
         return FileError::HostIo;
+    auto published = Publish();
+    if (!published) return published;
+    if (!SyncDirectory(m_folder)) return FileError::HostIo;
+    return true;
+}
+
+Result<bool, FileError> HostCopy::Seal(int64_t lastWriteTime, bool readOnly) {
+    if (!Stamp(lastWriteTime, readOnly)) return FileError::HostIo;
+    sync_file_range(m_fd.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+    if (close(m_fd.release()) != 0) return FileError::HostIo;
+    return true;
+}
+
+Result<bool, FileError> HostCopy::Publish() {
     if (rename(m_temporary.c_str(), m_destination.c_str()) != 0) return FileError::HostIo;
     m_committed = true;
-    if (!SyncDirectory(FolderOf(m_destination))) return FileError::HostIo;
     return true;
 }
 

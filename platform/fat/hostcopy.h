@@ -27,15 +27,25 @@ class HostCopy {
     bool Write(const uint8_t* data, size_t len);
     // Stamps, syncs and renames into place; then the folder is synced too.
     Result<bool, FileError> Commit(int64_t lastWriteTime, bool readOnly);
+    // Stamps and closes the copy, still under its temporary name; its writeback
+    // is started, not awaited, so that a later file-system sync finds little to do.
+    Result<bool, FileError> Seal(int64_t lastWriteTime, bool readOnly);
+    // Renames a sealed copy into place; durable only after a sync of its file system.
+    Result<bool, FileError> Publish();
     uint64_t hash() const { return m_hash.Final(); }
+    const std::string& folder() const { return m_folder; }
+    uint64_t device() const { return m_device; }
 
   private:
     HostCopy(std::string destination, std::string temporary, UniqueFd fd);
+    bool Stamp(int64_t lastWriteTime, bool readOnly);
 
     std::string m_destination;
     std::string m_temporary;
+    std::string m_folder;
     UniqueFd m_fd;
     ContentHash m_hash;
+    uint64_t m_device = 0;
     bool m_committed = false;
 };
 

@@ -35,7 +35,7 @@ TEST_F(Arrival, RemovalBacksUpNothing)
     const Card card = MakeCard(dir / "card.img", 0x1A2B003C, "CARD");
     ASSERT_TRUE(program.Start()) << program.Log();
     ReplaceDrive(dir.path(), 'E', card.image);
-    ASSERT_TRUE(sentinel.Sync(program)) << program.Log();  // E's backup is over
+    ASSERT_TRUE(WaitBackedUp(card, 'E')) << program.Log();
     RemoveDrive(dir.path(), 'E');
     ASSERT_TRUE(sentinel.Sync(program)) << program.Log();
     ASSERT_TRUE(program.Stop()) << program.Log();

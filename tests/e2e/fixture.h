@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <string>
+#include <thread>
 
 #include "tests/e2e/media.h"
 #include "tests/e2e/program.h"
@@ -38,6 +40,19 @@ protected:
         const std::vector<std::string> trees = FileBackupsOf(Root(), card, letter);
         ASSERT_EQ(trees.size(), 1u) << program.Log();
         EXPECT_EQ(CompareTree(card.image, trees[0], dir / "extract"), "");
+    }
+    // Waits until the card's image and file backup are both complete.
+    bool WaitBackedUp(const Card& card, char letter)
+    {
+        for (int tries = 0; tries < 900 && program.Running(); ++tries) {
+            const std::vector<std::string> images = ImagesOf(Root(), card);
+            const std::vector<std::string> trees = FileBackupsOf(Root(), card, letter);
+            if (images.size() == 1 && trees.size() == 1 && CompareImage(images[0], card.image).empty() &&
+                CompareTree(card.image, trees[0], dir / "extract").empty())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
     }
     void ExpectNothingOf(const Card& card, char letter)
     {

@@ -53,10 +53,11 @@ Card MakeCard(const std::string& image, uint32_t serial, const std::string& labe
 
 const char* const kNotFatBox = "[box] FAT系フォーマット以外処理できません";
 
-void MakeNtfsImage(const std::string& image)
+void MakeNtfsImage(const std::string& image, const std::string& label)
 {
-    Must("rm -f " + Quote(image) + " && truncate -s 2M " + Quote(image) +
-         " && mkntfs -F -Q -q " + Quote(image) + " >/dev/null 2>&1");
+    const std::string named = label.empty() ? "" : " -L " + Quote(label);
+    Must("rm -f " + Quote(image) + " && truncate -s 2M " + Quote(image) + " && mkntfs -F -Q -q" +
+         named + " " + Quote(image) + " >/dev/null 2>&1");
 }
 
 std::string SerialFolder(uint32_t serial)
@@ -134,7 +135,8 @@ bool Sentinel::Sync(const Program& program)
     const int before = program.Count(kNotFatBox);
     ++m_round;
     const std::string image = m_folder + "/sentinel" + std::to_string(m_round) + ".img";
-    MakeNtfsImage(image);  // a random serial each time: always a change
+    // mkntfs takes its serial from the clock: the label makes each one a change.
+    MakeNtfsImage(image, "SENTINEL" + std::to_string(m_round));
     ReplaceDrive(m_folder, 'Z', image);
     return program.WaitFor(kNotFatBox, before + 1);
 }

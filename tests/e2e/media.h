@@ -21,7 +21,7 @@ struct Card {
 Card MakeCard(const std::string& image, uint32_t serial, const std::string& label,
               int fatBits = 16);
 // A volume that is not FAT.
-void MakeNtfsImage(const std::string& image);
+void MakeNtfsImage(const std::string& image, const std::string& label = "");
 
 // "%.4X-%.4X" of the serial.
 std::string SerialFolder(uint32_t serial);

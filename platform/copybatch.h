@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/drivefiles.h"
+#include "platform/result.h"
+
+namespace platform {
+
+namespace fat {
+class HostCopy;
+}
+
+// Finished copies held under their temporary names until one sync of their
+// file system has put their data on stable storage; only then are they
+// renamed, so a final name never holds a partial copy, even after a crash.
+// Memory is bounded: a full batch is published before more are taken.
+class CopyBatch {
+  public:
+    CopyBatch();
+    ~CopyBatch();  // copies still held are removed
+    CopyBatch(const CopyBatch&) = delete;
+    CopyBatch& operator=(const CopyBatch&) = delete;
+
+    void Hold(std::unique_ptr<fat::HostCopy> sealed);
+    // Publishes what is held and syncs again, root's file system too (the
+    // folders made there): on true every copy published by this batch is in
+    // place and on stable storage.
+    bool Finish(const std::string& root);
+    // Some sync or rename failed: copies may be missing or not durable.
+    bool failed() const { return m_failed; }
+
+    static constexpr size_t kMaxHeld = 256;
+
+  private:
+    bool SyncHeldFileSystems();
+    void Publish();
+
+    std::vector<std::unique_ptr<fat::HostCopy>> m_held;
+    struct Written {
+        uint64_t device = 0;
+        std::string folder;
+    };
+    std::vector<Written> m_written;  // one folder of each file system written to
+    bool m_failed = false;
+};
+
+// Reads a host copy back from the device (its cached pages dropped first) and
+// compares it with what was written.
+bool ReadsBackEqual(const std::string& path, const CopyReport& written);
+
+}  // namespace platform

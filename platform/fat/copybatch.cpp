@@ -1,0 +1,61 @@
+#include "platform/copybatch.h"
+
+#include <algorithm>
+
+#include "platform/fat/hostcopy.h"
+#include "platform/hostfs.h"
+
+namespace platform {
+
+CopyBatch::CopyBatch() = default;
+CopyBatch::~CopyBatch() = default;
+
+void CopyBatch::Hold(std::unique_ptr<fat::HostCopy> sealed) {
+    m_held.push_back(std::move(sealed));
+    if (m_held.size() >= kMaxHeld) Publish();
+}
+
+bool CopyBatch::SyncHeldFileSystems() {
+    std::vector<uint64_t> devices;
+    bool ok = true;
+    for (const auto& copy : m_held) {
+        const uint64_t device = copy->device();
+        if (std::find(devices.begin(), devices.end(), device) != devices.end()) continue;
+        devices.push_back(device);
+        ok = SyncFileSystem(copy->folder()) && ok;
+        auto seen = [device](const Written& w) { return w.device == device; };
+        if (std::none_of(m_written.begin(), m_written.end(), seen))
+            m_written.push_back({device, copy->folder()});
+    }
+    return ok;
+}
+
+void CopyBatch::Publish() {
+    // Without a good sync the data may not be there: those copies are dropped.
+    if (SyncHeldFileSystems()) {
+        for (const auto& copy : m_held) {
+            if (!copy->Publish()) m_failed = true;
+        }
+    } else {
+        m_failed = true;
+    }
+    m_held.clear();
+}
+
+bool CopyBatch::Finish(const std::string& root) {
+    if (!m_held.empty()) Publish();
+    // The renames of the last batch, and the folders made meanwhile.
+    if (!SyncFileSystem(root)) m_failed = true;
+    for (const Written& w : m_written) {
+        if (!SyncFileSystem(w.folder)) m_failed = true;
+    }
+    m_written.clear();
+    return !m_failed;
+}
+
+bool ReadsBackEqual(const std::string& path, const CopyReport& written) {
+    auto digest = fat::DigestHostFile(path);
+    return digest && digest->bytes == written.bytes && digest->hash == written.hash;
+}
+
+}  // namespace platform

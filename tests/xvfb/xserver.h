@@ -1,0 +1,51 @@
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+
+// An Xvfb server on a free display number, for the tests of the real window.
+namespace xvfbtest {
+
+class XServer {
+public:
+    XServer();  // check Display().empty() for failure
+    ~XServer();
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+
+    const std::string& Display() const { return m_display; }
+    // A shell command line run against this display ("xdotool ...").
+    std::string On(const std::string& command) const;
+
+private:
+    std::string m_display;
+    pid_t m_pid = -1;
+};
+
+// The program with its real window on `display`, in `folder`; stderr goes to
+// zelvan.log there.
+class WindowedProgram {
+public:
+    WindowedProgram(const XServer& server, std::string folder);
+    ~WindowedProgram();
+    WindowedProgram(const WindowedProgram&) = delete;
+    WindowedProgram& operator=(const WindowedProgram&) = delete;
+
+    // Starts it and waits until its window is shown; the window id.
+    bool Start();
+    const std::string& Window() const { return m_window; }
+    bool Running();
+    // Waits for it to end by itself; true when it ended with status 0.
+    bool WaitForExit();
+    std::string Log() const;
+
+private:
+    const XServer& m_server;
+    std::string m_folder;
+    std::string m_window;
+    pid_t m_pid = -1;
+    bool m_ended = false;
+    int m_status = 0;
+};
+
+}  // namespace xvfbtest
