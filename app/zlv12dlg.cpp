@@ -14,14 +14,6 @@ namespace {
 constexpr int kAboutCommand = 16;
 constexpr UINT kTrayCallbackMessage = 273;
 
-// Formats the low 32 bits of a figure as the system's 32-bit long.
-std::string FormatLow32(const char* format, uint64_t value) {
-    char text[32];
-    std::snprintf(text, sizeof text, format,
-                  static_cast<long>(static_cast<int32_t>(static_cast<uint32_t>(value))));
-    return text;
-}
-
 void AddAboutCommand(CDialog& dialog) {
     const std::string about = LoadStringResource(101);
     if (about.empty()) return;
@@ -35,14 +27,6 @@ void AddDriveColumns(CListHelper& helper) {
     for (int column = 0; column < kDriveColumnCount; ++column) {
         helper.AddColumn(column, DriveColumnHeading(column), DriveColumnWidth(column, w));
     }
-}
-
-void FillGeometryCells(CListCtrl& list, int row, const DISK_GEOMETRY& g) {
-    list.SetItemText(row, 3, FormatLow32("%4ld MB", VolumeMegabytes(g)));
-    list.SetItemText(row, 4, FormatLow32("%5ld", static_cast<uint64_t>(g.Cylinders)));
-    list.SetItemText(row, 5, FormatLow32("%4ld", g.TracksPerCylinder));
-    list.SetItemText(row, 6, FormatLow32("%4ld", g.SectorsPerTrack));
-    list.SetItemText(row, 7, FormatLow32("%4ld", g.BytesPerSector));
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ extern int g_startHidden;
 constexpr int kDriveCount = 26;
 constexpr UINT kTrayIconId = 4096;
 
-class CopiedFiles;  // file backup: backup/filebackup_copied.h
+class FileBackupRun;  // file backup: backup/filebackup_run.h
 
 class CMonitorDlg : public CDialog {
 public:
@@ -122,9 +122,10 @@ public:
 private:
 
     // --- file backup ---
-    // copied: the files whose copy was verified in this run, the only ones deleted.
-    void CopyTree(const std::string& src, const std::string& dst, CopiedFiles& copied);
-    void DeleteTreeFiles(const std::string& src, const CopiedFiles& copied);
+    // run: the drive opened once per pass, and in a move the copies made in
+    // this run, whose sources alone are deleted once the copy reads back equal.
+    void CopyTree(const std::string& src, const std::string& dst, FileBackupRun& run);
+    void DeleteTreeFiles(const std::string& src, FileBackupRun& run);
 
     // --- serial filter ---
     // True when the filter refuses the drive's volume; the user has been told.

@@ -1,8 +1,8 @@
 #include <string>
 
 #include "app/zlv12dlg.h"
-#include "backup/filebackup_copied.h"
 #include "backup/filebackup_names.h"
+#include "backup/filebackup_run.h"
 #include "framework/oledatetime.h"
 #include "platform/hostfs.h"
 
@@ -29,9 +29,14 @@ void CMonitorDlg::BackupFiles(int index) {
     const std::string src = std::string(1, letter) + ":\\";
 
     const int32_t move = m_moveAfterBackup;
-    CopiedFiles copied;
-    CopyTree(src, dst, copied);
-    if (move == 1) DeleteTreeFiles(src, copied);
+    FileBackupRun run(letter, dst, move == 1);
+    run.BeginCopy();
+    CopyTree(src, dst, run);
+    run.EndCopy();
+    if (move == 1) {
+        run.BeginDelete();
+        DeleteTreeFiles(src, run);
+    }
     m_statusText.SetWindowText("");
     m_busy = 0;
 }

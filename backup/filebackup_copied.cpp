@@ -1,13 +1,17 @@
 #include "backup/filebackup_copied.h"
 
-void CopiedFiles::Add(const std::string& drivePath, const platform::FindData& entry) {
-    m_files[drivePath] = Stamp{entry.size, entry.lastWriteTime};
+void CopiedFiles::Add(const std::string& drivePath, const platform::FindData& entry,
+                      const std::string& hostPath, const platform::CopyReport& written) {
+    m_files[drivePath] = Copy{entry.size, entry.lastWriteTime, hostPath, written};
 }
 
-bool CopiedFiles::Holds(const std::string& drivePath, const platform::FindData& entry) const {
+const CopiedFiles::Copy* CopiedFiles::Find(const std::string& drivePath,
+                                           const platform::FindData& entry) const {
     auto it = m_files.find(drivePath);
-    return it != m_files.end() && it->second.size == entry.size &&
-           it->second.lastWriteTime == entry.lastWriteTime;
+    if (it == m_files.end() || it->second.size != entry.size ||
+        it->second.lastWriteTime != entry.lastWriteTime)
+        return nullptr;
+    return &it->second;
 }
 
 bool CopiedFiles::HoldsBelow(const std::string& driveFolder) const {

@@ -6,21 +6,29 @@
 
 #include "platform/drivefiles.h"
 
-// The drive's files whose copy was verified in this run, with the size and
-// time they had when copied: a move deletes only these very files.
+// The drive's files copied whole in this run, with the size and time they had
+// when copied and where their copy went: a move deletes only these very
+// files, and only after their copy reads back equal.
 class CopiedFiles {
   public:
-    void Add(const std::string& drivePath, const platform::FindData& entry);
-    // The same file, unchanged since its copy.
-    bool Holds(const std::string& drivePath, const platform::FindData& entry) const;
+    struct Copy {
+        uint64_t size = 0;
+        int64_t lastWriteTime = 0;
+        std::string hostPath;
+        platform::CopyReport written;
+    };
+
+    void Add(const std::string& drivePath, const platform::FindData& entry,
+             const std::string& hostPath, const platform::CopyReport& written);
+    // The copy of the same file, unchanged since it was copied; null when none.
+    const Copy* Find(const std::string& drivePath, const platform::FindData& entry) const;
+    bool Holds(const std::string& drivePath, const platform::FindData& entry) const {
+        return Find(drivePath, entry) != nullptr;
+    }
     // Some copied file lies below this drive folder (ending in a backslash).
     bool HoldsBelow(const std::string& driveFolder) const;
     bool Empty() const { return m_files.empty(); }
 
   private:
-    struct Stamp {
-        uint64_t size = 0;
-        int64_t lastWriteTime = 0;
-    };
-    std::map<std::string, Stamp> m_files;
+    std::map<std::string, Copy> m_files;
 };

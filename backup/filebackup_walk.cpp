@@ -2,8 +2,8 @@
 #include <string>
 
 #include "app/zlv12dlg.h"
-#include "backup/filebackup_copied.h"
 #include "backup/filebackup_names.h"
+#include "backup/filebackup_run.h"
 #include "platform/drivefiles.h"
 #include "platform/hostfs.h"
 
@@ -23,9 +23,9 @@ bool IsFolder(const platform::FindData& entry) {
 
 }  // namespace
 
-void CMonitorDlg::CopyTree(const std::string& src, const std::string& dst, CopiedFiles& copied) {
+void CMonitorDlg::CopyTree(const std::string& src, const std::string& dst, FileBackupRun& run) {
     platform::FindData entry;
-    platform::SearchHandle search = platform::FindFirstFileA(src + "*", entry);
+    platform::SearchHandle search = run.FindFirst(src + "*", entry);
     for (;;) {
         PumpMessages();
         if (!search) break;
@@ -34,12 +34,11 @@ void CMonitorDlg::CopyTree(const std::string& src, const std::string& dst, Copie
             if (IsFolder(entry)) {
                 if (dst.size() + n.size() < kHostPathLimit) {
                     platform::MakeDirectory(dst + n);
-                    CopyTree(src + n + "\\", dst + n + "/", copied);
+                    CopyTree(src + n + "\\", dst + n + "/", run);
                 }
             } else {
                 m_statusText.SetWindowText("copying... " + n + " - " + src);
-                auto report = platform::CopyFileA(src + n, dst + n, false);
-                if (report.ok() && report->verified) copied.Add(src + n, entry);
+                run.Copy(search, src + n, entry, dst + n);
             }
         }
         if (!platform::FindNextFileA(search, entry)) break;
@@ -47,9 +46,9 @@ void CMonitorDlg::CopyTree(const std::string& src, const std::string& dst, Copie
     platform::FindClose(search);
 }
 
-void CMonitorDlg::DeleteTreeFiles(const std::string& src, const CopiedFiles& copied) {
+void CMonitorDlg::DeleteTreeFiles(const std::string& src, FileBackupRun& run) {
     platform::FindData entry;
-    platform::SearchHandle search = platform::FindFirstFileA(src + "*", entry);
+    platform::SearchHandle search = run.FindFirst(src + "*", entry);
     for (;;) {
         PumpMessages();
         if (!search) break;
@@ -57,10 +56,10 @@ void CMonitorDlg::DeleteTreeFiles(const std::string& src, const CopiedFiles& cop
         if (!IsDotEntry(n)) {
             if (IsFolder(entry)) {
                 // Only folders that hold copied files are walked (bounded like the copy).
-                if (copied.HoldsBelow(src + n + "\\")) DeleteTreeFiles(src + n + "\\", copied);
-            } else if (copied.Holds(src + n, entry)) {
+                if (run.HoldsBelow(src + n + "\\")) DeleteTreeFiles(src + n + "\\", run);
+            } else if (run.MayDelete(src + n, entry)) {
                 m_statusText.SetWindowText("deleteing... " + n);
-                platform::DeleteFileA(src + n);
+                run.Delete(src + n);
             }
         }
         if (!platform::FindNextFileA(search, entry)) break;

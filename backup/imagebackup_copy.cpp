@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "app/drivecolumns.h"
 #include "app/zlv12dlg.h"
 #include "backup/filebackup_names.h"
 #include "backup/imageheader.h"
@@ -26,30 +27,11 @@ struct TrackDelete {
 };
 using TrackBuffer = std::unique_ptr<uint8_t[], TrackDelete>;
 
-// The cells print 32-bit longs: the signed reading of the low 32 bits.
-long Low32(uint64_t v) {
-    return static_cast<int32_t>(static_cast<uint32_t>(v));
-}
-
 std::string ImageFileName(const COleDateTime& t) {
     char name[64];
     std::snprintf(name, sizeof name, "%.4d%.2d%.2d_%.2d%.2d%.2d.ZVK", t.GetYear(), t.GetMonth(),
                   t.GetDay(), t.GetHour(), t.GetMinute(), t.GetSecond());
     return name;
-}
-
-void SetCell(CListCtrl& list, int index, int cell, const char* format, long value) {
-    char text[32];
-    std::snprintf(text, sizeof text, format, value);
-    list.SetItemText(index, cell, text);
-}
-
-void ShowGeometry(CListCtrl& list, int index, const DISK_GEOMETRY& g, const ImageHeader& h) {
-    SetCell(list, index, 3, "%4ld MB", Low32(VolumeMegabytes(g)));
-    SetCell(list, index, 4, "%5ld", Low32(static_cast<uint64_t>(h.cyl)));
-    SetCell(list, index, 5, "%4ld", Low32(h.trk));
-    SetCell(list, index, 6, "%4ld", Low32(h.sec));
-    SetCell(list, index, 7, "%4ld", Low32(h.byte));
 }
 
 // A backup cut short after its file was begun is always told, with the reason.
@@ -128,7 +110,7 @@ int CMonitorDlg::CopyVolumeImage(int index, uint32_t& elapsedMs) {
         return 0;
     }
     const ImageHeader header = ImageHeader::FromGeometry(geometry);
-    ShowGeometry(m_driveList, index, geometry, header);
+    FillGeometryCells(m_driveList, index, geometry);
     const int result = WriteImage(*this, device, header, image, elapsedMs);
     CloseVolumeDevice(device);
     return result;

@@ -1,8 +1,14 @@
 #include "app/zlv12dlg.h"
 #include "drives/autorunhooks.h"
 #include "framework/responder.h"
-#include "platform/devicewatch.h"
 #include "platform/drivemap.h"
+
+namespace {
+
+// Arrival, removal and their kin carry this bit; the rest only raise the window.
+constexpr UINT kVolumeEventBit = 0x8000;
+
+}  // namespace
 
 void CMonitorDlg::StartDeviceWatch() {
     m_autoRun = std::make_shared<AutoRunHooks>();
@@ -25,7 +31,7 @@ void CMonitorDlg::StopDeviceWatch() {
 
 BOOL CMonitorDlg::OnDeviceChange(UINT event, DWORD_PTR) {
     BringToFront();
-    if ((event & platform::DBT_DEVICEARRIVAL) == 0) return TRUE;
+    if ((event & kVolumeEventBit) == 0) return TRUE;
     // Held, never waited for: the work that set m_busy is below us on the stack.
     if (m_busy == 0)
         RunAutoBackup();
@@ -51,7 +57,7 @@ bool CMonitorDlg::ExitAllowed() {
 }
 
 void CMonitorDlg::ServePendingWork() {
-    if (!m_autoRun || m_autoRun->stopped) return;
+    if (!m_autoRun || m_autoRun->stopped || !HasWindow()) return;
     if (m_pendingScan && m_busy == 0) RunAutoBackup();
     if (m_pendingExit && ExitAllowed()) {
         m_pendingExit = false;

@@ -43,7 +43,8 @@ class DeviceChangeSource::Relay : public QObject {
         while (m_dialog != nullptr && !m_queue.empty()) {
             const uint32_t code = m_queue.front();
             m_queue.pop_front();
-            m_dialog->DispatchDeviceChange(code, 0);
+            // A dialog whose window has gone (DoModal returned) hears nothing.
+            if (m_dialog->HasWindow()) m_dialog->DispatchDeviceChange(code, 0);
         }
         --m_depth;
     }

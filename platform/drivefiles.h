@@ -58,6 +58,8 @@ void FindClose(SearchHandle& search);
 struct CopyReport {
     uint64_t bytes = 0;
     bool verified = false;  // on stable storage and read back equal to the source
+    bool complete = false;  // the whole file was read and written
+    uint64_t hash = 0;      // ContentHash of the bytes read, for a later read-back
 };
 
 // Copies a file of a drive to a host path through a temporary name in the

@@ -40,8 +40,8 @@ bool DriveSearch::Next(FindData& found) {
     return true;
 }
 
-const fat::DirItem* DriveSearch::Current(const fat::FatVolume& volume) const {
-    if (m_volume != &volume || m_next == 0) return nullptr;
+const fat::DirItem* DriveSearch::Current(const std::shared_ptr<const void>& session) const {
+    if (m_next == 0 || !session || m_session.lock() != session) return nullptr;
     return &m_items[m_next - 1];
 }
 
@@ -50,8 +50,8 @@ void DriveSearchDeleter::operator()(DriveSearch* s) const {
 }
 
 SearchHandle SearchFolder(fat::FatVolume& volume, const fat::DrivePath& folder, FindData& found,
-                          bool remember) {
-    SearchHandle search(new DriveSearch(ListFolder(volume, folder), remember ? &volume : nullptr));
+                          std::weak_ptr<const void> session) {
+    SearchHandle search(new DriveSearch(ListFolder(volume, folder), std::move(session)));
     if (!search->Next(found)) return SearchHandle();
     return search;
 }
@@ -62,7 +62,7 @@ SearchHandle FindFirstFileA(const std::string& pattern, FindData& found) {
     auto drive = fat::MountedDrive::Open(folder->letter, VolumeAccess::Read);
     if (!drive) return SearchHandle();
     // The volume is closed again on return: this search remembers no volume.
-    return SearchFolder((*drive)->volume(), *folder, found, false);
+    return SearchFolder((*drive)->volume(), *folder, found, {});
 }
 
 bool FindNextFileA(const SearchHandle& search, FindData& found) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,25 +12,26 @@
 namespace platform {
 
 // The reportable entries of one folder, taken when the search started. A
-// search made on an open volume remembers it, so the entry it reported last
-// can be copied without looking its path up again.
+// search made in an open session remembers it (weakly, so a closed session
+// is never mistaken for a new one), and the entry it reported last can be
+// copied without looking its path up again.
 class DriveSearch {
   public:
-    DriveSearch(std::vector<fat::DirItem> items, const fat::FatVolume* volume)
-        : m_items(std::move(items)), m_volume(volume) {}
+    DriveSearch(std::vector<fat::DirItem> items, std::weak_ptr<const void> session)
+        : m_items(std::move(items)), m_session(std::move(session)) {}
     bool Next(FindData& found);
-    // The entry reported last, when the search was made on `volume`.
-    const fat::DirItem* Current(const fat::FatVolume& volume) const;
+    // The entry reported last, when the search was made in `session`, still open.
+    const fat::DirItem* Current(const std::shared_ptr<const void>& session) const;
 
   private:
     std::vector<fat::DirItem> m_items;
-    const fat::FatVolume* m_volume;
+    std::weak_ptr<const void> m_session;
     size_t m_next = 0;
 };
 
 // The search of a folder of a mounted volume; empty when it cannot be read or
-// holds no entry. `remember` ties the search to the volume (see Current).
+// holds no entry.
 SearchHandle SearchFolder(fat::FatVolume& volume, const fat::DrivePath& folder, FindData& found,
-                          bool remember);
+                          std::weak_ptr<const void> session);
 
 }  // namespace platform

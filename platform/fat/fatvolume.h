@@ -31,6 +31,9 @@ class FatVolume {
     const Layout& layout() const { return m_layout; }
     FatTable& fat() { return m_fat; }
     BlockSource& source() { return m_source; }
+    // Where file data is read to, kept for the mount so that a walk copying
+    // many files does not map and fault in a fresh buffer for each.
+    std::vector<uint8_t>& pieceBuffer() { return m_pieceBuffer; }
 
     DirRef Root() const;
     // The folder an entry's first cluster names (0 names the root).
@@ -50,6 +53,7 @@ class FatVolume {
     BlockSource& m_source;
     Layout m_layout;
     FatTable m_fat;
+    std::vector<uint8_t> m_pieceBuffer;
 };
 
 }  // namespace platform::fat

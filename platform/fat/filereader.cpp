@@ -43,7 +43,9 @@ Result<ReadOutcome, FileError> ReadFileData(FatVolume& volume, const DirItem& it
     uint64_t left = std::min<uint64_t>(item.size, chain->clusters * l.clusterBytes);
     // Whole pieces of clusters, never more than the file needs.
     size_t pieceBytes = kMaxPiece - kMaxPiece % l.clusterBytes;
-    std::vector<uint8_t> buffer(static_cast<size_t>(std::min<uint64_t>(pieceBytes, left)));
+    std::vector<uint8_t>& buffer = volume.pieceBuffer();
+    const size_t wanted = static_cast<size_t>(std::min<uint64_t>(pieceBytes, left));
+    if (buffer.size() < wanted) buffer.resize(wanted);
     for (const ClusterRun& run : chain->runs) {
         auto more = ReadRun(volume, run, left, buffer, sink, out);
         if (!more) return more.error();

@@ -11,8 +11,7 @@ namespace {
 
 using Arrival = ProgramTest;
 
-TEST_F(Arrival, CardInsertedAfterStartUpIsBackedUpAsImageAndFiles)
-{
+TEST_F(Arrival, CardInsertedAfterStartUpIsBackedUpAsImageAndFiles) {
     Settings({{"DRV-04", "1"}});
     const Card card = MakeCard(dir / "card.img", 0x1A2B003C, "CARD", 32);
     ASSERT_TRUE(program.Start()) << program.Log();
@@ -29,8 +28,7 @@ TEST_F(Arrival, CardInsertedAfterStartUpIsBackedUpAsImageAndFiles)
     EXPECT_EQ(program.Count("[box]"), sentinel.Notices()) << program.Log();
 }
 
-TEST_F(Arrival, RemovalBacksUpNothing)
-{
+TEST_F(Arrival, RemovalBacksUpNothing) {
     Settings({{"DRV-04", "1"}});
     const Card card = MakeCard(dir / "card.img", 0x1A2B003C, "CARD");
     ASSERT_TRUE(program.Start()) << program.Log();
@@ -44,8 +42,7 @@ TEST_F(Arrival, RemovalBacksUpNothing)
     EXPECT_EQ(program.Count("[box]"), sentinel.Notices()) << program.Log();
 }
 
-TEST_F(Arrival, CardPresentAtStartUpIsNotBackedUp)
-{
+TEST_F(Arrival, CardPresentAtStartUpIsNotBackedUp) {
     Settings({{"DRV-04", "1"}});
     const Card card = MakeCard(dir / "card.img", 0x1A2B003C, "CARD");
     ReplaceDrive(dir.path(), 'E', card.image);
@@ -57,8 +54,7 @@ TEST_F(Arrival, CardPresentAtStartUpIsNotBackedUp)
 }
 
 // The signal's exit waits for the backup under way, which is completed.
-TEST_F(Arrival, ExitAskedForDuringABackupWaitsForIt)
-{
+TEST_F(Arrival, ExitAskedForDuringABackupWaitsForIt) {
     Settings({{"DRV-04", "1"}});
     const Card card = MakeCard(dir / "card.img", 0x1A2B003C, "CARD", 32);
     ASSERT_TRUE(program.Start()) << program.Log();
@@ -72,8 +68,7 @@ TEST_F(Arrival, ExitAskedForDuringABackupWaitsForIt)
 }
 
 // The drive map made after start-up, with two cards in it at once.
-TEST_F(Arrival, TwoDrivesChangedAtOnceAreHandledInDriveOrder)
-{
+TEST_F(Arrival, TwoDrivesChangedAtOnceAreHandledInDriveOrder) {
     Settings({{"DRV-04", "1"}, {"DRV-05", "1"}});
     const Card f = MakeCard(dir / "f.img", 0x0000F00F, "FCARD");
     const Card e = MakeCard(dir / "e.img", 0x0000E00E, "ECARD");

@@ -1,7 +1,7 @@
 // The real program, headless, on a real block device: a loop device whose
 // image is attached after start-up is announced only by the kernel's event.
-#include <filesystem>
 #include <unistd.h>
+#include <filesystem>
 
 #include "tests/e2e/fixture.h"
 
@@ -10,45 +10,38 @@ namespace {
 
 // A free loop device, detached again at the end.
 class LoopDevice {
-public:
-    LoopDevice()
-    {
+  public:
+    LoopDevice() {
         const testsupport::CommandResult r = testsupport::Run("losetup -f");
-        if (r.status == 0)
-            m_path = r.output.substr(0, r.output.find('\n'));
+        if (r.status == 0) m_path = r.output.substr(0, r.output.find('\n'));
     }
-    ~LoopDevice()
-    {
-        if (m_attached)
-            testsupport::Run("losetup -d " + testsupport::Quote(m_path));
+    ~LoopDevice() {
+        if (m_attached) testsupport::Run("losetup -d " + testsupport::Quote(m_path));
     }
     LoopDevice(const LoopDevice&) = delete;
     LoopDevice& operator=(const LoopDevice&) = delete;
 
     const std::string& path() const { return m_path; }
-    bool Attach(const std::string& image)
-    {
-        m_attached =
-            testsupport::Run("losetup " + testsupport::Quote(m_path) + " " + testsupport::Quote(image))
-                .status == 0;
+    bool Attach(const std::string& image) {
+        m_attached = testsupport::Run("losetup " + testsupport::Quote(m_path) + " " +
+                                      testsupport::Quote(image))
+                         .status == 0;
         return m_attached;
     }
 
-private:
+  private:
     std::string m_path;
     bool m_attached = false;
 };
 
 using KernelEvent = ProgramTest;
 
-TEST_F(KernelEvent, LoopDeviceAttachedAfterStartUpIsBackedUp)
-{
+TEST_F(KernelEvent, LoopDeviceAttachedAfterStartUpIsBackedUp) {
     if (!testsupport::IsRoot() || access("/dev/loop-control", F_OK) != 0 ||
         !testsupport::HaveCommand("losetup"))
         GTEST_SKIP() << "needs root and loop devices";
     LoopDevice loop;
-    if (loop.path().empty())
-        GTEST_SKIP() << "no free loop device";
+    if (loop.path().empty()) GTEST_SKIP() << "no free loop device";
     Settings({{"DRV-04", "1"}});
     const Card card = MakeCard(dir / "card.img", 0x10090001, "LOOPCARD");
     // The entry exists before start-up and is not touched again.
@@ -56,8 +49,7 @@ TEST_F(KernelEvent, LoopDeviceAttachedAfterStartUpIsBackedUp)
     ASSERT_TRUE(program.Start()) << program.Log();
     ASSERT_TRUE(sentinel.Sync(program)) << program.Log();
     ASSERT_EQ(program.Count(Balloon('E')), 0) << "an empty loop device is no medium";
-    if (!loop.Attach(card.image))
-        GTEST_SKIP() << loop.path() << " was taken meanwhile";
+    if (!loop.Attach(card.image)) GTEST_SKIP() << loop.path() << " was taken meanwhile";
     ASSERT_TRUE(program.WaitFor(Balloon('E'))) << program.Log();
     ASSERT_TRUE(program.Stop()) << program.Log();
     ExpectBackedUp(card, 'E');

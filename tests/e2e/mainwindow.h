@@ -15,7 +15,7 @@ namespace e2etest {
 // Records every text with m_busy at that moment, and lets a test act at the
 // moment a text is shown (in the middle of a run or a backup).
 class HookResponder : public ScriptedResponder {
-public:
+  public:
     struct Seen {
         std::string text;
         int32_t busy;
@@ -32,17 +32,17 @@ public:
     // Boxes and balloons with exactly this text.
     int CountOf(const std::string& text) const;
 
-private:
+  private:
     int32_t Busy() const { return window != nullptr ? window->m_busy : -1; }
 };
 
 class ScopedHookResponder {
-public:
+  public:
     ScopedHookResponder();
     ~ScopedHookResponder();
     HookResponder responder;
 
-private:
+  private:
     Responder* m_previous;
 };
 

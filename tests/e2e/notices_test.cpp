@@ -15,13 +15,11 @@ struct NoticeCase {
 class Notice : public ProgramTest, public ::testing::WithParamInterface<NoticeCase> {};
 
 // Two more changes after the card's: the notice is not repeated for an unchanged volume.
-TEST_P(Notice, IsGivenOnceAndNothingIsBackedUp)
-{
+TEST_P(Notice, IsGivenOnceAndNothingIsBackedUp) {
     const NoticeCase& c = GetParam();
     Settings(c.settings);
     const Card card = MakeCard(dir / "card.img", 0x1A2B003C, "CARD");
-    if (c.ntfs)
-        MakeNtfsImage(card.image);
+    if (c.ntfs) MakeNtfsImage(card.image);
     ASSERT_TRUE(program.Start()) << program.Log();
     ReplaceDrive(dir.path(), 'E', card.image);
     if (c.ntfs) {  // E's notice is the same text as the sentinel's
@@ -46,18 +44,17 @@ const std::string kRefused =
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Notice,
-    ::testing::Values(
-        NoticeCase{"NtfsGetsTheFatMessage", {{"DRV-04", "1"}}, true, kNotFatBox},
-        NoticeCase{"SerialFilterWithoutSerialsRefuses",
-                   {{"DRV-04", "1"}, {"SERIALFILTER", "1"}},
-                   false,
-                   kRefused},
-        NoticeCase{"BothOptionsOffGiveOnlyTheBalloon",
-                   {{"DRV-04", "1"}, {"DOIMAGE", "0"}, {"DOFILE", "0"}},
-                   false,
-                   "[balloon] Zelvan: ドライブ 'E' をバックアップ中 | "
-                   "バックアップ中はそっとしておいてくださいね。"},
-        NoticeCase{"UntickedDriveIsRefusedSilently", {}, false, ""}),
+    ::testing::Values(NoticeCase{"NtfsGetsTheFatMessage", {{"DRV-04", "1"}}, true, kNotFatBox},
+                      NoticeCase{"SerialFilterWithoutSerialsRefuses",
+                                 {{"DRV-04", "1"}, {"SERIALFILTER", "1"}},
+                                 false,
+                                 kRefused},
+                      NoticeCase{"BothOptionsOffGiveOnlyTheBalloon",
+                                 {{"DRV-04", "1"}, {"DOIMAGE", "0"}, {"DOFILE", "0"}},
+                                 false,
+                                 "[balloon] Zelvan: ドライブ 'E' をバックアップ中 | "
+                                 "バックアップ中はそっとしておいてくださいね。"},
+                      NoticeCase{"UntickedDriveIsRefusedSilently", {}, false, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

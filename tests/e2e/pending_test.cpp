@@ -3,7 +3,7 @@
 
 #include "framework/winapp.h"
 #include "tests/e2e/mainwindow.h"
-#include "tests/e2e/media.h"
+#include "tests/support/backupmedia.h"
 #include "tests/support/testsupport.h"
 
 namespace e2etest {
@@ -13,16 +13,14 @@ constexpr int E = 4;
 constexpr int F = 5;
 
 class HeldChange : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         if (!testsupport::HaveCommand("mkfs.fat") || !testsupport::HaveCommand("mcopy"))
             GTEST_SKIP() << "mkfs.fat and mtools are needed";
         e = MakeCard(dir / "e.img", 0x0000E00E, "ECARD");
         f = MakeCard(dir / "f.img", 0x0000F00F, "FCARD");
     }
-    void Prepare(CMonitorDlg& w, int32_t doImage, int32_t doFile)
-    {
+    void Prepare(CMonitorDlg& w, int32_t doImage, int32_t doFile) {
         hooks.responder.window = &w;
         hooks.responder.seen.clear();  // the start-up balloon
         hooks.responder.Clear();
@@ -34,11 +32,9 @@ protected:
         w.m_driveList.SetCheck(F, TRUE);
     }
     // At the first file copied from E: F's card arrives and its change is delivered.
-    void InsertFDuringTheCopyOfE(CMonitorDlg& w)
-    {
+    void InsertFDuringTheCopyOfE(CMonitorDlg& w) {
         hooks.responder.onStatus = [this, &w](const std::string& text) {
-            if (changed || text.find(" - E:\\") == std::string::npos)
-                return;
+            if (changed || text.find(" - E:\\") == std::string::npos) return;
             changed = true;
             testsupport::LinkDrive(dir.path(), 'F', f.image);
             busyBefore = w.m_busy;
@@ -47,8 +43,7 @@ protected:
             balloonsInside = static_cast<int>(hooks.responder.Balloons().size());
         };
     }
-    void ExpectBothBackedUpOnceInOrder()
-    {
+    void ExpectBothBackedUpOnceInOrder() {
         EXPECT_EQ(busyBefore, 1);
         EXPECT_EQ(busyAfter, 1) << "a run started inside the file backup";
         EXPECT_EQ(balloonsInside, 1) << "only E's balloon may come before E's copy ends";
@@ -69,8 +64,7 @@ protected:
     int balloonsInside = -1;
 };
 
-TEST_F(HeldChange, DuringTheRunsFileBackupIsScannedOnceAfterIt)
-{
+TEST_F(HeldChange, DuringTheRunsFileBackupIsScannedOnceAfterIt) {
     RunMainWindow([&](CMonitorDlg& w) {
         Prepare(w, 0, 1);
         testsupport::LinkDrive(dir.path(), 'E', e.image);
@@ -83,8 +77,7 @@ TEST_F(HeldChange, DuringTheRunsFileBackupIsScannedOnceAfterIt)
     ExpectBothBackedUpOnceInOrder();
 }
 
-TEST_F(HeldChange, DuringAHandStartedFileBackupIsScannedWhenTheControlsReturn)
-{
+TEST_F(HeldChange, DuringAHandStartedFileBackupIsScannedWhenTheControlsReturn) {
     RunMainWindow([&](CMonitorDlg& w) {
         Prepare(w, 0, 1);
         testsupport::LinkDrive(dir.path(), 'E', e.image);
@@ -107,16 +100,14 @@ TEST_F(HeldChange, DuringAHandStartedFileBackupIsScannedWhenTheControlsReturn)
 
 // Not held: with m_busy 0 a change inside the scan's message box runs a scan
 // of its own, and the outer scan does not back up again what it handled.
-TEST_F(HeldChange, DuringAScanMessageBoxRunsANestedScan)
-{
+TEST_F(HeldChange, DuringAScanMessageBoxRunsANestedScan) {
     MakeNtfsImage(dir / "ntfs.img");
     int balloonsInBox = -1;
     RunMainWindow([&](CMonitorDlg& w) {
         Prepare(w, 0, 0);
         testsupport::LinkDrive(dir.path(), 'E', dir / "ntfs.img");
         hooks.responder.onBox = [&](const std::string&) {
-            if (changed)
-                return;
+            if (changed) return;
             changed = true;
             testsupport::LinkDrive(dir.path(), 'F', f.image);
             w.OnDeviceChange(0x8000, 0);

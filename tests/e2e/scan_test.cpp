@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "tests/e2e/mainwindow.h"
-#include "tests/e2e/media.h"
+#include "tests/support/backupmedia.h"
 #include "tests/support/testsupport.h"
 
 namespace e2etest {
@@ -14,16 +14,14 @@ constexpr int E = 4;
 constexpr int F = 5;
 
 class MainWindowScan : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         if (!testsupport::HaveCommand("mkfs.fat") || !testsupport::HaveCommand("mcopy"))
             GTEST_SKIP() << "mkfs.fat and mtools are needed";
         for (char letter : {'E', 'F'})
             testsupport::LinkDrive(dir.path(), letter, dir / (std::string(1, letter) + ".target"));
     }
-    void Prepare(CMonitorDlg& w, int32_t doImage, int32_t doFile)
-    {
+    void Prepare(CMonitorDlg& w, int32_t doImage, int32_t doFile) {
         hooks.responder.window = &w;
         hooks.responder.seen.clear();  // the start-up balloon
         hooks.responder.Clear();
@@ -31,29 +29,23 @@ protected:
         w.m_doImage = doImage;
         w.m_doFile = doFile;
         w.m_serialFilter = 0;
-        for (int i = 0; i < kDriveCount; ++i)
-            w.m_driveList.SetCheck(i, FALSE);
+        for (int i = 0; i < kDriveCount; ++i) w.m_driveList.SetCheck(i, FALSE);
     }
     // drives/X: leads through X.target in the test folder, which the program
     // does not watch: the change is seen by a scan, not announced by an event.
-    void Point(char letter, const std::string& image)
-    {
+    void Point(char letter, const std::string& image) {
         ReplaceLink(dir / (std::string(1, letter) + ".target"), image);
     }
-    void Unpoint(char letter)
-    {
+    void Unpoint(char letter) {
         std::filesystem::remove(dir / (std::string(1, letter) + ".target"));
     }
-    static void ReplaceLink(const std::string& link, const std::string& target)
-    {
+    static void ReplaceLink(const std::string& link, const std::string& target) {
         std::filesystem::remove(link + ".new");
         std::filesystem::create_symlink(target, link + ".new");
         std::filesystem::rename(link + ".new", link);
     }
-    static void FillRow(CMonitorDlg& w, int row, const std::string& text)
-    {
-        for (int column = 1; column <= 8; ++column)
-            w.m_driveList.SetItemText(row, column, text);
+    static void FillRow(CMonitorDlg& w, int row, const std::string& text) {
+        for (int column = 1; column <= 8; ++column) w.m_driveList.SetItemText(row, column, text);
     }
 
     testsupport::TempDir dir;
@@ -61,8 +53,7 @@ protected:
     ScopedHookResponder hooks;
 };
 
-TEST_F(MainWindowScan, RefreshRewritesPresentRowsAndEmptiesAbsentOnes)
-{
+TEST_F(MainWindowScan, RefreshRewritesPresentRowsAndEmptiesAbsentOnes) {
     MakeCard(dir / "e.img", 0x1A2B003C, "CARD");
     Point('E', dir / "e.img");
     RunMainWindow([&](CMonitorDlg& w) {
@@ -95,8 +86,7 @@ struct CodeCase {
 
 class DeviceChangeCode : public MainWindowScan, public ::testing::WithParamInterface<CodeCase> {};
 
-TEST_P(DeviceChangeCode, OnlyCodesWithTheTopBitStartARun)
-{
+TEST_P(DeviceChangeCode, OnlyCodesWithTheTopBitStartARun) {
     MakeCard(dir / "e.img", 0x1A2B003C, "CARD");
     Point('E', dir / "e.img");
     RunMainWindow([&](CMonitorDlg& w) {
@@ -118,8 +108,7 @@ INSTANTIATE_TEST_SUITE_P(Codes, DeviceChangeCode,
                                            CodeCase{"UserDefined", 0xFFFF, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(MainWindowScan, UntickedChangeIsSilentAndBecomesTheBaseline)
-{
+TEST_F(MainWindowScan, UntickedChangeIsSilentAndBecomesTheBaseline) {
     RunMainWindow([&](CMonitorDlg& w) {
         Prepare(w, 0, 0);
         MakeCard(dir / "e.img", 0x1A2B003C, "CARD");
@@ -138,8 +127,7 @@ TEST_F(MainWindowScan, UntickedChangeIsSilentAndBecomesTheBaseline)
     EXPECT_EQ(hooks.responder.seen[0].text, BackingUpText('E'));
 }
 
-TEST_F(MainWindowScan, SlotNotMadeYetIsLeftAlone)
-{
+TEST_F(MainWindowScan, SlotNotMadeYetIsLeftAlone) {
     RunMainWindow([&](CMonitorDlg& w) {
         Prepare(w, 0, 0);
         MakeCard(dir / "e.img", 0x1A2B003C, "CARD");
@@ -154,8 +142,7 @@ TEST_F(MainWindowScan, SlotNotMadeYetIsLeftAlone)
     EXPECT_TRUE(hooks.responder.seen.empty());
 }
 
-TEST_F(MainWindowScan, TwoChangedDrivesAreBackedUpInDriveOrder)
-{
+TEST_F(MainWindowScan, TwoChangedDrivesAreBackedUpInDriveOrder) {
     RunMainWindow([&](CMonitorDlg& w) {
         Prepare(w, 0, 0);
         MakeCard(dir / "f.img", 0x0000F00F, "FCARD");
@@ -180,8 +167,7 @@ struct ImageFailureCase {
 class ImageFailure : public MainWindowScan,
                      public ::testing::WithParamInterface<ImageFailureCase> {};
 
-TEST_P(ImageFailure, IsToldAndNoFileBackupFollows)
-{
+TEST_P(ImageFailure, IsToldAndNoFileBackupFollows) {
     bool copied = false;
     hooks.responder.onStatus = [&](const std::string& text) {
         copied = copied || text.rfind("copying... ", 0) == 0;
@@ -206,11 +192,11 @@ TEST_P(ImageFailure, IsToldAndNoFileBackupFollows)
 
 INSTANTIATE_TEST_SUITE_P(
     Options, ImageFailure,
-    ::testing::Values(
-        ImageFailureCase{"FileBackupOn", 1,
-                         "論理イメージバックアップに失敗しました。\r\n"
-                         "ファイルバックアップはキャンセルされます"},
-        ImageFailureCase{"FileBackupOff", 0, "論理イメージバックアップに失敗しました。\r\n"}),
+    ::testing::Values(ImageFailureCase{"FileBackupOn", 1,
+                                       "論理イメージバックアップに失敗しました。\r\n"
+                                       "ファイルバックアップはキャンセルされます"},
+                      ImageFailureCase{"FileBackupOff", 0,
+                                       "論理イメージバックアップに失敗しました。\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

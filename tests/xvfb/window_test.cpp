@@ -7,7 +7,7 @@
 #include <sstream>
 #include <thread>
 
-#include "tests/e2e/media.h"
+#include "tests/support/backupmedia.h"
 #include "tests/support/testsupport.h"
 #include "tests/xvfb/xserver.h"
 
@@ -17,66 +17,54 @@ namespace {
 using e2etest::Card;
 
 class RealWindow : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         for (const char* tool : {"Xvfb", "xdotool", "mkfs.fat", "mcopy"})
-            if (!testsupport::HaveCommand(tool))
-                GTEST_SKIP() << tool << " is needed";
+            if (!testsupport::HaveCommand(tool)) GTEST_SKIP() << tool << " is needed";
         if (std::getenv("ZLV_TEST_BIN") == nullptr)
             GTEST_SKIP() << "ZLV_TEST_BIN does not name the program";
         server = std::make_unique<XServer>();
-        if (server->Display().empty())
-            GTEST_SKIP() << "Xvfb did not start";
+        if (server->Display().empty()) GTEST_SKIP() << "Xvfb did not start";
         program = std::make_unique<WindowedProgram>(*server, dir.path());
     }
-    void Xdotool(const std::string& args)
-    {
+    void Xdotool(const std::string& args) {
         const testsupport::CommandResult r = testsupport::Run(server->On("xdotool " + args));
         ASSERT_EQ(r.status, 0) << args << ": " << r.output;
     }
-    void PressEscape()
-    {
+    void PressEscape() {
         Xdotool("windowfocus --sync " + program->Window());
         Xdotool("key --clearmodifiers Escape");
     }
     // Clicks the point at (x, y) of the template's 362 x 267 dialog units.
-    void ClickAt(int x, int y)
-    {
-        const testsupport::CommandResult r = testsupport::Run(
-            server->On("xdotool getwindowgeometry --shell " + program->Window()));
+    void ClickAt(int x, int y) {
+        const testsupport::CommandResult r =
+            testsupport::Run(server->On("xdotool getwindowgeometry --shell " + program->Window()));
         int width = 0, height = 0;
         std::istringstream in(r.output);
         for (std::string line; std::getline(in, line);) {
-            if (line.rfind("WIDTH=", 0) == 0)
-                width = std::stoi(line.substr(6));
-            if (line.rfind("HEIGHT=", 0) == 0)
-                height = std::stoi(line.substr(7));
+            if (line.rfind("WIDTH=", 0) == 0) width = std::stoi(line.substr(6));
+            if (line.rfind("HEIGHT=", 0) == 0) height = std::stoi(line.substr(7));
         }
         ASSERT_GT(width, 0) << r.output;
         Xdotool("mousemove --window " + program->Window() + " " + std::to_string(width * x / 362) +
                 " " + std::to_string(height * y / 267) + " click 1");
     }
     std::string Root() const { return dir / "BACKUP"; }
-    bool TreeComplete(const Card& card)
-    {
+    bool TreeComplete(const Card& card) {
         const std::vector<std::string> trees = e2etest::FileBackupsOf(Root(), card, 'E');
         return trees.size() == 1 &&
                e2etest::CompareTree(card.image, trees[0], dir / "extract").empty();
     }
     // Guards against a hang; false when it never happened.
     template <class Condition>
-    bool WaitUntil(Condition condition)
-    {
+    bool WaitUntil(Condition condition) {
         for (int tries = 0; tries < 1200; ++tries) {
-            if (condition())
-                return true;
+            if (condition()) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         return false;
     }
-    void ExpectSettingsSaved()
-    {
+    void ExpectSettingsSaved() {
         const std::string ini = testsupport::ReadFile(dir / "ZVL12.ini");
         EXPECT_NE(ini.find("DEFDIR="), std::string::npos) << ini;
         EXPECT_NE(ini.find("DRV-25="), std::string::npos) << ini;
@@ -87,8 +75,7 @@ protected:
     std::unique_ptr<WindowedProgram> program;
 };
 
-TEST_F(RealWindow, EscapeRunsTheExitCommand)
-{
+TEST_F(RealWindow, EscapeRunsTheExitCommand) {
     ASSERT_TRUE(program->Start()) << program->Log();
     ASSERT_FALSE(std::filesystem::exists(dir / "ZVL12.ini"));
     PressEscape();
@@ -97,8 +84,7 @@ TEST_F(RealWindow, EscapeRunsTheExitCommand)
 }
 
 // The change is made where nothing announces it: only the button's scan sees it.
-TEST_F(RealWindow, RefreshButtonRunsTheScan)
-{
+TEST_F(RealWindow, RefreshButtonRunsTheScan) {
     e2etest::WriteSettings(dir.path(), {{"DRV-04", "1"}, {"DOIMAGE", "0"}, {"DOFILE", "1"}});
     const Card first = e2etest::MakeCard(dir / "first.img", 0x00001111, "FIRST");
     const Card second = e2etest::MakeCard(dir / "second.img", 0x00002222, "SECOND");
@@ -116,8 +102,7 @@ TEST_F(RealWindow, RefreshButtonRunsTheScan)
 
 // Escape reaches the window in the middle of a file backup of many files; the
 // run goes on to its end, and only a later Escape ends the program.
-TEST_F(RealWindow, EscapeIsIgnoredWhileARunGoesOn)
-{
+TEST_F(RealWindow, EscapeIsIgnoredWhileARunGoesOn) {
     e2etest::WriteSettings(dir.path(), {{"DRV-04", "1"}, {"DOIMAGE", "0"}, {"DOFILE", "1"}});
     const Card card = e2etest::MakeCard(dir / "card.img", 0x00003333, "MANY");
     const std::string files = dir / "files";
@@ -136,7 +121,8 @@ TEST_F(RealWindow, EscapeIsIgnoredWhileARunGoesOn)
     PressEscape();
     ASSERT_TRUE(WaitUntil([&] { return TreeComplete(card); })) << program->Log();
     EXPECT_TRUE(program->Running()) << "Escape ended the program during the run";
-    EXPECT_FALSE(std::filesystem::exists(dir / "ZVL12.ini"));
+    EXPECT_EQ(testsupport::ReadFile(dir / "ZVL12.ini").find("DEFDIR="), std::string::npos)
+        << "the exit command ran during the run";
     PressEscape();
     EXPECT_TRUE(program->WaitForExit()) << program->Log();
     ExpectSettingsSaved();

@@ -1,12 +1,12 @@
 #include "tests/xvfb/xserver.h"
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 #include "tests/support/testsupport.h"
 
@@ -17,17 +17,17 @@ namespace {
 constexpr int kPatienceMs = 60000;
 constexpr int kPollMs = 50;
 
-bool DisplayTaken(int n)
-{
+bool DisplayTaken(int n) {
     const std::string num = std::to_string(n);
     return access(("/tmp/.X11-unix/X" + num).c_str(), F_OK) == 0 ||
            access(("/tmp/.X" + num + "-lock").c_str(), F_OK) == 0;
 }
 
-void Pause() { std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs)); }
+void Pause() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+}
 
-void Silence()
-{
+void Silence() {
     const int null = open("/dev/null", O_RDWR);
     dup2(null, 0);
     dup2(null, 1);
@@ -36,11 +36,9 @@ void Silence()
 
 }  // namespace
 
-XServer::XServer()
-{
+XServer::XServer() {
     for (int n = 71; n < 200 && m_display.empty(); ++n) {
-        if (DisplayTaken(n))
-            continue;
+        if (DisplayTaken(n)) continue;
         const std::string display = ":" + std::to_string(n);
         m_pid = fork();
         if (m_pid == 0) {
@@ -54,7 +52,8 @@ XServer::XServer()
                 m_pid = -1;  // lost the race for this number: try the next
                 break;
             }
-            if (testsupport::Run("DISPLAY=" + display + " xdotool getdisplaygeometry").status == 0) {
+            if (testsupport::Run("DISPLAY=" + display + " xdotool getdisplaygeometry").status ==
+                0) {
                 m_display = display;
                 break;
             }
@@ -63,39 +62,30 @@ XServer::XServer()
     }
 }
 
-XServer::~XServer()
-{
-    if (m_pid <= 0)
-        return;
+XServer::~XServer() {
+    if (m_pid <= 0) return;
     kill(m_pid, SIGTERM);
     waitpid(m_pid, nullptr, 0);
 }
 
-std::string XServer::On(const std::string& command) const
-{
+std::string XServer::On(const std::string& command) const {
     return "DISPLAY=" + m_display + " " + command;
 }
 
 WindowedProgram::WindowedProgram(const XServer& server, std::string folder)
-    : m_server(server), m_folder(std::move(folder))
-{
-}
+    : m_server(server), m_folder(std::move(folder)) {}
 
-WindowedProgram::~WindowedProgram()
-{
-    if (m_pid <= 0 || !Running())
-        return;
+WindowedProgram::~WindowedProgram() {
+    if (m_pid <= 0 || !Running()) return;
     kill(m_pid, SIGKILL);
     waitpid(m_pid, nullptr, 0);
 }
 
-bool WindowedProgram::Start()
-{
+bool WindowedProgram::Start() {
     const char* binary = std::getenv("ZLV_TEST_BIN");
     m_pid = fork();
     if (m_pid == 0) {
-        if (chdir(m_folder.c_str()) != 0)
-            _exit(127);
+        if (chdir(m_folder.c_str()) != 0) _exit(127);
         const int log = open("zelvan.log", O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(log, 2);
         setenv("DISPLAY", m_server.Display().c_str(), 1);
@@ -117,20 +107,18 @@ bool WindowedProgram::Start()
     return false;
 }
 
-bool WindowedProgram::Running()
-{
-    if (!m_ended && m_pid > 0 && waitpid(m_pid, &m_status, WNOHANG) == m_pid)
-        m_ended = true;
+bool WindowedProgram::Running() {
+    if (!m_ended && m_pid > 0 && waitpid(m_pid, &m_status, WNOHANG) == m_pid) m_ended = true;
     return m_pid > 0 && !m_ended;
 }
 
-bool WindowedProgram::WaitForExit()
-{
-    for (int waited = 0; waited < kPatienceMs && Running(); waited += kPollMs)
-        Pause();
+bool WindowedProgram::WaitForExit() {
+    for (int waited = 0; waited < kPatienceMs && Running(); waited += kPollMs) Pause();
     return m_ended && WIFEXITED(m_status) && WEXITSTATUS(m_status) == 0;
 }
 
-std::string WindowedProgram::Log() const { return testsupport::ReadFile(m_folder + "/zelvan.log"); }
+std::string WindowedProgram::Log() const {
+    return testsupport::ReadFile(m_folder + "/zelvan.log");
+}
 
 }  // namespace xvfbtest

@@ -1,13 +1,13 @@
 #pragma once
 
-#include <string>
 #include <sys/types.h>
+#include <string>
 
 // An Xvfb server on a free display number, for the tests of the real window.
 namespace xvfbtest {
 
 class XServer {
-public:
+  public:
     XServer();  // check Display().empty() for failure
     ~XServer();
     XServer(const XServer&) = delete;
@@ -17,7 +17,7 @@ public:
     // A shell command line run against this display ("xdotool ...").
     std::string On(const std::string& command) const;
 
-private:
+  private:
     std::string m_display;
     pid_t m_pid = -1;
 };
@@ -25,7 +25,7 @@ private:
 // The program with its real window on `display`, in `folder`; stderr goes to
 // zelvan.log there.
 class WindowedProgram {
-public:
+  public:
     WindowedProgram(const XServer& server, std::string folder);
     ~WindowedProgram();
     WindowedProgram(const WindowedProgram&) = delete;
@@ -39,7 +39,7 @@ public:
     bool WaitForExit();
     std::string Log() const;
 
-private:
+  private:
     const XServer& m_server;
     std::string m_folder;
     std::string m_window;

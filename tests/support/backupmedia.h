@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/program.h"
+#include "tests/support/programrun.h"
 
 // Cards for the end-to-end tests, made with mkfs.fat and mtools, and the
 // views of what the program wrote that the tests compare against them.
@@ -50,14 +50,14 @@ extern const char* const kNotFatBox;
 // of, and backs up nothing: once it has spoken, every change made before has
 // been looked at (Z: comes last) and no backup is left under way.
 class Sentinel {
-public:
+  public:
     explicit Sentinel(std::string folder) : m_folder(std::move(folder)) {}
     // Inserts the next sentinel volume and waits for its notice.
     bool Sync(const Program& program);
     // kNotFatBox lines that were the sentinel's.
     int Notices() const { return m_round; }
 
-private:
+  private:
     std::string m_folder;
     int m_round = 0;
 };

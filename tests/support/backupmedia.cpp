@@ -1,4 +1,4 @@
-#include "tests/e2e/media.h"
+#include "tests/support/backupmedia.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -14,28 +14,23 @@ using testsupport::Run;
 namespace e2etest {
 namespace {
 
-void Must(const std::string& command)
-{
+void Must(const std::string& command) {
     const testsupport::CommandResult r = Run(command);
-    if (r.status != 0)
-        throw std::runtime_error(command + ": " + r.output);
+    if (r.status != 0) throw std::runtime_error(command + ": " + r.output);
 }
 
-void RandomFile(const std::string& path, int bytes)
-{
+void RandomFile(const std::string& path, int bytes) {
     Must("head -c " + std::to_string(bytes) + " /dev/urandom > " + Quote(path));
 }
 
-std::vector<std::string> Sorted(std::vector<std::string> v)
-{
+std::vector<std::string> Sorted(std::vector<std::string> v) {
     std::sort(v.begin(), v.end());
     return v;
 }
 
 }  // namespace
 
-Card MakeCard(const std::string& image, uint32_t serial, const std::string& label, int fatBits)
-{
+Card MakeCard(const std::string& image, uint32_t serial, const std::string& label, int fatBits) {
     const uint64_t kib = fatBits == 32 ? 34000 : fatBits == 16 ? 16384 : 1440;
     testsupport::MakeFatImage(image, kib, fatBits, serial, label);
     const std::string scratch = image + ".file";
@@ -53,53 +48,45 @@ Card MakeCard(const std::string& image, uint32_t serial, const std::string& labe
 
 const char* const kNotFatBox = "[box] FAT系フォーマット以外処理できません";
 
-void MakeNtfsImage(const std::string& image, const std::string& label)
-{
+void MakeNtfsImage(const std::string& image, const std::string& label) {
     const std::string named = label.empty() ? "" : " -L " + Quote(label);
     Must("rm -f " + Quote(image) + " && truncate -s 2M " + Quote(image) + " && mkntfs -F -Q -q" +
          named + " " + Quote(image) + " >/dev/null 2>&1");
 }
 
-std::string SerialFolder(uint32_t serial)
-{
+std::string SerialFolder(uint32_t serial) {
     char text[16];
     std::snprintf(text, sizeof text, "%.4X-%.4X", serial >> 16, serial & 0xFFFF);
     return text;
 }
 
-std::vector<std::string> ImagesOf(const std::string& root, const Card& card)
-{
+std::vector<std::string> ImagesOf(const std::string& root, const Card& card) {
     std::vector<std::string> found;
     const fs::path base = fs::path(root) / card.label / SerialFolder(card.serial);
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(base, ec))
-        if (entry.path().extension() == ".ZVK")
-            found.push_back(entry.path().string());
+        if (entry.path().extension() == ".ZVK") found.push_back(entry.path().string());
     return Sorted(found);
 }
 
-std::vector<std::string> FileBackupsOf(const std::string& root, const Card& card, char letter)
-{
+std::vector<std::string> FileBackupsOf(const std::string& root, const Card& card, char letter) {
     std::vector<std::string> found;
     const fs::path base = fs::path(root) / card.label / SerialFolder(card.serial);
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(base, ec)) {
         const fs::path drive = entry.path() / std::string(1, letter);
-        if (entry.is_directory() && fs::is_directory(drive))
-            found.push_back(drive.string());
+        if (entry.is_directory() && fs::is_directory(drive)) found.push_back(drive.string());
     }
     return Sorted(found);
 }
 
-std::string CompareImage(const std::string& zvk, const std::string& card)
-{
+std::string CompareImage(const std::string& zvk, const std::string& card) {
     const testsupport::CommandResult r = Run("cmp -i 256:0 " + Quote(zvk) + " " + Quote(card));
     return r.status == 0 ? "" : r.output + " (cmp status " + std::to_string(r.status) + ")";
 }
 
 std::string CompareTree(const std::string& card, const std::string& folder,
-                        const std::string& scratch)
-{
+                        const std::string& scratch) {
     fs::remove_all(scratch);
     fs::create_directories(scratch);
     Must("LC_ALL=C.UTF-8 mcopy -s -n -m -i " + Quote(card) + " '::/*' " + Quote(scratch + "/"));
@@ -107,16 +94,13 @@ std::string CompareTree(const std::string& card, const std::string& folder,
     return r.status == 0 ? "" : r.output;
 }
 
-void WriteSettings(const std::string& folder, const std::map<std::string, std::string>& keys)
-{
+void WriteSettings(const std::string& folder, const std::map<std::string, std::string>& keys) {
     std::string text = "[ZELVAN]\r\n";
-    for (const auto& [key, value] : keys)
-        text += key + "=" + value + "\r\n";
+    for (const auto& [key, value] : keys) text += key + "=" + value + "\r\n";
     testsupport::WriteFile(folder + "/ZVL12.ini", text);
 }
 
-void ReplaceDrive(const std::string& folder, char letter, const std::string& target)
-{
+void ReplaceDrive(const std::string& folder, char letter, const std::string& target) {
     const fs::path drives = fs::path(folder) / "drives";
     fs::create_directories(drives);
     const fs::path temp = drives / ".new-link";
@@ -125,13 +109,11 @@ void ReplaceDrive(const std::string& folder, char letter, const std::string& tar
     fs::rename(temp, drives / (std::string(1, letter) + ":"));
 }
 
-void RemoveDrive(const std::string& folder, char letter)
-{
+void RemoveDrive(const std::string& folder, char letter) {
     fs::remove(fs::path(folder) / "drives" / (std::string(1, letter) + ":"));
 }
 
-bool Sentinel::Sync(const Program& program)
-{
+bool Sentinel::Sync(const Program& program) {
     const int before = program.Count(kNotFatBox);
     ++m_round;
     const std::string image = m_folder + "/sentinel" + std::to_string(m_round) + ".img";

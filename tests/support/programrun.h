@@ -1,7 +1,7 @@
 #pragma once
 
-#include <string>
 #include <sys/types.h>
+#include <string>
 #include <vector>
 
 // The real program, headless, in a folder of its own; what it prints on
@@ -12,7 +12,7 @@ namespace e2etest {
 std::string ProgramPath();
 
 class Program {
-public:
+  public:
     explicit Program(std::string folder);
     ~Program();  // kills what is still running
     Program(const Program&) = delete;
@@ -32,7 +32,7 @@ public:
     // ended or gave nothing for a long while.
     bool WaitFor(const std::string& text, int times = 1) const;
 
-private:
+  private:
     // True once the child has ended; its wait status is kept.
     bool Reaped() const;
 

@@ -1,0 +1,47 @@
+#include "backup/filebackup_run.h"
+
+FileBackupRun::FileBackupRun(char letter, std::string destinationRoot, bool move)
+    : m_letter(letter), m_destinationRoot(std::move(destinationRoot)), m_move(move) {}
+
+void FileBackupRun::Open(platform::VolumeAccess access) {
+    m_drive.reset();  // the device is exclusive: the last pass lets go first
+    auto drive = platform::DriveSession::Open(m_letter, access);
+    if (drive) m_drive = std::move(*drive);
+}
+
+void FileBackupRun::BeginCopy() {
+    Open(platform::VolumeAccess::Read);
+    m_batch = std::make_unique<platform::CopyBatch>();
+}
+
+void FileBackupRun::EndCopy() {
+    m_durable = m_batch->Finish(m_destinationRoot);
+    m_batch.reset();
+    m_drive.reset();
+}
+
+void FileBackupRun::BeginDelete() {
+    Open(platform::VolumeAccess::Write);
+}
+
+platform::SearchHandle FileBackupRun::FindFirst(const std::string& pattern,
+                                                platform::FindData& found) {
+    if (!m_drive) return platform::SearchHandle();
+    return m_drive->FindFirst(pattern, found);
+}
+
+void FileBackupRun::Copy(const platform::SearchHandle& search, const std::string& drivePath,
+                         const platform::FindData& entry, const std::string& hostPath) {
+    if (!m_drive || !m_batch) return;
+    auto report = m_drive->CopyFound(search, hostPath, false, m_batch.get());
+    if (m_move && report && report->complete) m_copied.Add(drivePath, entry, hostPath, *report);
+}
+
+bool FileBackupRun::MayDelete(const std::string& drivePath, const platform::FindData& entry) const {
+    const CopiedFiles::Copy* copy = m_copied.Find(drivePath, entry);
+    return m_durable && copy && platform::ReadsBackEqual(copy->hostPath, copy->written);
+}
+
+void FileBackupRun::Delete(const std::string& drivePath) {
+    if (m_drive) m_drive->DeleteFile(drivePath);
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "backup/filebackup_copied.h"
+#include "platform/copybatch.h"
+#include "platform/drivefiles.h"
+#include "platform/drivesession.h"
+
+// One file backup's hold on its drive and its copies. Each pass opens the
+// drive once (the delete pass anew, for writing, so it sees the card as it is
+// now); copies become durable in batches and all are on stable storage when
+// the copy pass ends. In a move the copies are remembered, and a file is
+// deleted only when its copy reads back equal from the disk.
+class FileBackupRun {
+  public:
+    FileBackupRun(char letter, std::string destinationRoot, bool move);
+
+    // The copy pass: the drive opened for reading.
+    void BeginCopy();
+    // Ends the copy pass: every copy made is in place and on stable storage.
+    void EndCopy();
+    // The delete pass: the drive opened again for writing.
+    void BeginDelete();
+
+    // A search in the open pass; empty when the drive could not be opened.
+    platform::SearchHandle FindFirst(const std::string& pattern, platform::FindData& found);
+    // Copies the file the search reported last (drivePath) to hostPath.
+    void Copy(const platform::SearchHandle& search, const std::string& drivePath,
+              const platform::FindData& entry, const std::string& hostPath);
+
+    bool HoldsBelow(const std::string& driveFolder) const {
+        return m_copied.HoldsBelow(driveFolder);
+    }
+    // A file copied in this run, unchanged since, whose copy is durable and reads back equal.
+    bool MayDelete(const std::string& drivePath, const platform::FindData& entry) const;
+    void Delete(const std::string& drivePath);
+
+  private:
+    void Open(platform::VolumeAccess access);
+
+    char m_letter;
+    std::string m_destinationRoot;
+    bool m_move;
+    bool m_durable = false;  // the copy pass ended with every sync good
+    std::unique_ptr<platform::DriveSession> m_drive;
+    std::unique_ptr<platform::CopyBatch> m_batch;
+    CopiedFiles m_copied;
+};

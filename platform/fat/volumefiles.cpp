@@ -1,0 +1,72 @@
+#include "platform/fat/volumefiles.h"
+
+#include "platform/fat/deletion.h"
+#include "platform/fat/fattime.h"
+#include "platform/fat/filereader.h"
+#include "platform/fat/hostcopy.h"
+
+namespace platform::fat {
+namespace {
+
+Result<Located, FileError> FindFile(FatVolume& volume, const std::vector<std::string>& parts) {
+    if (parts.empty()) return FileError::NotFound;
+    auto found = volume.Find(parts);
+    if (!found) return found.error();
+    if (found->item().isDirectory()) return FileError::NotFound;
+    return found;
+}
+
+// Streams the file into the host copy.
+Result<ReadOutcome, FileError> WriteCopy(FatVolume& volume, const DirItem& item, HostCopy& copy) {
+    auto read = ReadFileData(
+        volume, item, [&copy](const uint8_t* data, size_t len) { return copy.Write(data, len); });
+    if (!read) return read.error();
+    if (read->stopped) return FileError::HostIo;
+    return read;
+}
+
+// Puts a written copy in place at once and proves it by reading it back.
+Result<CopyReport, FileError> CommitAndVerify(const DirItem& item, const std::string& destination,
+                                              HostCopy& copy, CopyReport report) {
+    auto committed =
+        copy.Commit(FatStampToEpoch(item.writeDate, item.writeTime), item.attributes & kReadOnly);
+    if (!committed) return committed.error();
+    if (!ReadsBackEqual(destination, report)) return FileError::Mismatch;
+    // A chain shorter than the recorded size gives a short copy: kept, but not verified.
+    report.verified = report.complete;
+    return report;
+}
+
+}  // namespace
+
+Result<CopyReport, FileError> CopyItem(FatVolume& volume, const DirItem& item,
+                                       const std::string& destination, bool failIfExists,
+                                       CopyBatch* batch) {
+    if (item.isDirectory() || item.dot) return FileError::NotFound;
+    auto copy = HostCopy::Begin(destination, failIfExists);
+    if (!copy) return copy.error();
+    auto written = WriteCopy(volume, item, **copy);
+    if (!written) return written.error();
+    CopyReport report{written->bytes, false, written->complete, (*copy)->hash()};
+    if (!batch) return CommitAndVerify(item, destination, **copy, report);
+    auto sealed =
+        (*copy)->Seal(FatStampToEpoch(item.writeDate, item.writeTime), item.attributes & kReadOnly);
+    if (!sealed) return sealed.error();
+    batch->Hold(std::move(*copy));
+    return report;
+}
+
+Result<CopyReport, FileError> CopyPath(FatVolume& volume, const std::vector<std::string>& parts,
+                                       const std::string& destination, bool failIfExists) {
+    auto found = FindFile(volume, parts);
+    if (!found) return found.error();
+    return CopyItem(volume, found->item(), destination, failIfExists, nullptr);
+}
+
+Result<bool, FileError> DeletePath(FatVolume& volume, const std::vector<std::string>& parts) {
+    auto found = FindFile(volume, parts);
+    if (!found) return found.error();
+    return DeleteFile(volume, *found);
+}
+
+}  // namespace platform::fat

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/copybatch.h"
+#include "platform/drivefiles.h"
+#include "platform/fat/directory.h"
+#include "platform/fat/fatvolume.h"
+#include "platform/result.h"
+
+namespace platform::fat {
+
+// Copies one file of a mounted volume to a host path, hashing what is read.
+// With a batch the copy is sealed and handed to it (complete, not verified);
+// without, it is synced into place and read back (verified).
+Result<CopyReport, FileError> CopyItem(FatVolume& volume, const DirItem& item,
+                                       const std::string& destination, bool failIfExists,
+                                       CopyBatch* batch);
+
+// Copies the file at the path (the names below the root).
+Result<CopyReport, FileError> CopyPath(FatVolume& volume, const std::vector<std::string>& parts,
+                                       const std::string& destination, bool failIfExists);
+
+// Deletes the file at the path.
+Result<bool, FileError> DeletePath(FatVolume& volume, const std::vector<std::string>& parts);
+
+}  // namespace platform::fat

@@ -1,0 +1,155 @@
+// What the device watch reports for changes in the drive map and of the
+// kernel's block devices.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <unistd.h>
+#include <filesystem>
+#include <functional>
+
+#include "platform/devicewatch.h"
+#include "platform/drivemapwatch.h"
+#include "tests/support/testsupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::DBT_DEVICEARRIVAL;
+using platform::DBT_DEVICEREMOVECOMPLETE;
+using Codes = std::vector<uint32_t>;
+
+// Everything reported until the descriptor has been quiet for a while.
+template <class Drain>
+Codes Collect(const Drain& drain, const std::vector<int>& fds) {
+    Codes codes;
+    std::vector<pollfd> polls;
+    for (int fd : fds) polls.push_back({fd, POLLIN, 0});
+    while (poll(polls.data(), polls.size(), 300) > 0) {
+        const size_t before = codes.size();
+        drain(codes);
+        if (codes.size() == before) break;
+    }
+    return codes;
+}
+
+struct MapCase {
+    const char* name;
+    std::function<void(const std::string& top)> before;  // the state at the start
+    std::function<void(const std::string& top)> act;
+    Codes expected;
+};
+
+void Image(const std::string& path) {
+    testsupport::WriteFile(path, std::string(4096, 'x'));
+}
+
+class DriveMapEvents : public ::testing::TestWithParam<MapCase> {};
+
+TEST_P(DriveMapEvents, AreTheCodesOfWindows) {
+    testsupport::TempDir dir;
+    Image(dir / "card.img");
+    GetParam().before(dir.path());
+    std::unique_ptr<platform::DriveMapWatch> watch = platform::DriveMapWatch::Open(dir / "drives");
+    ASSERT_NE(watch, nullptr);
+    GetParam().act(dir.path());
+    const Codes codes = Collect([&](Codes& out) { watch->Drain(out); }, {watch->Descriptor()});
+    EXPECT_EQ(codes, GetParam().expected);
+}
+
+void MapFolder(const std::string& top) {
+    fs::create_directories(top + "/drives");
+}
+void MapWithE(const std::string& top) {
+    MapFolder(top);
+    fs::create_symlink(top + "/card.img", top + "/drives/E:");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DriveMapEvents,
+    ::testing::Values(
+        MapCase{"LinkCreated",
+                MapFolder,
+                [](const std::string& t) { fs::create_symlink(t + "/card.img", t + "/drives/E:"); },
+                {DBT_DEVICEARRIVAL}},
+        MapCase{"LowerCaseLetter",
+                MapFolder,
+                [](const std::string& t) { fs::create_symlink(t + "/card.img", t + "/drives/e:"); },
+                {DBT_DEVICEARRIVAL}},
+        MapCase{"LinkReplacedByRename",
+                MapWithE,
+                [](const std::string& t) {
+                    fs::create_symlink(t + "/card.img", t + "/drives/tmp");
+                    fs::rename(t + "/drives/tmp", t + "/drives/E:");
+                },
+                {DBT_DEVICEARRIVAL}},
+        MapCase{"ImageFileWrittenIn",
+                MapFolder,
+                [](const std::string& t) { Image(t + "/drives/F:"); },
+                {DBT_DEVICEARRIVAL}},
+        MapCase{
+            "ImageHardLinkedIn",
+            MapFolder,
+            [](const std::string& t) { fs::create_hard_link(t + "/card.img", t + "/drives/F:"); },
+            {DBT_DEVICEARRIVAL}},
+        MapCase{"LinkRemoved",
+                MapWithE,
+                [](const std::string& t) { fs::remove(t + "/drives/E:"); },
+                {DBT_DEVICEREMOVECOMPLETE}},
+        MapCase{"LinkMovedOut",
+                MapWithE,
+                [](const std::string& t) { fs::rename(t + "/drives/E:", t + "/old"); },
+                {DBT_DEVICEREMOVECOMPLETE}},
+        MapCase{"OtherNamesAreNotDrives",
+                MapFolder,
+                [](const std::string& t) {
+                    Image(t + "/drives/notes.txt");
+                    fs::create_symlink(t + "/card.img", t + "/drives/EF:");
+                    fs::remove(t + "/drives/notes.txt");
+                },
+                {}},
+        MapCase{"MapFolderMadeLater",
+                [](const std::string&) {},
+                [](const std::string& t) {
+                    MapFolder(t);
+                    fs::create_symlink(t + "/card.img", t + "/drives/E:");
+                },
+                // entries made before the folder is watched are seen by the
+                // scan that the folder's own arrival starts
+                {DBT_DEVICEARRIVAL}},
+        MapCase{"MapFolderRemoved",
+                MapFolder,
+                [](const std::string& t) { fs::remove(t + "/drives"); },
+                {DBT_DEVICEREMOVECOMPLETE}},
+        MapCase{"OtherFilesBesideTheMap",
+                MapFolder,
+                [](const std::string& t) { Image(t + "/ZVL12.ini"); },
+                {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A loop device that gets an image, then loses it: the kernel's events only.
+TEST(BlockDeviceEvents, LoopAttachIsArrivalAndDetachIsRemoval) {
+    if (!testsupport::IsRoot() || access("/dev/loop-control", F_OK) != 0 ||
+        !testsupport::HaveCommand("losetup"))
+        GTEST_SKIP() << "needs root and loop devices";
+    testsupport::TempDir dir;
+    testsupport::MakeFatImage(dir / "card.img", 1440, 12, 0x12345678, "CARD");
+    std::unique_ptr<platform::DeviceWatch> watch =
+        platform::DeviceWatch::Start(dir / "no-such-folder/drives");
+    ASSERT_NE(watch, nullptr);
+    const auto drain = [&](Codes& out) {
+        for (uint32_t code : watch->TakeEvents()) out.push_back(code);
+    };
+    const testsupport::CommandResult attach =
+        testsupport::Run("losetup -f --show " + testsupport::Quote(dir / "card.img"));
+    ASSERT_EQ(attach.status, 0) << attach.output;
+    const std::string loop = attach.output.substr(0, attach.output.find('\n'));
+    const Codes attached = Collect(drain, watch->Descriptors());
+    ASSERT_EQ(testsupport::Run("losetup -d " + testsupport::Quote(loop)).status, 0);
+    const Codes detached = Collect(drain, watch->Descriptors());
+    // Other tests' devices may speak too: only presence is asked for.
+    EXPECT_NE(std::find(attached.begin(), attached.end(), DBT_DEVICEARRIVAL), attached.end());
+    EXPECT_NE(std::find(detached.begin(), detached.end(), DBT_DEVICEREMOVECOMPLETE),
+              detached.end());
+}
+
+}  // namespace
