@@ -36,6 +36,7 @@ void CMonitorDlg::BackupFiles(int index) {
     if (move == 1) {
         run.BeginDelete();
         DeleteTreeFiles(src, run);
+        run.EndDelete();
     }
     m_statusText.SetWindowText("");
     m_busy = 0;

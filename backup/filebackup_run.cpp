@@ -24,6 +24,11 @@ void FileBackupRun::BeginDelete() {
     Open(platform::VolumeAccess::Write);
 }
 
+void FileBackupRun::EndDelete() {
+    if (m_drive) m_drive->Flush();
+    m_drive.reset();
+}
+
 platform::SearchHandle FileBackupRun::FindFirst(const std::string& pattern,
                                                 platform::FindData& found) {
     if (!m_drive) return platform::SearchHandle();

@@ -23,6 +23,8 @@ class FileBackupRun {
     void EndCopy();
     // The delete pass: the drive opened again for writing.
     void BeginDelete();
+    // Ends the delete pass: the deletes flushed to the card and the drive let go.
+    void EndDelete();
 
     // A search in the open pass; empty when the drive could not be opened.
     platform::SearchHandle FindFirst(const std::string& pattern, platform::FindData& found);

@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
-# Builds and runs the file backup benchmark; the 1 GiB card is cached under /tmp/zlv-filebench.
+# Builds and runs the file backup benchmark; the cards are cached under /tmp/zlv-filebench.
 # As root the page cache is dropped before each run (cold); otherwise all runs are warm.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${ZLV_BUILD_DIR:-$top/build}" && pwd)
 cmake --build "$build" --target filebackup_bench >/dev/null
 cd /tmp
-# The window prints its status lines on stderr; only the figures are wanted here.
-"$build/bench/filebackup_bench" 2>/dev/null
+"$build/bench/filebackup_bench"

@@ -32,8 +32,11 @@ class DriveSession {
     Result<CopyReport, FileError> CopyFound(const SearchHandle& search,
                                             const std::string& destination, bool failIfExists,
                                             CopyBatch* batch);
-    // As DeleteFileA; the session must be open for Write.
+    // As DeleteFileA (the session must be open for Write), except that the
+    // device is flushed once by Flush or when the session closes.
     Result<bool, FileError> DeleteFile(const std::string& path);
+    // Puts the deletes made so far on the device's stable storage.
+    bool Flush();
 
   private:
     DriveSession(char letter, std::unique_ptr<fat::MountedDrive> drive);
@@ -41,6 +44,7 @@ class DriveSession {
     char m_letter;
     std::unique_ptr<fat::MountedDrive> m_drive;
     std::shared_ptr<const void> m_token;  // what its searches remember it by
+    bool m_unflushed = false;
 };
 
 }  // namespace platform

@@ -37,7 +37,7 @@ Result<std::pair<uint64_t, uint32_t>, FileError> FreeChain(FatVolume& volume, ui
 
 }  // namespace
 
-Result<bool, FileError> DeleteFile(FatVolume& volume, const Located& file) {
+Result<bool, FileError> DeleteFileUnflushed(FatVolume& volume, const Located& file) {
     const DirItem& item = file.item();
     if (item.isDirectory() || item.dot) return FileError::NotFound;
     if (item.attributes & kReadOnly) return FileError::ReadOnly;
@@ -45,8 +45,12 @@ Result<bool, FileError> DeleteFile(FatVolume& volume, const Located& file) {
     if (!marked) return marked;
     auto freed = FreeChain(volume, item.firstCluster);
     if (!freed) return freed.error();
-    auto info = AdjustFsInfo(volume, static_cast<int64_t>(freed->first), freed->second);
-    if (!info) return info;
+    return AdjustFsInfo(volume, static_cast<int64_t>(freed->first), freed->second);
+}
+
+Result<bool, FileError> DeleteFile(FatVolume& volume, const Located& file) {
+    auto deleted = DeleteFileUnflushed(volume, file);
+    if (!deleted) return deleted;
     return volume.source().Flush() ? Result<bool, FileError>(true) : FileError::DeviceIo;
 }
 

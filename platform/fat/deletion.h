@@ -11,5 +11,7 @@ namespace platform::fat {
 // interrupted delete leaves lost clusters, never a name over free space.
 // Folders and read-only files are refused.
 Result<bool, FileError> DeleteFile(FatVolume& volume, const Located& file);
+// The same, leaving the device flush to the caller (one flush after many deletes).
+Result<bool, FileError> DeleteFileUnflushed(FatVolume& volume, const Located& file);
 
 }  // namespace platform::fat

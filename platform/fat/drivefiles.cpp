@@ -34,7 +34,7 @@ Result<CopyReport, FileError> CopyFileA(const std::string& source, const std::st
 Result<bool, FileError> DeleteFileA(const std::string& path) {
     auto opened = OpenPath(path, VolumeAccess::Write);
     if (!opened) return opened.error();
-    return fat::DeletePath(opened->drive->volume(), opened->parts);
+    return fat::DeletePath(opened->drive->volume(), opened->parts, true);
 }
 
 Result<bool, FileError> SetVolumeLabelA(char letter, const std::string& label) {

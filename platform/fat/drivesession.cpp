@@ -10,7 +10,15 @@ namespace platform {
 DriveSession::DriveSession(char letter, std::unique_ptr<fat::MountedDrive> drive)
     : m_letter(letter), m_drive(std::move(drive)), m_token(std::make_shared<char>(0)) {}
 
-DriveSession::~DriveSession() = default;
+DriveSession::~DriveSession() {
+    Flush();
+}
+
+bool DriveSession::Flush() {
+    if (!m_unflushed) return true;
+    m_unflushed = false;
+    return m_drive->volume().source().Flush();
+}
 
 Result<std::unique_ptr<DriveSession>, FileError> DriveSession::Open(char letter,
                                                                     VolumeAccess access) {
@@ -38,7 +46,8 @@ Result<CopyReport, FileError> DriveSession::CopyFound(const SearchHandle& search
 Result<bool, FileError> DriveSession::DeleteFile(const std::string& path) {
     auto parsed = fat::ParseDrivePath(path);
     if (!parsed || parsed->letter != m_letter) return FileError::NotFound;
-    return fat::DeletePath(m_drive->volume(), parsed->parts);
+    m_unflushed = true;
+    return fat::DeletePath(m_drive->volume(), parsed->parts, false);
 }
 
 }  // namespace platform

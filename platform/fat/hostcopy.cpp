@@ -108,7 +108,8 @@ Result<FileDigest, FileError> DigestHostFile(const std::string& path) {
     if (!fd.valid()) return FileError::HostIo;
     // The pages are clean after fsync; dropping them makes this a read from the disk.
     posix_fadvise(fd.get(), 0, 0, POSIX_FADV_DONTNEED);
-    std::vector<uint8_t> buffer(1 << 20);
+    posix_fadvise(fd.get(), 0, 0, POSIX_FADV_WILLNEED);
+    std::vector<uint8_t> buffer(4 << 20);
     ContentHash hash;
     FileDigest digest;
     for (;;) {

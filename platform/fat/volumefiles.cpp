@@ -63,10 +63,11 @@ Result<CopyReport, FileError> CopyPath(FatVolume& volume, const std::vector<std:
     return CopyItem(volume, found->item(), destination, failIfExists, nullptr);
 }
 
-Result<bool, FileError> DeletePath(FatVolume& volume, const std::vector<std::string>& parts) {
+Result<bool, FileError> DeletePath(FatVolume& volume, const std::vector<std::string>& parts,
+                                   bool flush) {
     auto found = FindFile(volume, parts);
     if (!found) return found.error();
-    return DeleteFile(volume, *found);
+    return flush ? DeleteFile(volume, *found) : DeleteFileUnflushed(volume, *found);
 }
 
 }  // namespace platform::fat

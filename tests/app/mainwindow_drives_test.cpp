@@ -43,7 +43,7 @@ class MainWindowDrives : public testing::Test {
     // Runs the window and returns the rows of E:, F: and G:.
     void Start() {
         testsupport::ScopedChdir here(dir.path());
-        mainwindowtest::ScopedScript quiet;
+        testsupport::ScopedScript quiet;
         RunMainWindow([this](CMonitorDlg& w) {
             e = ReadRow(w, kE);
             f = ReadRow(w, kF);

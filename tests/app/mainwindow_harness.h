@@ -4,6 +4,7 @@
 
 #include "app/zlv12dlg.h"
 #include "framework/scriptedresponder.h"
+#include "tests/support/scopedresponder.h"
 
 namespace mainwindowtest {
 
@@ -11,18 +12,5 @@ namespace mainwindowtest {
 // runs inside its modal loop once start-up is done. Returns DoModal's result:
 // the body's ending, or 99 when the body left the window running.
 INT_PTR RunMainWindow(const std::function<void(CMonitorDlg&)>& body);
-
-// A scripted responder installed for the scope.
-class ScopedScript {
-  public:
-    ScopedScript() : m_previous(SetResponder(&script)) {}
-    ~ScopedScript() { SetResponder(m_previous); }
-    ScopedScript(const ScopedScript&) = delete;
-    ScopedScript& operator=(const ScopedScript&) = delete;
-    ScriptedResponder script;
-
-  private:
-    Responder* m_previous;
-};
 
 }  // namespace mainwindowtest

@@ -11,7 +11,7 @@
 namespace {
 
 using mainwindowtest::RunMainWindow;
-using mainwindowtest::ScopedScript;
+using testsupport::ScopedScript;
 using testsupport::Key;
 
 // Each test runs in a fresh folder with an empty drive map.

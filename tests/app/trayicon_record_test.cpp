@@ -5,21 +5,12 @@
 
 #include "app/trayicon.h"
 #include "framework/scriptedresponder.h"
+#include "tests/support/scopedresponder.h"
 
 namespace {
 
 constexpr UINT kIconId = 4096;
 constexpr const char* kTip = "Zelvan version 1.0.0";
-
-class ScopedRecorder {
-  public:
-    ScopedRecorder() : m_previous(SetResponder(&recorder)) {}
-    ~ScopedRecorder() { SetResponder(m_previous); }
-    ScriptedResponder recorder;
-
-  private:
-    Responder* m_previous;
-};
 
 std::string Repeat(const std::string& piece, int times) {
     std::string out;
@@ -42,7 +33,7 @@ bool IsWholeUtf8(const std::string& text) {
 }
 
 TEST(TrayIconRecord, EachOperationWritesItsSizeAndFlagsAndTheTipSurvivesBalloons) {
-    ScopedRecorder scoped;
+    testsupport::ScopedScript scoped;
     CTrayIcon tray;
     ASSERT_EQ(tray.AddIcon(128, kIconId, nullptr, kTip), TRUE);
     EXPECT_EQ(tray.RecordSize(), 88u);
@@ -60,8 +51,8 @@ TEST(TrayIconRecord, EachOperationWritesItsSizeAndFlagsAndTheTipSurvivesBalloons
     EXPECT_EQ(tray.RecordSize(), 88u);
     EXPECT_EQ(tray.Flags(), 2u);
     EXPECT_FALSE(tray.Icon().IsAdded());
-    EXPECT_EQ(scoped.recorder.Balloons(), (std::vector<std::string>{"one", "two"}));
-    const auto& shown = scoped.recorder.shown();
+    EXPECT_EQ(scoped.script.Balloons(), (std::vector<std::string>{"one", "two"}));
+    const auto& shown = scoped.script.shown();
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[0].type, 10000u);
     EXPECT_EQ(shown[0].flags, 1u);
@@ -77,13 +68,13 @@ TEST(TrayIconRecord, AddWithoutTipShowsAnEmptyTip) {
 }
 
 TEST(TrayIconRecord, NullTitleOrTextGiveEmptyOnes) {
-    ScopedRecorder scoped;
+    testsupport::ScopedScript scoped;
     CTrayIcon tray;
     tray.AddIcon(128, kIconId, nullptr, kTip);
     tray.ShowBalloon(kIconId, nullptr, nullptr, "text", 100, 0);
     tray.ShowBalloon(kIconId, nullptr, "Zelvan", nullptr, 100, 0);
     tray.ShowBalloon(kIconId, nullptr, nullptr, nullptr, 100, 0);
-    const auto& shown = scoped.recorder.shown();
+    const auto& shown = scoped.script.shown();
     ASSERT_EQ(shown.size(), 3u);
     EXPECT_EQ(shown[0].title, "");
     EXPECT_EQ(shown[0].text, "text");
@@ -95,7 +86,7 @@ TEST(TrayIconRecord, NullTitleOrTextGiveEmptyOnes) {
 
 // The shell's calls fail without an icon: nothing is shown before the add or after the delete.
 TEST(TrayIconRecord, NoBalloonWithoutTheIcon) {
-    ScopedRecorder scoped;
+    testsupport::ScopedScript scoped;
     CTrayIcon tray;
     EXPECT_EQ(tray.ShowBalloon(kIconId, nullptr, "Zelvan", "early", 100, 1), FALSE);
     EXPECT_EQ(tray.SetCallbackMessage(273, nullptr), FALSE);
@@ -104,7 +95,7 @@ TEST(TrayIconRecord, NoBalloonWithoutTheIcon) {
     tray.DeleteIcon(kIconId, nullptr);
     EXPECT_EQ(tray.ShowBalloon(kIconId, nullptr, "Zelvan", "late", 100, 1), FALSE);
     EXPECT_EQ(tray.DeleteIcon(kIconId, nullptr), FALSE);
-    EXPECT_TRUE(scoped.recorder.Balloons().empty());
+    EXPECT_TRUE(scoped.script.Balloons().empty());
 }
 
 enum class Field { Tip, Title, Text };
@@ -121,14 +112,14 @@ void PrintTo(const CutCase& c, std::ostream* out) {
 }
 
 std::string ShownField(Field field, const std::string& input) {
-    ScopedRecorder scoped;
+    testsupport::ScopedScript scoped;
     CTrayIcon tray;
     tray.AddIcon(128, kIconId, nullptr, field == Field::Tip ? input.c_str() : kTip);
     if (field == Field::Tip) return tray.Icon().Tip();
     const char* title = field == Field::Title ? input.c_str() : "Zelvan";
     const char* text = field == Field::Text ? input.c_str() : "text";
     tray.ShowBalloon(kIconId, nullptr, title, text, 100, 1);
-    const auto& shown = scoped.recorder.shown();
+    const auto& shown = scoped.script.shown();
     if (shown.empty()) return "(no balloon)";
     return field == Field::Title ? shown.back().title : shown.back().text;
 }

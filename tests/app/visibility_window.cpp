@@ -1,44 +1,13 @@
 #include "tests/app/visibility_window.h"
 
-#include "tests/support/posttoloop.h"
+#include "tests/support/loopedwindow.h"
+#include "tests/support/scopedresponder.h"
 #include "tests/support/testsupport.h"
 #include "tests/support/traydriver.h"
 
 namespace visibilitytest {
 
 namespace {
-
-class TestWindow : public CMonitorDlg {
-  public:
-    TestWindow(int startMinimized, const std::function<void(CMonitorDlg&)>& body) : m_body(body) {
-        // The settings file says the same; this holds until it is loaded.
-        m_startMinimized = startMinimized;
-    }
-
-  protected:
-    BOOL OnInitDialog() override {
-        const BOOL result = CMonitorDlg::OnInitDialog();
-        testsupport::PostToEventLoop([this] {
-            testsupport::SettleEvents();
-            m_body(*this);
-            testsupport::SettleEvents();
-            if (IsRunning()) EndDialog(IDCANCEL);
-        });
-        return result;
-    }
-
-  private:
-    const std::function<void(CMonitorDlg&)>& m_body;
-};
-
-class ScopedResponder {
-  public:
-    explicit ScopedResponder(Responder* responder) : m_previous(SetResponder(responder)) {}
-    ~ScopedResponder() { SetResponder(m_previous); }
-
-  private:
-    Responder* m_previous;
-};
 
 std::vector<Balloon> BalloonsOf(const ScriptedResponder& recorder) {
     std::vector<Balloon> balloons;
@@ -71,10 +40,17 @@ Outcome RunMainWindow(int startMinimized, const std::function<void(CMonitorDlg&)
     testsupport::WriteFile(dir / "ZVL12.ini", "[ZELVAN]\r\nDOIMAGE=0\r\nDOFILE=0\r\nSTARTMIN=" +
                                                   std::to_string(startMinimized) + "\r\n");
     ScriptedResponder recorder;
-    ScopedResponder installed(&recorder);
+    testsupport::ScopedResponder installed(&recorder);
     g_startHidden = 1;
     {
-        TestWindow window(startMinimized, body);
+        testsupport::LoopedMainWindow window([&body](CMonitorDlg& w) {
+            testsupport::SettleEvents();
+            body(w);
+            testsupport::SettleEvents();
+            if (w.IsRunning()) w.EndDialog(IDCANCEL);
+        });
+        // The settings file says the same; this holds until it is loaded.
+        window.m_startMinimized = startMinimized;
         window.DoModal();
     }
     return Outcome{BalloonsOf(recorder)};

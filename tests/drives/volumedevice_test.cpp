@@ -9,6 +9,7 @@
 #include "platform/volumequery.h"
 #include "tests/support/testsupport.h"
 #include "tests/support/volumemedia.h"
+#include "tests/support/volumewindow.h"
 
 using testsupport::Quote;
 using testsupport::RunChecked;
@@ -61,8 +62,7 @@ TEST_F(VolumeDevice, FailedOpenGivesAnEmptyHandle) {
 TEST_F(VolumeDevice, TrackReadsCopyTheWholeWindow) {
     std::string img = dir / "disk.img";
     testsupport::MakeEmptyImage(img, 48ull * 1024 * 1024);
-    testsupport::WriteFile(dir / "layout", "label: dos\nstart=2048, size=65537, type=c\n");
-    RunChecked("sfdisk -q " + Quote(img) + " < " + Quote(dir / "layout"));
+    testsupport::WritePartitionTable(img, "label: dos\nstart=2048, size=65537, type=c\n");
     RunChecked("head -c 33555000 /dev/urandom | dd of=" + Quote(img) +
                " bs=512 seek=2048 conv=notrunc status=none");
     testsupport::LinkDrive(dir.path(), 'E', img);
@@ -84,11 +84,7 @@ TEST_F(VolumeDevice, TrackReadsCopyTheWholeWindow) {
     EXPECT_EQ(done, 0u);
     CloseVolumeDevice(h);
     EXPECT_FALSE(h);
-    testsupport::WriteFile(dir / "got", got);
-    RunChecked("dd if=" + Quote(img) + " of=" + Quote(dir / "want") +
-               " bs=512 skip=2048 count=65537 status=none");
-    auto r = testsupport::Run("cmp " + Quote(dir / "want") + " " + Quote(dir / "got"));
-    EXPECT_EQ(r.status, 0) << r.output;
+    testsupport::ExpectSameAsDd(dir, img, 2048 * 512, 65537ull * 512, got);
 }
 
 // The serial write's pattern: read the first 4096 bytes, close, write them back.

@@ -5,6 +5,7 @@
 #include "framework/controls.h"
 #include "framework/scriptedresponder.h"
 #include "tests/framework/dialoghost.h"
+#include "tests/support/scopedresponder.h"
 
 namespace {
 
@@ -29,16 +30,6 @@ const DialogTemplate& Controls() {
     return t;
 }
 
-class ScopedScript {
-  public:
-    ScopedScript() : m_previous(SetResponder(&script)) {}
-    ~ScopedScript() { SetResponder(m_previous); }
-    ScriptedResponder script;
-
-  private:
-    Responder* m_previous;
-};
-
 // Window texts round-trip as UTF-8 for every kind of control and the title.
 TEST(Controls, WindowTextRoundTripsForEveryKind) {
     const std::string text = "ﾘｶﾊﾞﾘ・バックアップ E:\\DCIM\\ 100%";
@@ -54,7 +45,7 @@ TEST(Controls, WindowTextRoundTripsForEveryKind) {
 }
 
 TEST(Controls, OnlyTheStatusLineReportsItsText) {
-    ScopedScript scoped;
+    testsupport::ScopedScript scoped;
     RunHostDialog(Controls(), [](HostDialog& d) {
         auto* status = static_cast<CStatic*>(d.GetDlgItem(1));
         status->SetWindowText("not yet");

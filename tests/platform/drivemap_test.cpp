@@ -6,6 +6,7 @@
 #include "platform/drivemap.h"
 #include "tests/support/testsupport.h"
 #include "tests/support/volumemedia.h"
+#include "tests/support/volumewindow.h"
 
 namespace fs = std::filesystem;
 using platform::DeviceError;
@@ -73,8 +74,7 @@ TEST_F(DriveMap, WindowIsTheFirstPartitionOfATable) {
         SCOPED_TRACE(c.name);
         std::string img = dir / "disk.img";
         testsupport::MakeEmptyImage(img, 32ull * 1024 * 1024);
-        testsupport::WriteFile(dir / "layout", c.script);
-        RunChecked("sfdisk -q " + Quote(img) + " < " + Quote(dir / "layout"));
+        testsupport::WritePartitionTable(img, c.script);
         testsupport::LinkDrive(dir.path(), 'E', img);
         auto w = platform::ResolveDrive('E');
         ASSERT_TRUE(w.ok());
@@ -86,8 +86,7 @@ TEST_F(DriveMap, WindowIsTheFirstPartitionOfATable) {
 TEST_F(DriveMap, APartitionPastTheEndOfACutImageKeepsWhatExists) {
     std::string img = dir / "cut.img";
     testsupport::MakeEmptyImage(img, 32ull * 1024 * 1024);
-    testsupport::WriteFile(dir / "layout", "label: dos\nstart=2048, size=60000, type=c\n");
-    RunChecked("sfdisk -q " + Quote(img) + " < " + Quote(dir / "layout"));
+    testsupport::WritePartitionTable(img, "label: dos\nstart=2048, size=60000, type=c\n");
     RunChecked("truncate -s 4M " + Quote(img));
     testsupport::LinkDrive(dir.path(), 'E', img);
     auto w = platform::ResolveDrive('E');

@@ -11,6 +11,7 @@
 #include "platform/volumequery.h"
 #include "tests/support/testsupport.h"
 #include "tests/support/volumemedia.h"
+#include "tests/support/volumewindow.h"
 
 using platform::DeviceError;
 using platform::RawVolume;
@@ -29,18 +30,6 @@ class LoopVolume : public testing::Test {
     testsupport::TempDir dir;
     testsupport::ScopedChdir here{dir.path()};
 };
-
-std::string ReadAll(RawVolume& v) {
-    DISK_GEOMETRY g = v.Geometry();
-    std::vector<char> track(uint64_t{g.SectorsPerTrack} * g.BytesPerSector);
-    std::string out;
-    for (int64_t t = 0; t < g.Cylinders * int64_t{g.TracksPerCylinder}; ++t) {
-        auto n = v.Read(track.data(), track.size());
-        if (!n.ok()) break;
-        out.append(track.data(), n.value());
-    }
-    return out;
-}
 
 std::string SysfsRemovable(const std::string& loop) {
     std::string name = loop.substr(loop.rfind('/') + 1);
@@ -79,14 +68,13 @@ TEST_F(LoopVolume, BlockDeviceIsQueriedAndHeldExclusively) {
     }
     // A query does not need the volume to itself.
     EXPECT_TRUE(platform::QueryVolume('E').ok());
-    EXPECT_TRUE(ReadAll(*v.value()) == testsupport::ReadFile(img));
+    EXPECT_TRUE(testsupport::ReadTracks(*v.value()) == testsupport::ReadFile(img));
 }
 
 TEST_F(LoopVolume, PartitionedDeviceUsesItsFirstPartition) {
     std::string img = dir / "disk.img";
     testsupport::MakeEmptyImage(img, 80ull * 1024 * 1024);
-    testsupport::WriteFile(dir / "layout", "label: dos\nstart=2048, size=102400, type=c\n");
-    RunChecked("sfdisk -q " + Quote(img) + " < " + Quote(dir / "layout"));
+    testsupport::WritePartitionTable(img, "label: dos\nstart=2048, size=102400, type=c\n");
     RunChecked("mkfs.fat --offset 2048 -F 32 -i 0FACADE0 -n INSIDE " + Quote(img) +
                " 51200 >/dev/null");
     testsupport::LoopDevice loop(img, true);
@@ -102,7 +90,7 @@ TEST_F(LoopVolume, PartitionedDeviceUsesItsFirstPartition) {
     EXPECT_EQ(found->label, "INSIDE");
     auto v = RawVolume::Open('E', VolumeAccess::Read);
     ASSERT_TRUE(v.ok());
-    EXPECT_TRUE(ReadAll(*v.value()) == testsupport::DdRange(img, 2048 * 512, 102400ull * 512));
+    EXPECT_TRUE(testsupport::ReadTracks(*v.value()) == testsupport::DdRange(img, 2048 * 512, 102400ull * 512));
 }
 
 TEST_F(LoopVolume, MountedVolumeRefusesTheRawDevice) {

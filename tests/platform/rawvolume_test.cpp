@@ -11,6 +11,7 @@
 #include "platform/rawvolume.h"
 #include "tests/support/testsupport.h"
 #include "tests/support/volumemedia.h"
+#include "tests/support/volumewindow.h"
 
 using platform::DeviceError;
 using platform::RawVolume;
@@ -23,37 +24,10 @@ namespace {
 // An 80 MiB disk of random bytes with two MBR partitions; the first is the window.
 constexpr uint64_t kPartStart = 2048 * 512, kPartBytes = 40960ull * 512;
 
-void MakePartitionedDisk(const testsupport::TempDir& dir, const std::string& img) {
+void MakePartitionedDisk(const testsupport::TempDir&, const std::string& img) {
     RunChecked("head -c 83886080 /dev/urandom > " + Quote(img));
-    testsupport::WriteFile(dir / "layout",
-                           "label: dos\nstart=2048, size=40960, type=c\nstart=43008, type=83\n");
-    RunChecked("sfdisk -q " + Quote(img) + " < " + Quote(dir / "layout"));
-}
-
-// Reads TrackCount tracks of TrackBytes in order, as the image backup does.
-std::string ReadTracks(RawVolume& v) {
-    DISK_GEOMETRY g = v.Geometry();
-    uint64_t track = uint64_t{g.SectorsPerTrack} * g.BytesPerSector;
-    uint64_t tracks = static_cast<uint64_t>(g.Cylinders) * g.TracksPerCylinder;
-    std::string out;
-    std::vector<char> buf(track);
-    for (uint64_t t = 0; t < tracks; ++t) {
-        auto n = v.Read(buf.data(), buf.size());
-        if (!n.ok() || n.value() != track) ADD_FAILURE() << "track " << t << " short";
-        out.append(buf.data(), n.ok() ? n.value() : 0);
-    }
-    return out;
-}
-
-// cmp(1) of what we read against dd(1) of the same window.
-void ExpectSameAsDd(const testsupport::TempDir& dir, const std::string& img, uint64_t offset,
-                    uint64_t length, const std::string& got) {
-    testsupport::WriteFile(dir / "got", got);
-    RunChecked("dd if=" + Quote(img) + " of=" + Quote(dir / "want") +
-               " iflag=skip_bytes,count_bytes skip=" + std::to_string(offset) +
-               " count=" + std::to_string(length) + " status=none");
-    auto r = testsupport::Run("cmp " + Quote(dir / "want") + " " + Quote(dir / "got"));
-    EXPECT_EQ(r.status, 0) << r.output;
+    testsupport::WritePartitionTable(
+        img, "label: dos\nstart=2048, size=40960, type=c\nstart=43008, type=83\n");
 }
 
 struct WindowCase {
@@ -78,7 +52,8 @@ TEST_P(RawVolumeTracks, CoverTheWindowExactly) {
     EXPECT_EQ(g.BytesPerSector, 512u);
     EXPECT_EQ(g.MediaType, c.media);
     EXPECT_EQ(v.value()->PartialSectorBytes(), c.tail);
-    ExpectSameAsDd(dir, img, c.offset, c.wholeSectorBytes, ReadTracks(*v.value()));
+    testsupport::ExpectSameAsDd(dir, img, c.offset, c.wholeSectorBytes,
+                               testsupport::ReadTracks(*v.value()));
     char more[512];
     auto end = v.value()->Read(more, sizeof more);
     ASSERT_TRUE(end.ok());

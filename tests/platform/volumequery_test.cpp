@@ -7,6 +7,7 @@
 #include "platform/volumequery.h"
 #include "tests/support/testsupport.h"
 #include "tests/support/volumemedia.h"
+#include "tests/support/volumewindow.h"
 
 using platform::DeviceError;
 using testsupport::Quote;
@@ -52,10 +53,9 @@ void Fat32LabelBeyondFirstCluster(const testsupport::TempDir& dir, const std::st
     ASSERT_EQ(testsupport::Run("fatlabel " + Quote(img)).output, "LATER\n");
 }
 
-void PartitionedFat32(const testsupport::TempDir& dir, const std::string& img) {
+void PartitionedFat32(const testsupport::TempDir&, const std::string& img) {
     testsupport::MakeEmptyImage(img, 80ull * 1024 * 1024);
-    testsupport::WriteFile(dir / "layout", "label: dos\nstart=2048, type=c\n");
-    RunChecked("sfdisk -q " + Quote(img) + " < " + Quote(dir / "layout"));
+    testsupport::WritePartitionTable(img, "label: dos\nstart=2048, type=c\n");
     RunChecked("mkfs.fat --offset 2048 -F 32 -i 2468ACE0 -n PART32 " + Quote(img) + " " +
                std::to_string((80 * 1024 * 2 - 2048) / 2) + " >/dev/null");
 }

@@ -4,49 +4,11 @@
 #include <cstdio>
 
 #include "framework/scriptedresponder.h"
-#include "tests/support/posttoloop.h"
+#include "tests/support/loopedwindow.h"
+#include "tests/support/scopedresponder.h"
 #include "tests/support/testsupport.h"
 
 namespace settingstest {
-
-namespace {
-
-class TestWindow : public CMonitorDlg {
-  public:
-    TestWindow(const std::function<void(CMonitorDlg&)>& body, bool exitCommand)
-        : m_body(body), m_exitCommand(exitCommand) {}
-
-  protected:
-    BOOL OnInitDialog() override {
-        const BOOL result = CMonitorDlg::OnInitDialog();
-        testsupport::PostToEventLoop([this] {
-            if (m_body) m_body(*this);
-            if (m_exitCommand) {
-                OnExit();
-            } else {
-                EndDialog(IDOK);
-            }
-        });
-        return result;
-    }
-
-  private:
-    const std::function<void(CMonitorDlg&)>& m_body;
-    bool m_exitCommand;
-};
-
-// Keeps balloons and boxes off standard error for the scope.
-class QuietResponder {
-  public:
-    QuietResponder() : m_previous(SetResponder(&m_scripted)) {}
-    ~QuietResponder() { SetResponder(m_previous); }
-
-  private:
-    ScriptedResponder m_scripted;
-    Responder* m_previous;
-};
-
-}  // namespace
 
 Loaded Capture(CMonitorDlg& window) {
     Loaded state;
@@ -72,8 +34,15 @@ Loaded Capture(CMonitorDlg& window) {
 void RunWindowIn(const std::string& dir, const std::function<void(CMonitorDlg&)>& body,
                  bool exitCommand) {
     testsupport::ScopedChdir here(dir);
-    QuietResponder quiet;
-    TestWindow window(body, exitCommand);
+    testsupport::ScopedScript quiet;  // keeps balloons and boxes off standard error
+    testsupport::LoopedMainWindow window([&body, exitCommand](CMonitorDlg& w) {
+        if (body) body(w);
+        if (exitCommand) {
+            w.OnExit();
+        } else {
+            w.EndDialog(IDOK);
+        }
+    });
     window.DoModal();
 }
 

@@ -107,7 +107,7 @@ TEST_F(RealWindow, EscapeIsIgnoredWhileARunGoesOn) {
     const Card card = e2etest::MakeCard(dir / "card.img", 0x00003333, "MANY");
     const std::string files = dir / "files";
     std::filesystem::create_directories(files);
-    for (int i = 0; i < 1500; ++i)
+    for (int i = 0; i < 3000; ++i)
         testsupport::WriteFile(files + "/F" + std::to_string(i) + ".TXT", std::to_string(i));
     testsupport::MmdInto(card.image, "::/MANY");
     ASSERT_EQ(testsupport::Run("mcopy -i " + testsupport::Quote(card.image) + " " +

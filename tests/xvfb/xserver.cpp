@@ -1,6 +1,7 @@
 #include "tests/xvfb/xserver.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <chrono>
@@ -17,12 +18,6 @@ namespace {
 constexpr int kPatienceMs = 60000;
 constexpr int kPollMs = 50;
 
-bool DisplayTaken(int n) {
-    const std::string num = std::to_string(n);
-    return access(("/tmp/.X11-unix/X" + num).c_str(), F_OK) == 0 ||
-           access(("/tmp/.X" + num + "-lock").c_str(), F_OK) == 0;
-}
-
 void Pause() {
     std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
 }
@@ -37,29 +32,25 @@ void Silence() {
 }  // namespace
 
 XServer::XServer() {
-    for (int n = 71; n < 200 && m_display.empty(); ++n) {
-        if (DisplayTaken(n)) continue;
-        const std::string display = ":" + std::to_string(n);
-        m_pid = fork();
-        if (m_pid == 0) {
-            Silence();
-            execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
-                   "tcp", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        for (int waited = 0; waited < kPatienceMs; waited += kPollMs) {
-            if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
-                m_pid = -1;  // lost the race for this number: try the next
-                break;
-            }
-            if (testsupport::Run("DISPLAY=" + display + " xdotool getdisplaygeometry").status ==
-                0) {
-                m_display = display;
-                break;
-            }
-            Pause();
-        }
+    // Xvfb picks a free display itself and names it once it is ready.
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    m_pid = fork();
+    if (m_pid == 0) {
+        close(fds[0]);
+        Silence();
+        const std::string fd = std::to_string(fds[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
+               "-nolisten", "tcp", static_cast<char*>(nullptr));
+        _exit(127);
     }
+    close(fds[1]);
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    char c = 0;
+    while (poll(&p, 1, kPatienceMs) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (!number.empty()) m_display = ":" + number;
 }
 
 XServer::~XServer() {

@@ -8,7 +8,7 @@ namespace xvfbtest {
 
 class XServer {
   public:
-    XServer();  // check Display().empty() for failure
+    XServer();  // Display() is empty when it did not start
     ~XServer();
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;

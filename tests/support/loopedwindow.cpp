@@ -1,0 +1,18 @@
+#include "tests/support/loopedwindow.h"
+
+#include <utility>
+
+#include "tests/support/posttoloop.h"
+
+namespace testsupport {
+
+LoopedMainWindow::LoopedMainWindow(std::function<void(CMonitorDlg&)> inLoop)
+    : m_inLoop(std::move(inLoop)) {}
+
+BOOL LoopedMainWindow::OnInitDialog() {
+    const BOOL result = CMonitorDlg::OnInitDialog();
+    PostToEventLoop([this] { m_inLoop(*this); });
+    return result;
+}
+
+}  // namespace testsupport
