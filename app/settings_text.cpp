@@ -15,8 +15,9 @@ int32_t SettingsNumber(const char* text) {
     const bool negative = *text == '-';
     if (*text == '-' || *text == '+') ++text;
     uint32_t value = 0;
-    for (; *text >= '0' && *text <= '9'; ++text)
+    for (; *text >= '0' && *text <= '9'; ++text) {
         value = value * 10u + static_cast<uint32_t>(*text - '0');
+    }
     return static_cast<int32_t>(negative ? 0u - value : value);
 }
 

@@ -13,11 +13,12 @@ constexpr UINT kVolumeEventBit = 0x8000;
 void CMonitorDlg::StartDeviceWatch() {
     m_autoRun = std::make_shared<AutoRunHooks>();
     m_autoRun->deviceChanges = DeviceChangeSource::Start(this, platform::DriveMapFolder());
-    if (IsHeadless())
+    if (IsHeadless()) {
         m_autoRun->signalExit = std::make_unique<SignalExit>([this] {
             m_pendingExit = true;
             ServePendingWork();
         });
+    }
     // Every piece of long work ends by enabling the exit button again.
     m_autoRun->exitButtonWatch =
         std::make_unique<EnableWatch>(m_exitButton, [this] { ServePendingWork(); });
@@ -33,10 +34,11 @@ BOOL CMonitorDlg::OnDeviceChange(UINT event, DWORD_PTR) {
     BringToFront();
     if ((event & kVolumeEventBit) == 0) return TRUE;
     // Held, never waited for: the work that set m_busy is below us on the stack.
-    if (m_busy == 0)
+    if (m_busy == 0) {
         RunAutoBackup();
-    else
+    } else {
         m_pendingScan = true;
+    }
     return TRUE;
 }
 
@@ -63,10 +65,11 @@ void CMonitorDlg::ServePendingWork() {
         m_pendingExit = false;
         // From the event loop, never from inside the work that just ended.
         m_autoRun->later.Post([this] {
-            if (ExitAllowed())
+            if (ExitAllowed()) {
                 DispatchCommand(IDCANCEL, 0);
-            else
+            } else {
                 m_pendingExit = true;
+            }
         });
     }
 }

@@ -127,8 +127,9 @@ QWidget* CreateControl(const ControlTemplate& control, QWidget* parent) {
     const bool focusable =
         control.kind != ControlKind::Static && control.kind != ControlKind::Icon &&
         control.kind != ControlKind::GroupBox && control.kind != ControlKind::ProgressBar;
-    if (focusable)
+    if (focusable) {
         widget->setFocusPolicy(Has(control, kTabStop) ? Qt::StrongFocus : Qt::ClickFocus);
+    }
     widget->setEnabled(!Has(control, kDisabled));
     widget->setVisible(!Has(control, kHidden));
     return widget;

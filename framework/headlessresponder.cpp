@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <utility>
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -70,7 +71,7 @@ int64_t StatusThrottle::WaitMs() const {
 HeadlessResponder::HeadlessResponder() : HeadlessResponder(WriteToStderr, SteadyMs) {}
 
 HeadlessResponder::HeadlessResponder(Sink sink, StatusThrottle::Clock clock)
-    : m_sink(sink), m_status(sink, std::move(clock)) {}
+    : m_sink(sink), m_status(std::move(sink), std::move(clock)) {}
 
 HeadlessResponder::~HeadlessResponder() {
     m_status.Flush();

@@ -46,8 +46,9 @@ DWORD CListCtrl::SetExtendedStyle(DWORD styles) {
     const bool boxes = (styles & LVS_EX_CHECKBOXES) != 0;
     for (int i = 0; i < tree->topLevelItemCount(); ++i) {
         QTreeWidgetItem* row = tree->topLevelItem(i);
-        if (boxes && row->data(0, Qt::CheckStateRole).isNull())
+        if (boxes && row->data(0, Qt::CheckStateRole).isNull()) {
             row->setCheckState(0, Qt::Unchecked);
+        }
         if (!boxes) row->setData(0, Qt::CheckStateRole, QVariant());
     }
     return old;

@@ -67,8 +67,9 @@ void InstallPresenter(const std::shared_ptr<QSystemTrayIcon>& tray) {
     std::weak_ptr<QSystemTrayIcon> weak = tray;
     SetBalloonPresenter(
         [weak](const std::string& title, const std::string& text, UINT timeoutMs, DWORD infoFlags) {
-            if (const auto icon = weak.lock())
+            if (const auto icon = weak.lock()) {
                 ShowOnDesktop(*icon, title, text, timeoutMs, infoFlags);
+            }
         });
 }
 

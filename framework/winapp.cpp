@@ -25,6 +25,7 @@ void InitCommonControls() {}
 void AfxEnableControlContainer() {}
 
 void ProcessPendingEvents() {
-    if (QCoreApplication::instance() != nullptr)
+    if (QCoreApplication::instance() != nullptr) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
 }

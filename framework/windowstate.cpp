@@ -1,8 +1,14 @@
+#include <QGuiApplication>
 #include <QWidget>
 
 #include "framework/wnd.h"
 
 namespace {
+
+// The offscreen platform has no stacking order and complains at every raise.
+void RaiseWindow(QWidget* w) {
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) w->raise();
+}
 
 void ShowMinimizedWithoutActivating(QWidget* w) {
     const bool had = w->testAttribute(Qt::WA_ShowWithoutActivating);
@@ -28,7 +34,7 @@ void ShowTopLevel(QWidget* w, int command) {
             break;
         default:  // SW_SHOWNORMAL, SW_RESTORE
             w->showNormal();
-            w->raise();
+            RaiseWindow(w);
             w->activateWindow();
             break;
     }
@@ -62,7 +68,7 @@ BOOL CWnd::SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, U
     if ((flags & SWP_SHOWWINDOW) != 0 && !m_widget->isVisible()) m_widget->show();
     // Top-most and at once not top-most means: to the front, without staying there.
     if (insertAfter == &wndTopMost || insertAfter == &wndNoTopMost) {
-        m_widget->raise();
+        RaiseWindow(m_widget);
         m_widget->activateWindow();
     }
     return TRUE;

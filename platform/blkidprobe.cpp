@@ -17,8 +17,9 @@ BlkidProbe::~BlkidProbe() {
 std::optional<std::string> BlkidProbe::Value(const char* name) const {
     const char* data = nullptr;
     size_t len = 0;
-    if (blkid_probe_lookup_value(m_probe, name, &data, &len) != 0 || data == nullptr)
+    if (blkid_probe_lookup_value(m_probe, name, &data, &len) != 0 || data == nullptr) {
         return std::nullopt;
+    }
     // The length counts the terminating zero.
     std::string value(data, len);
     while (!value.empty() && value.back() == '\0') value.pop_back();

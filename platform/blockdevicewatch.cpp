@@ -93,8 +93,9 @@ uint32_t BlockDeviceWatch::CodeForChange(udev_device* device, const std::string&
     const uint64_t before = m_sizes[key];
     const uint64_t now = SizeOf(device);
     m_sizes[key] = now;
-    if (Text(udev_device_get_property_value(device, "DISK_MEDIA_CHANGE")) == "1")
+    if (Text(udev_device_get_property_value(device, "DISK_MEDIA_CHANGE")) == "1") {
         return DBT_DEVICEARRIVAL;
+    }
     if (before == 0 && now != 0) return DBT_DEVICEARRIVAL;
     if (before != 0 && now == 0) return DBT_DEVICEREMOVECOMPLETE;
     return DBT_DEVNODES_CHANGED;

@@ -17,6 +17,8 @@ class Converter {
     Converter(const Converter&) = delete;
     Converter& operator=(const Converter&) = delete;
 
+    // iconv_open(3) reports failure as (iconv_t)-1; no other test exists.
+    // NOLINTNEXTLINE(performance-no-int-to-ptr)
     bool valid() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
 
     // Converts as far as it can; returns false at the first bad input byte,

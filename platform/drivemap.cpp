@@ -41,8 +41,9 @@ std::optional<DeviceError> MeasureDevice(int fd, VolumeWindow& w) {
     }
     uint64_t bytes = 0;
     int sector = 0;
-    if (ioctl(fd, BLKGETSIZE64, &bytes) != 0 || ioctl(fd, BLKSSZGET, &sector) != 0)
+    if (ioctl(fd, BLKGETSIZE64, &bytes) != 0 || ioctl(fd, BLKSSZGET, &sector) != 0) {
         return DeviceErrorFromErrno(errno);
+    }
     w.length = bytes;
     if (sector > 0) w.sectorSize = static_cast<uint32_t>(sector);
     return std::nullopt;

@@ -75,12 +75,13 @@ void DriveMapWatch::Drain(std::vector<uint32_t>& codes) {
         for (ssize_t at = 0; at < n;) {
             const auto* ev = reinterpret_cast<const inotify_event*>(buf.data() + at);
             const std::string name = ev->len > 0 ? std::string(ev->name) : std::string();
-            if (ev->mask & IN_Q_OVERFLOW)
+            if (ev->mask & IN_Q_OVERFLOW) {
                 codes.push_back(DBT_DEVICEARRIVAL);  // something was missed: look at everything
-            else if (ev->wd == m_folderWatch)
+            } else if (ev->wd == m_folderWatch) {
                 OnFolderEvent(ev->mask, name, codes);
-            else if (ev->wd == m_parentWatch)
+            } else if (ev->wd == m_parentWatch) {
                 OnParentEvent(ev->mask, name, codes);
+            }
             at += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
         }
     }

@@ -51,8 +51,9 @@ std::string RootLabel(fat::FatVolume& volume) {
     auto root = volume.ReadDirectory(volume.Root());
     if (!root || !root->label) return {};
     std::string raw(root->label->name.begin(), root->label->name.end());
-    if (static_cast<uint8_t>(raw[0]) == fat::kEntryKanjiE5)
+    if (static_cast<uint8_t>(raw[0]) == fat::kEntryKanjiE5) {
         raw[0] = static_cast<char>(fat::kEntryDeleted);
+    }
     raw.erase(raw.find_last_not_of(' ') + 1);
     return Cp932ToUtf8(raw);
 }

@@ -24,7 +24,7 @@ constexpr std::array<FloppyFormat, 8> kFloppies{{
 
 constexpr uint64_t kHeads = 255;
 constexpr uint64_t kSectorsPerTrack = 63;
-constexpr uint64_t kMaxTrackBytes = 1024 * 1024;
+constexpr uint64_t kMaxTrackBytes = uint64_t{1024} * 1024;
 
 // The largest divisor of `sectors` whose track stays within 1 MiB; when the
 // count has a divisor from 32 KiB up it is found first, else a shorter track.
@@ -47,8 +47,9 @@ DISK_GEOMETRY GeometryForSize(uint64_t volumeBytes, uint32_t bytesPerSector, MED
     if (sectors == 0) return g;
     if (bytesPerSector == 512) {
         for (const FloppyFormat& f : kFloppies) {
-            if (f.bytes == sectors * 512)
+            if (f.bytes == sectors * 512) {
                 return DISK_GEOMETRY{f.cylinders, f.media, f.heads, f.sectors, 512};
+            }
         }
     }
     if (sectors % (kHeads * kSectorsPerTrack) == 0) {

@@ -48,8 +48,9 @@ Result<std::unique_ptr<RawVolume>, DeviceError> RawVolume::Open(char letter, Vol
     UniqueFd fd(open(window->path.c_str(), OpenFlags(access, window->isBlockDevice)));
     if (!fd.valid()) return DeviceErrorFromErrno(errno);
     // Images have no O_EXCL; an exclusive lock stands in for share mode 0.
-    if (!window->isBlockDevice && flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+    if (!window->isBlockDevice && flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
         return DeviceErrorFromErrno(errno);
+    }
     MEDIA_TYPE media = MediaOf(fd.get(), window->isBlockDevice);
     return std::unique_ptr<RawVolume>(
         new RawVolume(fd.release(), std::move(window.value()), access, media));

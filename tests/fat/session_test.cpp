@@ -1,0 +1,219 @@
+// A drive session: copies into a batch that publishes only after a sync, the
+// read-back check a move relies on, and deletes flushed once.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "platform/copybatch.h"
+#include "platform/drivesession.h"
+#include "platform/hostfs.h"
+#include "tests/fat/fatfixture.h"
+
+namespace fs = std::filesystem;
+using fattest::FatDrive;
+using platform::CopyBatch;
+using platform::DriveSession;
+using platform::FileError;
+using platform::FindData;
+using platform::VolumeAccess;
+using testsupport::Quote;
+
+namespace {
+
+std::vector<std::string> Entries(const std::string& folder) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(folder)) out.push_back(e.path().filename());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::unique_ptr<DriveSession> OpenE(VolumeAccess access) {
+    auto session = DriveSession::Open('E', access);
+    EXPECT_TRUE(session.ok());
+    return session ? std::move(*session) : nullptr;
+}
+
+// Copies every file of the drive folder into dest through the batch.
+std::vector<platform::CopyReport> CopyFolder(DriveSession& session, const std::string& pattern,
+                                             const std::string& dest, CopyBatch& batch) {
+    std::vector<platform::CopyReport> reports;
+    FindData found;
+    platform::SearchHandle search = session.FindFirst(pattern, found);
+    for (bool more = bool(search); more; more = platform::FindNextFileA(search, found)) {
+        if (found.attributes & platform::FILE_ATTRIBUTE_DIRECTORY) continue;
+        auto r = session.CopyFound(search, dest + "/" + found.name, false, &batch);
+        EXPECT_TRUE(r.ok()) << found.name;
+        if (r) reports.push_back(*r);
+    }
+    return reports;
+}
+
+class SessionTest : public testing::TestWithParam<fattest::FatKind> {
+  protected:
+    SessionTest() : drive(GetParam()) {
+        drive.Put(std::string(70000, 'p'), "::/PHOTO.JPG",
+                  fattest::LocalEpoch(2021, 3, 4, 5, 6, 8));
+        drive.Put("kept as it is", "::/Notes of the trip.txt");
+        drive.Put("", "::/EMPTY.TXT");
+        drive.Put("locked", "::/LOCKED.TXT");
+        drive.Attrib("+r", "::/LOCKED.TXT");
+        dest = drive.Temp("dest");
+        expected = drive.Temp("expected");
+        fs::create_directories(dest);
+        fs::create_directories(expected);
+        drive.Mtools("mcopy -m -n ::/* " + Quote(expected + "/"));
+    }
+    FatDrive drive;
+    std::string dest, expected;
+};
+
+// Until the batch is finished no final name exists; then each equals mtools' copy.
+TEST_P(SessionTest, BatchPublishesEqualCopiesOnlyWhenFinished) {
+    auto session = OpenE(VolumeAccess::Read);
+    ASSERT_TRUE(session);
+    CopyBatch batch;
+    auto reports = CopyFolder(*session, "E:\\*", dest, batch);
+    ASSERT_EQ(reports.size(), 4u);
+    for (const auto& name : Entries(dest)) EXPECT_EQ(name.rfind(".zlvcopy-", 0), 0u) << name;
+    ASSERT_TRUE(batch.Finish(dest));
+    EXPECT_EQ(Entries(dest), Entries(expected));
+    for (const auto& name : Entries(expected)) {
+        EXPECT_TRUE(testsupport::ReadFile(dest + "/" + name) ==
+                    testsupport::ReadFile(expected + "/" + name))
+            << name;
+        struct stat ours {
+        }, theirs{};
+        ASSERT_EQ(stat((dest + "/" + name).c_str(), &ours), 0);
+        ASSERT_EQ(stat((expected + "/" + name).c_str(), &theirs), 0);
+        EXPECT_EQ(ours.st_mtime, theirs.st_mtime) << name;
+    }
+    EXPECT_TRUE(platform::IsReadOnly(dest + "/LOCKED.TXT"));
+    for (const auto& r : reports) {
+        EXPECT_TRUE(r.complete);
+        EXPECT_FALSE(r.verified) << "a batched copy is proved later, by a read-back";
+    }
+}
+
+// A batch that is dropped (the walk failed) leaves neither temporaries nor final names.
+TEST_P(SessionTest, DroppedBatchLeavesNothing) {
+    auto session = OpenE(VolumeAccess::Read);
+    ASSERT_TRUE(session);
+    {
+        CopyBatch batch;
+        EXPECT_EQ(CopyFolder(*session, "E:\\*", dest, batch).size(), 4u);
+    }
+    EXPECT_TRUE(Entries(dest).empty());
+}
+
+// The read-back sees a copy changed after it was written, even at the same size.
+TEST_P(SessionTest, ReadBackCatchesChangedCopies) {
+    auto session = OpenE(VolumeAccess::Read);
+    ASSERT_TRUE(session);
+    CopyBatch batch;
+    FindData found;
+    auto search = session->FindFirst("E:\\*", found);
+    while (search && found.name != "PHOTO.JPG") ASSERT_TRUE(platform::FindNextFileA(search, found));
+    const std::string copy = dest + "/PHOTO.JPG";
+    auto report = session->CopyFound(search, copy, false, &batch);
+    ASSERT_TRUE(report.ok());
+    ASSERT_TRUE(batch.Finish(dest));
+    EXPECT_TRUE(platform::ReadsBackEqual(copy, *report));
+    struct Case {
+        const char* what;
+        std::string content;
+    };
+    const Case cases[] = {{"one byte changed", std::string(69999, 'p') + "q"},
+                          {"cut short", std::string(69999, 'p')},
+                          {"grown", std::string(70001, 'p')}};
+    for (const Case& c : cases) {
+        testsupport::WriteFile(copy, c.content);
+        EXPECT_FALSE(platform::ReadsBackEqual(copy, *report)) << c.what;
+    }
+    fs::remove(copy);
+    EXPECT_FALSE(platform::ReadsBackEqual(copy, *report)) << "missing";
+}
+
+// A search only copies in the session that made it, and only while that is open.
+TEST_P(SessionTest, SearchCopiesOnlyInItsOwnOpenSession) {
+    FindData found;
+    platform::SearchHandle free = platform::FindFirstFileA("E:\\*", found);
+    ASSERT_TRUE(free);
+    auto session = OpenE(VolumeAccess::Read);
+    ASSERT_TRUE(session);
+    CopyBatch batch;
+    auto r = session->CopyFound(free, dest + "/X", false, &batch);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), FileError::NotFound);
+    platform::SearchHandle stale = session->FindFirst("E:\\*", found);
+    ASSERT_TRUE(stale);
+    session.reset();
+    auto again = OpenE(VolumeAccess::Read);
+    ASSERT_TRUE(again);
+    EXPECT_FALSE(again->CopyFound(stale, dest + "/Y", false, &batch).ok());
+    EXPECT_FALSE(again->FindFirst("F:\\*", found)) << "another drive's folder";
+    EXPECT_TRUE(Entries(dest).empty());
+}
+
+// Deletes through a session reach the card by its one flush; fsck and mtools agree.
+TEST_P(SessionTest, DeletesAreOnTheCardWhenTheSessionCloses) {
+    {
+        auto reader = OpenE(VolumeAccess::Read);
+        ASSERT_TRUE(reader);
+        EXPECT_FALSE(reader->DeleteFile("E:\\PHOTO.JPG").ok()) << "opened for reading";
+    }
+    {
+        auto session = OpenE(VolumeAccess::Write);
+        ASSERT_TRUE(session);
+        EXPECT_TRUE(session->DeleteFile("E:\\PHOTO.JPG").ok());
+        EXPECT_TRUE(session->DeleteFile("E:\\Notes of the trip.txt").ok());
+        EXPECT_FALSE(session->DeleteFile("E:\\LOCKED.TXT").ok());
+        EXPECT_FALSE(session->DeleteFile("F:\\EMPTY.TXT").ok());
+        EXPECT_TRUE(session->Flush());
+    }
+    auto listing = drive.Mtools("mdir -/ -b ::/");
+    EXPECT_EQ(listing.output.find("PHOTO.JPG"), std::string::npos) << listing.output;
+    EXPECT_EQ(listing.output.find("Notes of the trip.txt"), std::string::npos) << listing.output;
+    EXPECT_NE(listing.output.find("LOCKED.TXT"), std::string::npos) << listing.output;
+    EXPECT_NE(listing.output.find("EMPTY.TXT"), std::string::npos) << listing.output;
+    std::string fsck;
+    EXPECT_TRUE(drive.FsckClean(&fsck)) << fsck;
+}
+
+INSTANTIATE_TEST_SUITE_P(AllFat, SessionTest, testing::ValuesIn(fattest::AllKinds()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A full batch publishes on its own: memory stays bounded, and the copies held
+// before it are in place before the walk has ended.
+TEST(SessionBatch, FullBatchPublishesBeforeTheEnd) {
+    FatDrive drive(fattest::Kind(32));
+    const std::string staging = drive.Temp("many");
+    fs::create_directories(staging);
+    const size_t count = CopyBatch::kMaxHeld + 3;
+    for (size_t k = 0; k < count; ++k)
+        testsupport::WriteFile(staging + "/F" + std::to_string(k) + ".TXT", std::to_string(k));
+    ASSERT_EQ(drive.Mtools("mcopy -s -m " + Quote(staging) + " ::/").status, 0);
+    const std::string dest = drive.Temp("dest");
+    fs::create_directories(dest);
+
+    auto session = OpenE(VolumeAccess::Read);
+    ASSERT_TRUE(session);
+    CopyBatch batch;
+    ASSERT_EQ(CopyFolder(*session, "E:\\many\\*", dest, batch).size(), count);
+    auto names = Entries(dest);
+    const auto held = std::count_if(names.begin(), names.end(), [](const std::string& n) {
+        return n.rfind(".zlvcopy-", 0) == 0;
+    });
+    EXPECT_EQ(held, 3);
+    EXPECT_EQ(names.size() - static_cast<size_t>(held), CopyBatch::kMaxHeld);
+    ASSERT_TRUE(batch.Finish(dest));
+    names = Entries(dest);
+    EXPECT_EQ(names.size(), count);
+    for (size_t k = 0; k < count; ++k)
+        EXPECT_EQ(testsupport::ReadFile(dest + "/F" + std::to_string(k) + ".TXT"),
+                  std::to_string(k));
+}
+
+}  // namespace
