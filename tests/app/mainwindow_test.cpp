@@ -11,8 +11,8 @@
 namespace {
 
 using mainwindowtest::RunMainWindow;
-using testsupport::ScopedScript;
 using testsupport::Key;
+using testsupport::ScopedScript;
 
 // Each test runs in a fresh folder with an empty drive map.
 class MainWindow : public testing::Test {

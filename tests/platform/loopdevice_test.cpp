@@ -90,7 +90,8 @@ TEST_F(LoopVolume, PartitionedDeviceUsesItsFirstPartition) {
     EXPECT_EQ(found->label, "INSIDE");
     auto v = RawVolume::Open('E', VolumeAccess::Read);
     ASSERT_TRUE(v.ok());
-    EXPECT_TRUE(testsupport::ReadTracks(*v.value()) == testsupport::DdRange(img, 2048 * 512, 102400ull * 512));
+    EXPECT_TRUE(testsupport::ReadTracks(*v.value()) ==
+                testsupport::DdRange(img, 2048 * 512, 102400ull * 512));
 }
 
 TEST_F(LoopVolume, MountedVolumeRefusesTheRawDevice) {

@@ -53,7 +53,7 @@ TEST_P(RawVolumeTracks, CoverTheWindowExactly) {
     EXPECT_EQ(g.MediaType, c.media);
     EXPECT_EQ(v.value()->PartialSectorBytes(), c.tail);
     testsupport::ExpectSameAsDd(dir, img, c.offset, c.wholeSectorBytes,
-                               testsupport::ReadTracks(*v.value()));
+                                testsupport::ReadTracks(*v.value()));
     char more[512];
     auto end = v.value()->Read(more, sizeof more);
     ASSERT_TRUE(end.ok());

@@ -29,8 +29,8 @@ std::string ReadTracks(platform::RawVolume& volume) {
     return out;
 }
 
-void ExpectSameAsDd(const TempDir& dir, const std::string& image, uint64_t offset,
-                    uint64_t length, const std::string& got) {
+void ExpectSameAsDd(const TempDir& dir, const std::string& image, uint64_t offset, uint64_t length,
+                    const std::string& got) {
     WriteFile(dir / "got", got);
     RunChecked("dd if=" + Quote(image) + " of=" + Quote(dir / "want") +
                " iflag=skip_bytes,count_bytes skip=" + std::to_string(offset) +

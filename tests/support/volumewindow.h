@@ -19,7 +19,7 @@ void WritePartitionTable(const std::string& image, const std::string& script);
 std::string ReadTracks(platform::RawVolume& volume);
 
 // cmp(1) of bytes read against dd(1) of [offset, offset+length) of the image.
-void ExpectSameAsDd(const TempDir& dir, const std::string& image, uint64_t offset,
-                    uint64_t length, const std::string& got);
+void ExpectSameAsDd(const TempDir& dir, const std::string& image, uint64_t offset, uint64_t length,
+                    const std::string& got);
 
 }  // namespace testsupport
