@@ -3,7 +3,7 @@
 #include "framework/winapp.h"
 
 class CBackupApp : public CWinApp {
-public:
+  public:
     ~CBackupApp() override = default;
     BOOL InitInstance() override;
 };

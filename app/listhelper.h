@@ -6,14 +6,14 @@
 
 // Column and row maker bound to the drive list.
 class CListHelper {
-public:
+  public:
     CListHelper() = default;
     void AttachList(CListCtrl* list);
     int AverageCharWidth() const { return m_metrics.tmAveCharWidth; }
     int AddColumn(int column, const std::string& heading, int width);
     int AddRow(int row, const std::string& label);
 
-private:
+  private:
     TEXTMETRIC m_metrics{};
     CListCtrl* m_list = nullptr;
 };

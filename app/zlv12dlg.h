@@ -23,7 +23,7 @@ constexpr UINT kTrayIconId = 4096;
 class FileBackupRun;  // file backup: backup/filebackup_run.h
 
 class CMonitorDlg : public CDialog {
-public:
+  public:
     CMonitorDlg();
     ~CMonitorDlg() override;
 
@@ -72,7 +72,7 @@ public:
     CStatic m_statusText;
     CListBox m_serialList;
 
-protected:
+  protected:
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* dx) override;
     void OnOK() override;
@@ -83,7 +83,7 @@ protected:
     void OnMinimizedChanged(BOOL minimized) override;
     void OnSysCommand(UINT id, LPARAM lParam) override;
 
-private:
+  private:
     // Main window start-up pieces.
     void SetUpLocations();
     void FillDriveRow(int index);
@@ -115,12 +115,11 @@ private:
     // Steps from the device open to the published image; 1 when it is in place.
     int CopyVolumeImage(int index, uint32_t& elapsedMs);
 
-public:
+  public:
     // The pause before the device is opened; a bench of the copy sets it to 0.
     uint32_t m_imageSettleMs = 3000;
 
-private:
-
+  private:
     // --- file backup ---
     // run: the drive opened once per pass, and in a move the copies made in
     // this run, whose sources alone are deleted once the copy reads back equal.

@@ -8,7 +8,7 @@
 
 // The previous and the latest look at one drive.
 class CDriveSlot {
-public:
+  public:
     explicit CDriveSlot(int driveIndex);
     int RefreshSlot();
     int IsChanged() const;
@@ -19,7 +19,7 @@ public:
     const VolumeIdentity& Previous() const { return m_previous; }
     const VolumeIdentity& Current() const { return m_current; }
 
-private:
+  private:
     void Look(VolumeIdentity& into);
     std::unique_ptr<CVolumeInfo> m_query;
     VolumeIdentity m_previous;

@@ -5,7 +5,7 @@
 
 // The volume query of one drive letter.
 class CVolumeInfo {
-public:
+  public:
     explicit CVolumeInfo(int driveIndex);
     int Query();
     uint32_t GetSerial() const { return m_serial; }
@@ -15,7 +15,7 @@ public:
     int GetDriveIndex() const { return m_driveIndex; }
     int GetResult() const { return m_result; }
 
-private:
+  private:
     std::string m_rootPath;
     int32_t m_driveIndex;
     std::string m_fileSystem;

@@ -23,9 +23,9 @@ enum ControlStyle : uint32_t {
     kTabStop = 1u << 0,
     kGroup = 1u << 1,
     kBorder = 1u << 2,
-    kHidden = 1u << 3,       // created without WS_VISIBLE
+    kHidden = 1u << 3,  // created without WS_VISIBLE
     kDisabled = 1u << 4,
-    kSorted = 1u << 5,       // list box LBS_SORT, list view LVS_SORTASCENDING
+    kSorted = 1u << 5,  // list box LBS_SORT, list view LVS_SORTASCENDING
     kNotify = 1u << 6,
     kVScroll = 1u << 7,
     kReportView = 1u << 8,

@@ -15,11 +15,21 @@ struct CFileStatus {
 // A host file. Errors are values: Open, Read and Write report failure in their
 // result, and LastError tells why in the system's words.
 class CFile {
-public:
-    enum OpenFlags : UINT { modeRead = 0x0000, modeWrite = 0x0001, modeReadWrite = 0x0002,
-                            modeCreate = 0x1000 };
-    enum Attribute : uint8_t { normal = 0x00, readOnly = 0x01, hidden = 0x02, system = 0x04,
-                               directory = 0x10, archive = 0x20 };
+  public:
+    enum OpenFlags : UINT {
+        modeRead = 0x0000,
+        modeWrite = 0x0001,
+        modeReadWrite = 0x0002,
+        modeCreate = 0x1000
+    };
+    enum Attribute : uint8_t {
+        normal = 0x00,
+        readOnly = 0x01,
+        hidden = 0x02,
+        system = 0x04,
+        directory = 0x10,
+        archive = 0x20
+    };
 
     CFile() = default;
     ~CFile();
@@ -43,7 +53,7 @@ public:
     static BOOL GetStatus(const std::string& path, CFileStatus& status);
     static BOOL SetStatus(const std::string& path, const CFileStatus& status);
 
-private:
+  private:
     int m_fd = -1;
     int m_errno = 0;
     std::string m_path;

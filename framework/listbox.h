@@ -7,7 +7,7 @@
 // A list box; when the template says "sorted", AddString keeps the entries in
 // ascending byte order of their text and returns where the entry went.
 class CListBox : public CWnd {
-public:
+  public:
     void ResetContent();
     int AddString(const std::string& text);
     int InsertString(int index, const std::string& text);

@@ -6,7 +6,7 @@
 
 // A report-view list with optional check boxes; rows and columns by index.
 class CListCtrl : public CWnd {
-public:
+  public:
     DWORD SetExtendedStyle(DWORD styles);
     DWORD GetExtendedStyle() const;
     int InsertColumn(int column, const std::string& heading, int format, int width);

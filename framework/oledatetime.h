@@ -2,7 +2,7 @@
 
 // The local date and time to the second.
 class COleDateTime {
-public:
+  public:
     static COleDateTime GetCurrentTime();
     int GetYear() const { return m_year; }
     int GetMonth() const { return m_month; }
@@ -11,6 +11,6 @@ public:
     int GetMinute() const { return m_minute; }
     int GetSecond() const { return m_second; }
 
-private:
+  private:
     int m_year = 0, m_month = 0, m_day = 0, m_hour = 0, m_minute = 0, m_second = 0;
 };

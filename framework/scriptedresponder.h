@@ -8,7 +8,7 @@
 
 // Answers from a script and records every text it is shown, in order.
 class ScriptedResponder : public Responder {
-public:
+  public:
     struct Shown {
         enum Kind { Box, OpenFile, Folder, Balloon, Status } kind;
         std::string text;   // message, balloon text, status text, dialog title
@@ -35,7 +35,7 @@ public:
     std::vector<std::string> Statuses() const;  // status texts, in order
     void Clear() { m_shown.clear(); }
 
-private:
+  private:
     std::deque<int> m_boxes;  // when empty: the default button (Cancel for OK/Cancel)
     std::deque<std::optional<std::string>> m_paths;
     std::vector<Shown> m_shown;

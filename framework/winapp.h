@@ -7,7 +7,7 @@ class CWnd;
 // The application object: sets up Qt (the offscreen platform when headless),
 // then calls InitInstance.
 class CWinApp {
-public:
+  public:
     CWinApp() = default;
     virtual ~CWinApp() = default;
     virtual BOOL InitInstance();

@@ -6,14 +6,14 @@ namespace platform {
 
 // Why a drive or its raw volume could not be reached.
 enum class DeviceError {
-    NoEntry,      // no drive map entry for the letter, or a dangling link
-    NoMedium,     // the entry is there but holds no bytes (empty card reader)
-    Unrecognised, // nothing that the volume query recognises
-    Busy,         // another holder has the volume (mounted, opened exclusively)
-    Access,       // no permission
-    Io,           // the device failed a read or write
-    OutOfRange,   // a transfer would leave the volume window
-    Invalid,      // a malformed request (bad letter, bad path)
+    NoEntry,       // no drive map entry for the letter, or a dangling link
+    NoMedium,      // the entry is there but holds no bytes (empty card reader)
+    Unrecognised,  // nothing that the volume query recognises
+    Busy,          // another holder has the volume (mounted, opened exclusively)
+    Access,        // no permission
+    Io,            // the device failed a read or write
+    OutOfRange,    // a transfer would leave the volume window
+    Invalid,       // a malformed request (bad letter, bad path)
 };
 
 std::string DescribeDeviceError(DeviceError e);

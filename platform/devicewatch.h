@@ -17,7 +17,7 @@ enum : uint32_t {
 // Watches the drive map folder (inotify) and the kernel's block devices
 // (libudev) and turns what it sees into device-change event codes.
 class DeviceWatch {
-public:
+  public:
     static std::unique_ptr<DeviceWatch> Start(const std::string& driveMapFolder);
     ~DeviceWatch();
     DeviceWatch(const DeviceWatch&) = delete;
@@ -28,7 +28,7 @@ public:
     // Drains whatever is readable and returns the codes, oldest first.
     std::vector<uint32_t> TakeEvents();
 
-private:
+  private:
     DeviceWatch();
     struct State;
     std::unique_ptr<State> m_state;

@@ -12,10 +12,10 @@ namespace platform {
 // drive map entry and the byte window of the volume inside it (first MBR/GPT
 // partition, or the whole device).
 struct VolumeWindow {
-    std::string path;      // the resolved device node or image file
+    std::string path;  // the resolved device node or image file
     bool isBlockDevice = false;
-    uint64_t offset = 0;   // first byte of the volume
-    uint64_t length = 0;   // bytes of the volume
+    uint64_t offset = 0;  // first byte of the volume
+    uint64_t length = 0;  // bytes of the volume
     uint32_t sectorSize = 512;
 };
 

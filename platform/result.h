@@ -9,7 +9,7 @@ namespace platform {
 // errors this way instead of throwing.
 template <class T, class E>
 class Result {
-public:
+  public:
     Result(T value) : m_v(std::in_place_index<0>, std::move(value)) {}
     Result(E error) : m_v(std::in_place_index<1>, error) {}
 
@@ -21,7 +21,7 @@ public:
     T& operator*() { return value(); }
     E error() const { return std::get<1>(m_v); }
 
-private:
+  private:
     std::variant<T, E> m_v;
 };
 

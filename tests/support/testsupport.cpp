@@ -62,7 +62,9 @@ std::string Quote(const std::string& word) {
     return out + "'";
 }
 
-bool IsRoot() { return geteuid() == 0; }
+bool IsRoot() {
+    return geteuid() == 0;
+}
 
 bool HaveCommand(const std::string& name) {
     return Run("command -v " + Quote(name) + " >/dev/null").status == 0;

@@ -8,7 +8,7 @@ namespace testsupport {
 
 // A fresh folder under /tmp, removed with everything in it at the end.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -16,25 +16,25 @@ public:
     const std::string& path() const { return m_path; }
     std::string operator/(const std::string& name) const { return m_path + "/" + name; }
 
-private:
+  private:
     std::string m_path;
 };
 
 // Changes the current directory for the scope (the drive map and the settings
 // file are found through it).
 class ScopedChdir {
-public:
+  public:
     explicit ScopedChdir(const std::string& dir);
     ~ScopedChdir();
     ScopedChdir(const ScopedChdir&) = delete;
     ScopedChdir& operator=(const ScopedChdir&) = delete;
 
-private:
+  private:
     std::string m_old;
 };
 
 struct CommandResult {
-    int status = -1;  // exit code, or -1 when it did not exit normally
+    int status = -1;     // exit code, or -1 when it did not exit normally
     std::string output;  // stdout and stderr together
 };
 // Runs a shell command line.
