@@ -6,7 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <vector>
+#include <memory>
 
 #include "platform/hostfs.h"
 
@@ -109,15 +109,17 @@ Result<FileDigest, FileError> DigestHostFile(const std::string& path) {
     // The pages are clean after fsync; dropping them makes this a read from the disk.
     posix_fadvise(fd.get(), 0, 0, POSIX_FADV_DONTNEED);
     posix_fadvise(fd.get(), 0, 0, POSIX_FADV_WILLNEED);
-    std::vector<uint8_t> buffer(4 << 20);
+    // Left unfilled: zeroing 4 MiB for every small file read back costs more than the read.
+    constexpr size_t kBuffer = 4 << 20;
+    auto buffer = std::make_unique_for_overwrite<uint8_t[]>(kBuffer);
     ContentHash hash;
     FileDigest digest;
     for (;;) {
-        ssize_t n = read(fd.get(), buffer.data(), buffer.size());
+        ssize_t n = read(fd.get(), buffer.get(), kBuffer);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return FileError::HostIo;
         if (n == 0) break;
-        hash.Update(buffer.data(), static_cast<size_t>(n));
+        hash.Update(buffer.get(), static_cast<size_t>(n));
         digest.bytes += static_cast<uint64_t>(n);
     }
     digest.hash = hash.Final();
