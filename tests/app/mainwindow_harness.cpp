@@ -5,11 +5,7 @@
 namespace mainwindowtest {
 
 INT_PTR RunMainWindow(const std::function<void(CMonitorDlg&)>& body) {
-    testsupport::LoopedMainWindow window([&body](CMonitorDlg& w) {
-        body(w);
-        if (w.IsRunning()) w.EndDialog(99);
-    });
-    return window.DoModal();
+    return testsupport::RunMainWindow(body, 99);
 }
 
 }  // namespace mainwindowtest

@@ -12,15 +12,11 @@
 namespace fs = std::filesystem;
 using testsupport::Quote;
 using testsupport::Run;
+using testsupport::RunChecked;
 
 namespace filebackuptest {
 
 namespace {
-
-void Must(const std::string& command) {
-    auto r = Run(command);
-    if (r.status != 0) throw std::runtime_error(command + ": " + r.output);
-}
 
 std::string Image(const std::string& image) {
     return "-i " + Quote(image) + " ";
@@ -58,7 +54,7 @@ void BuildVolume(const std::string& image, const std::string& work,
             AddFile(image, work, e.path, static_cast<uint64_t>(e.size));
         }
         if (!e.attributes.empty()) {
-            Must("mattrib " + Image(image) + e.attributes + " " + Quote("::/" + e.path));
+            RunChecked("mattrib " + Image(image) + e.attributes + " " + Quote("::/" + e.path));
         }
     }
 }
@@ -79,15 +75,15 @@ void AddFragmentedFile(const std::string& image, const std::string& work, const 
     AddFile(image, work, "GAP.TMP", quarter);
     AddFile(image, work, "BLOCK.TMP", quarter);
     AddFile(image, work, "FILL.TMP", FreeBytes(image) - 16384);
-    Must("mdel " + Image(image) + "::/GAP.TMP");
+    RunChecked("mdel " + Image(image) + "::/GAP.TMP");
     AddFile(image, work, name, quarter + 8192);
-    Must("mdel " + Image(image) + "::/BLOCK.TMP ::/FILL.TMP");
+    RunChecked("mdel " + Image(image) + "::/BLOCK.TMP ::/FILL.TMP");
 }
 
 void Extract(const std::string& image, const std::string& outDir) {
     fs::create_directories(outDir);
     if (Run("mdir -a -b " + Image(image) + "::/ | grep -q .").status != 0) return;  // empty
-    Must("mcopy -s -m -n -i " + Quote(image) + " '::/*' " + Quote(outDir + "/"));
+    RunChecked("mcopy -s -m -n -i " + Quote(image) + " '::/*' " + Quote(outDir + "/"));
 }
 
 std::string DiffTrees(const std::string& a, const std::string& b) {

@@ -1,35 +1,9 @@
 #include "tests/backup/filebackup_window.h"
 
 #include "drives/volumeidentity.h"
-#include "tests/support/posttoloop.h"
+#include "tests/support/loopedwindow.h"
 
 namespace filebackuptest {
-
-namespace {
-
-class TestWindow : public CMonitorDlg {
-  public:
-    explicit TestWindow(const std::function<void(CMonitorDlg&)>& body) : m_body(body) {}
-    ~TestWindow() override {
-        auto* recorder = dynamic_cast<BusyRecorder*>(&CurrentResponder());
-        if (recorder != nullptr && recorder->window == this) recorder->window = nullptr;
-    }
-
-  protected:
-    BOOL OnInitDialog() override {
-        const BOOL result = CMonitorDlg::OnInitDialog();
-        testsupport::PostToEventLoop([this] {
-            m_body(*this);
-            EndDialog(IDOK);
-        });
-        return result;
-    }
-
-  private:
-    const std::function<void(CMonitorDlg&)>& m_body;
-};
-
-}  // namespace
 
 void BusyRecorder::Note() {
     busySeen.push_back(window != nullptr ? window->m_busy : -1);
@@ -52,11 +26,6 @@ void BusyRecorder::StatusChanged(const std::string& text) {
     if (onStatus && window != nullptr) onStatus(*window);
 }
 
-ScopedRecorder::ScopedRecorder() : m_previous(SetResponder(&recorder)) {}
-ScopedRecorder::~ScopedRecorder() {
-    SetResponder(m_previous);
-}
-
 void ApplyOptions(CMonitorDlg& window, const Options& options) {
     if (auto* recorder = dynamic_cast<BusyRecorder*>(&CurrentResponder())) {
         recorder->window = &window;
@@ -74,8 +43,16 @@ void ApplyOptions(CMonitorDlg& window, const Options& options) {
 }
 
 void RunInMainWindow(const std::function<void(CMonitorDlg&)>& body) {
-    TestWindow window(body);
-    window.DoModal();
+    const CMonitorDlg* shown = nullptr;
+    testsupport::RunMainWindow(
+        [&](CMonitorDlg& window) {
+            shown = &window;
+            body(window);
+        },
+        IDOK);
+    // The window is gone: the recorder must not read it afterwards.
+    auto* recorder = dynamic_cast<BusyRecorder*>(&CurrentResponder());
+    if (recorder != nullptr && recorder->window == shown) recorder->window = nullptr;
 }
 
 void BackUp(const Options& options, char letter, int times) {

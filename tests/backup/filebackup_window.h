@@ -7,6 +7,7 @@
 
 #include "app/zlv12dlg.h"
 #include "framework/scriptedresponder.h"
+#include "tests/support/scopedresponder.h"
 
 // The main window for the file backup tests: started offscreen in the current
 // directory (drive map "drives/"), with the test's work done inside its loop.
@@ -39,12 +40,10 @@ class BusyRecorder : public ScriptedResponder {
 // Installs the recorder for the scope.
 class ScopedRecorder {
   public:
-    ScopedRecorder();
-    ~ScopedRecorder();
     BusyRecorder recorder;
 
   private:
-    Responder* m_previous;
+    testsupport::ScopedResponder m_installed{&recorder};
 };
 
 // Sets the options and, when the recorder is installed, starts it afresh for this window.

@@ -71,13 +71,8 @@ std::vector<Outcome> BackUpImage(const Request& request, int index) {
 }
 
 std::vector<std::string> FilesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(folder, ec)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
+    if (!fs::is_directory(folder)) return {};
+    return testsupport::NamesIn(folder);
 }
 
 bool IsReadOnlyFile(const std::string& path) {

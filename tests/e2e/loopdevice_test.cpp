@@ -1,9 +1,9 @@
 // The real program, headless, on a real block device: a loop device whose
 // image is attached after start-up is announced only by the kernel's event.
-#include <unistd.h>
 #include <filesystem>
 
 #include "tests/e2e/fixture.h"
+#include "tests/support/volumemedia.h"
 
 namespace e2etest {
 namespace {
@@ -37,9 +37,8 @@ class LoopDevice {
 using KernelEvent = ProgramTest;
 
 TEST_F(KernelEvent, LoopDeviceAttachedAfterStartUpIsBackedUp) {
-    if (!testsupport::IsRoot() || access("/dev/loop-control", F_OK) != 0 ||
-        !testsupport::HaveCommand("losetup"))
-        GTEST_SKIP() << "needs root and loop devices";
+    if (const std::string why = testsupport::LoopUnavailableReason(); !why.empty())
+        GTEST_SKIP() << why;
     LoopDevice loop;
     if (loop.path().empty()) GTEST_SKIP() << "no free loop device";
     Settings({{"DRV-04", "1"}});

@@ -1,29 +1,8 @@
 #include "tests/e2e/mainwindow.h"
 
-#include "tests/support/posttoloop.h"
+#include "tests/support/loopedwindow.h"
 
 namespace e2etest {
-namespace {
-
-class TestWindow : public CMonitorDlg {
-  public:
-    explicit TestWindow(const std::function<void(CMonitorDlg&)>& body) : m_body(body) {}
-
-  protected:
-    BOOL OnInitDialog() override {
-        const BOOL result = CMonitorDlg::OnInitDialog();
-        testsupport::PostToEventLoop([this] {
-            m_body(*this);
-            EndDialog(IDOK);
-        });
-        return result;
-    }
-
-  private:
-    const std::function<void(CMonitorDlg&)>& m_body;
-};
-
-}  // namespace
 
 int HookResponder::MessageBox(const std::string& text, UINT type) {
     seen.push_back({text, Busy()});
@@ -48,15 +27,8 @@ int HookResponder::CountOf(const std::string& text) const {
     return n;
 }
 
-ScopedHookResponder::ScopedHookResponder() : m_previous(SetResponder(&responder)) {}
-
-ScopedHookResponder::~ScopedHookResponder() {
-    SetResponder(m_previous);
-}
-
 void RunMainWindow(const std::function<void(CMonitorDlg&)>& body) {
-    TestWindow window(body);
-    window.DoModal();
+    testsupport::RunMainWindow(body, IDOK);
 }
 
 std::string BackingUpText(char letter) {

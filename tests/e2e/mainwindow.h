@@ -7,6 +7,7 @@
 
 #include "app/zlv12dlg.h"
 #include "framework/scriptedresponder.h"
+#include "tests/support/scopedresponder.h"
 
 // The main window in this process, offscreen, for what only its drive list
 // shows; the test's body runs inside its event loop once start-up is done.
@@ -36,14 +37,13 @@ class HookResponder : public ScriptedResponder {
     int32_t Busy() const { return window != nullptr ? window->m_busy : -1; }
 };
 
+// Installs the hook responder for the scope.
 class ScopedHookResponder {
   public:
-    ScopedHookResponder();
-    ~ScopedHookResponder();
     HookResponder responder;
 
   private:
-    Responder* m_previous;
+    testsupport::ScopedResponder m_installed{&responder};
 };
 
 // Starts the window in the current folder, runs body, ends it.

@@ -3,6 +3,7 @@
 
 #include "framework/winapp.h"
 #include "tests/e2e/mainwindow.h"
+#include "tests/e2e/windowfixture.h"
 #include "tests/support/backupmedia.h"
 #include "tests/support/testsupport.h"
 
@@ -12,22 +13,16 @@ namespace {
 constexpr int E = 4;
 constexpr int F = 5;
 
-class HeldChange : public ::testing::Test {
+class HeldChange : public MainWindowTest {
   protected:
     void SetUp() override {
-        if (!testsupport::HaveCommand("mkfs.fat") || !testsupport::HaveCommand("mcopy"))
-            GTEST_SKIP() << "mkfs.fat and mtools are needed";
+        MainWindowTest::SetUp();
+        if (IsSkipped()) return;
         e = MakeCard(dir / "e.img", 0x0000E00E, "ECARD");
         f = MakeCard(dir / "f.img", 0x0000F00F, "FCARD");
     }
     void Prepare(CMonitorDlg& w, int32_t doImage, int32_t doFile) {
-        hooks.responder.window = &w;
-        hooks.responder.seen.clear();  // the start-up balloon
-        hooks.responder.Clear();
-        w.m_backupRoot = dir / "BACKUP";
-        w.m_doImage = doImage;
-        w.m_doFile = doFile;
-        w.m_serialFilter = 0;
+        MainWindowTest::Prepare(w, doImage, doFile);
         w.m_driveList.SetCheck(E, TRUE);
         w.m_driveList.SetCheck(F, TRUE);
     }
@@ -55,9 +50,6 @@ class HeldChange : public ::testing::Test {
         EXPECT_EQ(FileBackupsOf(root, e, 'E').size(), 1u);
     }
 
-    testsupport::TempDir dir;
-    testsupport::ScopedChdir chdir{dir.path()};
-    ScopedHookResponder hooks;
     Card e, f;
     bool changed = false;
     int32_t busyBefore = -1, busyAfter = -1;

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "tests/e2e/mainwindow.h"
+#include "tests/e2e/windowfixture.h"
 #include "tests/support/backupmedia.h"
 #include "tests/support/testsupport.h"
 
@@ -13,22 +14,16 @@ namespace {
 constexpr int E = 4;
 constexpr int F = 5;
 
-class MainWindowScan : public ::testing::Test {
+class MainWindowScan : public MainWindowTest {
   protected:
     void SetUp() override {
-        if (!testsupport::HaveCommand("mkfs.fat") || !testsupport::HaveCommand("mcopy"))
-            GTEST_SKIP() << "mkfs.fat and mtools are needed";
+        MainWindowTest::SetUp();
+        if (IsSkipped()) return;
         for (char letter : {'E', 'F'})
             testsupport::LinkDrive(dir.path(), letter, dir / (std::string(1, letter) + ".target"));
     }
     void Prepare(CMonitorDlg& w, int32_t doImage, int32_t doFile) {
-        hooks.responder.window = &w;
-        hooks.responder.seen.clear();  // the start-up balloon
-        hooks.responder.Clear();
-        w.m_backupRoot = dir / "BACKUP";
-        w.m_doImage = doImage;
-        w.m_doFile = doFile;
-        w.m_serialFilter = 0;
+        MainWindowTest::Prepare(w, doImage, doFile);
         for (int i = 0; i < kDriveCount; ++i) w.m_driveList.SetCheck(i, FALSE);
     }
     // drives/X: leads through X.target in the test folder, which the program
@@ -47,10 +42,6 @@ class MainWindowScan : public ::testing::Test {
     static void FillRow(CMonitorDlg& w, int row, const std::string& text) {
         for (int column = 1; column <= 8; ++column) w.m_driveList.SetItemText(row, column, text);
     }
-
-    testsupport::TempDir dir;
-    testsupport::ScopedChdir chdir{dir.path()};
-    ScopedHookResponder hooks;
 };
 
 TEST_F(MainWindowScan, RefreshRewritesPresentRowsAndEmptiesAbsentOnes) {

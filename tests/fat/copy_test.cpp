@@ -12,18 +12,10 @@
 namespace fs = std::filesystem;
 using fattest::FatDrive;
 using platform::FileError;
+using testsupport::NamesIn;
 using testsupport::Quote;
 
 namespace {
-
-// Names in the folder other than the expected ones: a temporary left behind shows here.
-std::vector<std::string> Entries(const std::string& folder) {
-    std::vector<std::string> out;
-    for (const auto& e : fs::directory_iterator(folder))
-        out.push_back(e.path().filename().string());
-    std::sort(out.begin(), out.end());
-    return out;
-}
 
 class CopyTest : public testing::Test {
   protected:
@@ -51,7 +43,8 @@ TEST_F(CopyTest, ReplacesAnExistingCopy) {
     ASSERT_EQ(stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mtime, fattest::LocalEpoch(2020, 2, 29, 10, 0, 0));
     EXPECT_NE(st.st_mode & S_IWUSR, 0u);
-    EXPECT_EQ(Entries(dest), std::vector<std::string>{"NEW.BIN"});
+    // A temporary left behind shows here.
+    EXPECT_EQ(NamesIn(dest), std::vector<std::string>{"NEW.BIN"});
 }
 
 TEST_F(CopyTest, RefusesAndLeavesNothing) {
@@ -85,7 +78,7 @@ TEST_F(CopyTest, RefusesAndLeavesNothing) {
     }
     EXPECT_EQ(testsupport::ReadFile(existing), "keep");
     EXPECT_EQ(testsupport::ReadFile(readOnly), "keep");
-    EXPECT_EQ(Entries(dest), (std::vector<std::string>{"ADIR", "EXISTING.BIN", "READONLY.BIN"}));
+    EXPECT_EQ(NamesIn(dest), (std::vector<std::string>{"ADIR", "EXISTING.BIN", "READONLY.BIN"}));
 }
 
 // A small tmpfs, unmounted again however the test ends.
@@ -117,7 +110,7 @@ TEST_F(CopyTest, HostFailureLeavesNoTemporary) {
         auto r = platform::CopyFileA("E:\\NEW.BIN", mnt.dir + "/NEW.BIN", false);
         ASSERT_FALSE(r.ok()) << c.what;
         EXPECT_EQ(r.error(), FileError::HostIo) << c.what;
-        EXPECT_TRUE(Entries(mnt.dir).empty()) << c.what;
+        EXPECT_TRUE(NamesIn(mnt.dir).empty()) << c.what;
     }
 }
 

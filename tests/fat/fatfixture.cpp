@@ -21,14 +21,10 @@
 namespace fs = std::filesystem;
 using testsupport::Quote;
 using testsupport::Run;
+using testsupport::RunChecked;
 
 namespace fattest {
 namespace {
-
-void Must(const std::string& command) {
-    auto r = Run(command);
-    if (r.status != 0) throw std::runtime_error(command + ": " + r.output);
-}
 
 uint32_t Le(const std::string& bytes, uint64_t at, int width) {
     uint32_t v = 0;
@@ -74,7 +70,7 @@ FatDrive::FatDrive(const FatKind& kind, const std::string& extraMkfs, const std:
     std::string cmd = "mkfs.fat -C " + Quote(m_image) + " " + std::to_string(kind.kib) + " " +
                       kind.mkfsOptions + " -i 1234ABCD " + extraMkfs;
     if (!label.empty()) cmd += " -n " + Quote(label);
-    Must(cmd + " >/dev/null");
+    RunChecked(cmd + " >/dev/null");
     testsupport::LinkDrive(m_tmp.path(), 'E', m_image);
     // FAT stamps are local time; away from UTC a mix-up of the two shows.
     setenv("TZ", "JST-9", 1);
@@ -106,16 +102,16 @@ std::string FatDrive::HostFile(const std::string& name, const std::string& conte
 
 void FatDrive::Put(const std::string& content, const std::string& target, int64_t mtime) {
     std::string host = HostFile("put.bin", content, mtime);
-    Must("LC_ALL=C.UTF-8 mcopy -o -m -i " + Quote(m_image) + " " + Quote(host) + " " +
-         Quote(target));
+    RunChecked("LC_ALL=C.UTF-8 mcopy -o -m -i " + Quote(m_image) + " " + Quote(host) + " " +
+               Quote(target));
 }
 
 void FatDrive::Mkdir(const std::string& dir) {
-    Must("LC_ALL=C.UTF-8 mmd -i " + Quote(m_image) + " " + Quote(dir));
+    RunChecked("LC_ALL=C.UTF-8 mmd -i " + Quote(m_image) + " " + Quote(dir));
 }
 
 void FatDrive::Attrib(const std::string& flags, const std::string& target) {
-    Must("LC_ALL=C.UTF-8 mattrib -i " + Quote(m_image) + " " + flags + " " + Quote(target));
+    RunChecked("LC_ALL=C.UTF-8 mattrib -i " + Quote(m_image) + " " + flags + " " + Quote(target));
 }
 
 testsupport::CommandResult FatDrive::Mtools(const std::string& command, bool cp932) const {

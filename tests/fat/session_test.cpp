@@ -19,16 +19,10 @@ using platform::DriveSession;
 using platform::FileError;
 using platform::FindData;
 using platform::VolumeAccess;
+using testsupport::NamesIn;
 using testsupport::Quote;
 
 namespace {
-
-std::vector<std::string> Entries(const std::string& folder) {
-    std::vector<std::string> out;
-    for (const auto& e : fs::directory_iterator(folder)) out.push_back(e.path().filename());
-    std::sort(out.begin(), out.end());
-    return out;
-}
 
 std::unique_ptr<DriveSession> OpenE(VolumeAccess access) {
     auto session = DriveSession::Open('E', access);
@@ -77,10 +71,10 @@ TEST_P(SessionTest, BatchPublishesEqualCopiesOnlyWhenFinished) {
     CopyBatch batch;
     auto reports = CopyFolder(*session, "E:\\*", dest, batch);
     ASSERT_EQ(reports.size(), 4u);
-    for (const auto& name : Entries(dest)) EXPECT_EQ(name.rfind(".zlvcopy-", 0), 0u) << name;
+    for (const auto& name : NamesIn(dest)) EXPECT_EQ(name.rfind(".zlvcopy-", 0), 0u) << name;
     ASSERT_TRUE(batch.Finish(dest));
-    EXPECT_EQ(Entries(dest), Entries(expected));
-    for (const auto& name : Entries(expected)) {
+    EXPECT_EQ(NamesIn(dest), NamesIn(expected));
+    for (const auto& name : NamesIn(expected)) {
         EXPECT_TRUE(testsupport::ReadFile(dest + "/" + name) ==
                     testsupport::ReadFile(expected + "/" + name))
             << name;
@@ -105,7 +99,7 @@ TEST_P(SessionTest, DroppedBatchLeavesNothing) {
         CopyBatch batch;
         EXPECT_EQ(CopyFolder(*session, "E:\\*", dest, batch).size(), 4u);
     }
-    EXPECT_TRUE(Entries(dest).empty());
+    EXPECT_TRUE(NamesIn(dest).empty());
 }
 
 // The read-back sees a copy changed after it was written, even at the same size.
@@ -154,7 +148,7 @@ TEST_P(SessionTest, SearchCopiesOnlyInItsOwnOpenSession) {
     ASSERT_TRUE(again);
     EXPECT_FALSE(again->CopyFound(stale, dest + "/Y", false, &batch).ok());
     EXPECT_FALSE(again->FindFirst("F:\\*", found)) << "another drive's folder";
-    EXPECT_TRUE(Entries(dest).empty());
+    EXPECT_TRUE(NamesIn(dest).empty());
 }
 
 // Deletes through a session reach the card by its one flush; fsck and mtools agree.
@@ -202,14 +196,14 @@ TEST(SessionBatch, FullBatchPublishesBeforeTheEnd) {
     ASSERT_TRUE(session);
     CopyBatch batch;
     ASSERT_EQ(CopyFolder(*session, "E:\\many\\*", dest, batch).size(), count);
-    auto names = Entries(dest);
+    auto names = NamesIn(dest);
     const auto held = std::count_if(names.begin(), names.end(), [](const std::string& n) {
         return n.rfind(".zlvcopy-", 0) == 0;
     });
     EXPECT_EQ(held, 3);
     EXPECT_EQ(names.size() - static_cast<size_t>(held), CopyBatch::kMaxHeld);
     ASSERT_TRUE(batch.Finish(dest));
-    names = Entries(dest);
+    names = NamesIn(dest);
     EXPECT_EQ(names.size(), count);
     for (size_t k = 0; k < count; ++k)
         EXPECT_EQ(testsupport::ReadFile(dest + "/F" + std::to_string(k) + ".TXT"),

@@ -13,6 +13,7 @@
 #include "tests/support/testsupport.h"
 
 namespace fs = std::filesystem;
+using testsupport::NamesIn;
 
 namespace {
 
@@ -23,14 +24,6 @@ std::string Read(const std::string& path, const char* section, const char* key,
                                                           size, path.c_str());
     if (count != nullptr) *count = n;
     return std::string(buffer.data());
-}
-
-std::vector<std::string> Entries(const std::string& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) {
-        names.push_back(entry.path().filename().string());
-    }
-    return names;
 }
 
 struct ReadCase {
@@ -159,7 +152,7 @@ TEST(Profile, WritesKeepEveryOtherLine) {
         if (c.before) testsupport::WriteFile(path, *c.before);
         EXPECT_EQ(platform::WritePrivateProfileStringA("ZELVAN", c.key, c.value, path.c_str()), 1);
         EXPECT_EQ(testsupport::ReadFile(path), c.after);
-        EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"ZVL12.ini"});  // no temp left
+        EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"ZVL12.ini"});  // no temp left
     }
 }
 
@@ -216,7 +209,7 @@ TEST(Profile, UnwritableFileIsLeftIntact) {
     ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
     EXPECT_EQ(WithoutRoot(WriteOne, path.c_str()), 0) << "read-only folder";
     EXPECT_EQ(testsupport::ReadFile(path), before);
-    EXPECT_EQ(Entries(folder), std::vector<std::string>{"ZVL12.ini"});
+    EXPECT_EQ(NamesIn(folder), std::vector<std::string>{"ZVL12.ini"});
 
     ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
     ASSERT_EQ(chmod(path.c_str(), 0444), 0);
@@ -225,7 +218,7 @@ TEST(Profile, UnwritableFileIsLeftIntact) {
 
     EXPECT_EQ(WriteOne(dir.path().c_str()), 0) << "a folder";
     EXPECT_EQ(WriteOne((dir / "no/such/ZVL12.ini").c_str()), 0) << "no folder";
-    EXPECT_EQ(Entries(folder), std::vector<std::string>{"ZVL12.ini"});
+    EXPECT_EQ(NamesIn(folder), std::vector<std::string>{"ZVL12.ini"});
 }
 
 // A value or name with a line break would turn into lines of its own.

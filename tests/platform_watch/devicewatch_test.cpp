@@ -2,14 +2,16 @@
 // kernel's block devices.
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <unistd.h>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
+
+#include <poll.h>
 
 #include "platform/devicewatch.h"
 #include "platform/drivemapwatch.h"
 #include "tests/support/testsupport.h"
+#include "tests/support/volumemedia.h"
 
 namespace {
 
@@ -128,9 +130,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A loop device that gets an image, then loses it: the kernel's events only.
 TEST(BlockDeviceEvents, LoopAttachIsArrivalAndDetachIsRemoval) {
-    if (!testsupport::IsRoot() || access("/dev/loop-control", F_OK) != 0 ||
-        !testsupport::HaveCommand("losetup"))
-        GTEST_SKIP() << "needs root and loop devices";
+    if (const std::string why = testsupport::LoopUnavailableReason(); !why.empty())
+        GTEST_SKIP() << why;
     testsupport::TempDir dir;
     testsupport::MakeFatImage(dir / "card.img", 1440, 12, 0x12345678, "CARD");
     std::unique_ptr<platform::DeviceWatch> watch =
@@ -139,12 +140,11 @@ TEST(BlockDeviceEvents, LoopAttachIsArrivalAndDetachIsRemoval) {
     const auto drain = [&](Codes& out) {
         for (uint32_t code : watch->TakeEvents()) out.push_back(code);
     };
-    const testsupport::CommandResult attach =
-        testsupport::Run("losetup -f --show " + testsupport::Quote(dir / "card.img"));
-    ASSERT_EQ(attach.status, 0) << attach.output;
-    const std::string loop = attach.output.substr(0, attach.output.find('\n'));
-    const Codes attached = Collect(drain, watch->Descriptors());
-    ASSERT_EQ(testsupport::Run("losetup -d " + testsupport::Quote(loop)).status, 0);
+    Codes attached;
+    {
+        const testsupport::LoopDevice loop(dir / "card.img");
+        attached = Collect(drain, watch->Descriptors());
+    }  // detached here
     const Codes detached = Collect(drain, watch->Descriptors());
     // Other tests' devices may speak too: only presence is asked for.
     EXPECT_NE(std::find(attached.begin(), attached.end(), DBT_DEVICEARRIVAL), attached.end());

@@ -10,17 +10,13 @@
 namespace fs = std::filesystem;
 using testsupport::Quote;
 using testsupport::Run;
+using testsupport::RunChecked;
 
 namespace e2etest {
 namespace {
 
-void Must(const std::string& command) {
-    const testsupport::CommandResult r = Run(command);
-    if (r.status != 0) throw std::runtime_error(command + ": " + r.output);
-}
-
 void RandomFile(const std::string& path, int bytes) {
-    Must("head -c " + std::to_string(bytes) + " /dev/urandom > " + Quote(path));
+    RunChecked("head -c " + std::to_string(bytes) + " /dev/urandom > " + Quote(path));
 }
 
 std::vector<std::string> Sorted(std::vector<std::string> v) {
@@ -50,8 +46,8 @@ const char* const kNotFatBox = "[box] FAT系フォーマット以外処理でき
 
 void MakeNtfsImage(const std::string& image, const std::string& label) {
     const std::string named = label.empty() ? "" : " -L " + Quote(label);
-    Must("rm -f " + Quote(image) + " && truncate -s 2M " + Quote(image) + " && mkntfs -F -Q -q" +
-         named + " " + Quote(image) + " >/dev/null 2>&1");
+    RunChecked("rm -f " + Quote(image) + " && truncate -s 2M " + Quote(image) +
+               " && mkntfs -F -Q -q" + named + " " + Quote(image) + " >/dev/null 2>&1");
 }
 
 std::string SerialFolder(uint32_t serial) {
@@ -89,7 +85,8 @@ std::string CompareTree(const std::string& card, const std::string& folder,
                         const std::string& scratch) {
     fs::remove_all(scratch);
     fs::create_directories(scratch);
-    Must("LC_ALL=C.UTF-8 mcopy -s -n -m -i " + Quote(card) + " '::/*' " + Quote(scratch + "/"));
+    RunChecked("LC_ALL=C.UTF-8 mcopy -s -n -m -i " + Quote(card) + " '::/*' " +
+               Quote(scratch + "/"));
     const testsupport::CommandResult r = Run("diff -r " + Quote(scratch) + " " + Quote(folder));
     return r.status == 0 ? "" : r.output;
 }

@@ -15,4 +15,12 @@ BOOL LoopedMainWindow::OnInitDialog() {
     return result;
 }
 
+INT_PTR RunMainWindow(const std::function<void(CMonitorDlg&)>& body, int leftRunning) {
+    LoopedMainWindow window([&body, leftRunning](CMonitorDlg& w) {
+        body(w);
+        if (w.IsRunning()) w.EndDialog(leftRunning);
+    });
+    return window.DoModal();
+}
+
 }  // namespace testsupport

@@ -19,4 +19,9 @@ class LoopedMainWindow : public CMonitorDlg {
     std::function<void(CMonitorDlg&)> m_inLoop;
 };
 
+// Runs the main window in the current directory with body inside its loop once
+// start-up is done; ends it with `leftRunning` when body left it running.
+// Returns DoModal's result.
+INT_PTR RunMainWindow(const std::function<void(CMonitorDlg&)>& body, int leftRunning);
+
 }  // namespace testsupport

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -70,6 +71,14 @@ bool HaveCommand(const std::string& name) {
     return Run("command -v " + Quote(name) + " >/dev/null").status == 0;
 }
 
+std::vector<std::string> NamesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream ss;
@@ -82,7 +91,7 @@ void WriteFile(const std::string& path, const std::string& bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-static void Must(const std::string& command) {
+void RunChecked(const std::string& command) {
     CommandResult r = Run(command);
     if (r.status != 0) throw std::runtime_error(command + ": " + r.output);
 }
@@ -95,16 +104,16 @@ void MakeFatImage(const std::string& path, uint64_t sizeKiB, int fatBits, uint32
                       std::to_string(sizeKiB) + " -i " + id.data();
     if (fatBits != 0) cmd += " -F " + std::to_string(fatBits);
     if (!label.empty()) cmd += " -n " + Quote(label);
-    Must(cmd + " >/dev/null");
+    RunChecked(cmd + " >/dev/null");
 }
 
 void McopyInto(const std::string& image, const std::string& hostFile, const std::string& target) {
-    Must("MTOOLS_NO_VFAT=0 mcopy -o -m -i " + Quote(image) + " " + Quote(hostFile) + " " +
-         Quote(target));
+    RunChecked("MTOOLS_NO_VFAT=0 mcopy -o -m -i " + Quote(image) + " " + Quote(hostFile) + " " +
+               Quote(target));
 }
 
 void MmdInto(const std::string& image, const std::string& dir) {
-    Must("mmd -i " + Quote(image) + " " + Quote(dir));
+    RunChecked("mmd -i " + Quote(image) + " " + Quote(dir));
 }
 
 void LinkDrive(const std::string& dir, char letter, const std::string& target) {

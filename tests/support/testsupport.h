@@ -41,11 +41,15 @@ struct CommandResult {
 CommandResult Run(const std::string& command);
 // Single-quotes a word for the shell.
 std::string Quote(const std::string& word);
+// Runs a command line and throws with its output when it fails.
+void RunChecked(const std::string& command);
 
 bool IsRoot();
 bool HaveCommand(const std::string& name);
 
 std::string ReadFile(const std::string& path);
+// The names in a folder, sorted; throws when it cannot be read.
+std::vector<std::string> NamesIn(const std::string& folder);
 void WriteFile(const std::string& path, const std::string& bytes);
 
 // mkfs.fat an image of sizeKiB; fatBits 12, 16 or 32 (0: let mkfs.fat choose).

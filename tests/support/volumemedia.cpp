@@ -9,11 +9,6 @@
 
 namespace testsupport {
 
-void RunChecked(const std::string& command) {
-    CommandResult r = Run(command);
-    if (r.status != 0) throw std::runtime_error(command + ": " + r.output);
-}
-
 void MakeEmptyImage(const std::string& path, uint64_t bytes) {
     RunChecked("rm -f " + Quote(path) + " && truncate -s " + std::to_string(bytes) + " " +
                Quote(path));

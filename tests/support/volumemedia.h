@@ -5,9 +5,6 @@
 
 namespace testsupport {
 
-// Runs a command line and throws with its output when it fails.
-void RunChecked(const std::string& command);
-
 // A zero-filled file of `bytes` (sparse).
 void MakeEmptyImage(const std::string& path, uint64_t bytes);
 
