@@ -24,8 +24,13 @@ bool PendingImage::Create() {
 }
 
 bool PendingImage::Write(const void* data, uint32_t count) {
-    if (m_file.Write(data, count)) return true;
-    return Fail(m_file.LastErrorText());
+    if (!m_file.Write(data, count)) return Fail(m_file.LastErrorText());
+    m_unflushed += count;
+    if (m_unflushed >= kWritebackBytes) {
+        m_file.StartWriteback();
+        m_unflushed = 0;
+    }
+    return true;
 }
 
 bool PendingImage::Publish() {

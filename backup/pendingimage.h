@@ -28,11 +28,13 @@ class PendingImage {
 
   private:
     bool Fail(const std::string& reason);
+    static constexpr uint64_t kWritebackBytes = 32u << 20;
     std::string m_folder;
     std::string m_final;
     std::string m_temp;
     CFile m_file;
     bool m_created = false;
     bool m_published = false;
+    uint64_t m_unflushed = 0;
     std::string m_error;
 };

@@ -128,6 +128,11 @@ BOOL CFile::Sync() {
     return TRUE;
 }
 
+void CFile::StartWriteback() {
+    // Only a hint: the later Sync still decides whether the data is safe.
+    if (m_fd >= 0) sync_file_range(m_fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 void CFile::Close() {
     if (m_fd < 0) return;
     if (::close(m_fd) != 0) m_errno = errno;

@@ -44,6 +44,9 @@ class CFile {
     BOOL Write(const void* buffer, UINT count);
     // Flushes the file to stable storage.
     BOOL Sync();
+    // Starts writing the file's dirty pages out without waiting, so that a long
+    // copy overlaps its writes with its reads and the final Sync is short.
+    void StartWriteback();
     void Close();
     bool IsOpen() const { return m_fd >= 0; }
     const std::string& GetFilePath() const { return m_path; }
