@@ -11,7 +11,10 @@ void FileBackupRun::Open(platform::VolumeAccess access) {
 
 void FileBackupRun::BeginCopy() {
     Open(platform::VolumeAccess::Read);
-    m_batch = std::make_unique<platform::CopyBatch>();
+    // A move deletes the originals, so it waits for the disk; a plain backup
+    // leaves them on the card and its copies to the kernel's writeback.
+    m_batch = std::make_unique<platform::CopyBatch>(m_move ? platform::CopyDurability::StableStorage
+                                                           : platform::CopyDurability::Writeback);
 }
 
 void FileBackupRun::EndCopy() {

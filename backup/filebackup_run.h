@@ -10,16 +10,16 @@
 
 // One file backup's hold on its drive and its copies. Each pass opens the
 // drive once (the delete pass anew, for writing, so it sees the card as it is
-// now); copies become durable in batches and all are on stable storage when
-// the copy pass ends. In a move the copies are remembered, and a file is
-// deleted only when its copy reads back equal from the disk.
+// now). In a move copies become durable in batches and all are on stable
+// storage when the copy pass ends; they are remembered, and a file is deleted
+// only when its copy reads back equal from the disk.
 class FileBackupRun {
   public:
     FileBackupRun(char letter, std::string destinationRoot, bool move);
 
     // The copy pass: the drive opened for reading.
     void BeginCopy();
-    // Ends the copy pass: every copy made is in place and on stable storage.
+    // Ends the copy pass: every copy made is in place (in a move, on stable storage).
     void EndCopy();
     // The delete pass: the drive opened again for writing.
     void BeginDelete();

@@ -241,7 +241,6 @@ void Report(const Timings& t, uint64_t bytes, bool cold) {
     std::printf("%-22s %6.2f s %7.1f MB/s\n", "mcopy -s + sync", t.mcopySync, mb / t.mcopySync);
     std::printf("%-22s %6.2f s %7.1f MB/s\n", "dd", t.dd, mb / t.dd);
     std::printf("ratio plain / mcopy:        %.2f (goal > 1)\n", t.mcopy / t.plain.seconds);
-    std::printf("ratio plain / (mcopy+sync): %.2f\n", t.mcopySync / t.plain.seconds);
     std::printf("ratio plain / dd:           %.2f (goal >= 0.7)\n", t.dd / t.plain.seconds);
     std::printf("ratio move / (mcopy+sync):  %.2f\n", t.mcopySync / t.move.seconds);
     std::printf(
@@ -280,7 +279,7 @@ int main(int argc, char** argv) {
     t.mcopy = TimeShell("/usr/bin/time -f %M -o " + rss + " mcopy -s -m -n -i " + kImage +
                         " '::/*' " + out + "/plain/");
     std::ifstream(rss) >> t.mcopyRssKiB;
-    // The backup's copies are on stable storage when it ends; this mcopy's are too.
+    // A move's copies are on stable storage before it deletes; this mcopy's are too.
     t.mcopySync = TimeShell("mcopy -s -m -n -i " + kImage + " '::/*' " + out + "/sync/ && sync");
     t.dd = TimeShell("dd if=" + kImage +
                      " of=/dev/null bs=1M count=" + std::to_string(bytes >> 20) + " status=none");

@@ -15,24 +15,36 @@ namespace fat {
 class HostCopy;
 }
 
-// Finished copies held under their temporary names until one sync of their
-// file system has put their data on stable storage; only then are they
-// renamed, so a final name never holds a partial copy, even after a crash.
-// Memory is bounded: a full batch is published before more are taken.
+// What a batch of copies waits for before it puts them in place.
+enum class CopyDurability {
+    // One sync of their file system first; each copy's hash is kept for a
+    // read-back. For copies whose source is about to be deleted.
+    StableStorage,
+    // Nothing: each is renamed into place when sealed and reaches the disk
+    // with the kernel's writeback. For copies whose source stays.
+    Writeback,
+};
+
+// Finished copies. Waiting for stable storage they are held under their
+// temporary names until one sync of their file system has put their data
+// there; only then are they renamed, so a final name never holds a partial
+// copy, even after a crash. Memory is bounded: a full batch is published
+// before more are taken.
 class CopyBatch {
   public:
-    CopyBatch();
+    explicit CopyBatch(CopyDurability durability = CopyDurability::StableStorage);
     ~CopyBatch();  // copies still held are removed
     CopyBatch(const CopyBatch&) = delete;
     CopyBatch& operator=(const CopyBatch&) = delete;
 
     void Hold(std::unique_ptr<fat::HostCopy> sealed);
     // Publishes what is held and syncs again, root's file system too (the
-    // folders made there): on true every copy published by this batch is in
-    // place and on stable storage.
+    // folders made there): on true every copy of this batch is in place, and
+    // on stable storage where the batch waits for it.
     bool Finish(const std::string& root);
     // Some sync or rename failed: copies may be missing or not durable.
     bool failed() const { return m_failed; }
+    CopyDurability durability() const { return m_durability; }
 
     static constexpr size_t kMaxHeld = 256;
 
@@ -40,6 +52,7 @@ class CopyBatch {
     bool SyncHeldFileSystems();
     void Publish();
 
+    CopyDurability m_durability;
     std::vector<std::unique_ptr<fat::HostCopy>> m_held;
     struct Written {
         uint64_t device = 0;

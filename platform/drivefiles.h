@@ -59,7 +59,7 @@ struct CopyReport {
     uint64_t bytes = 0;
     bool verified = false;  // on stable storage and read back equal to the source
     bool complete = false;  // the whole file was read and written
-    uint64_t hash = 0;      // ContentHash of the bytes read, for a later read-back
+    uint64_t hash = 0;      // ContentHash of the bytes read, for a later read-back (0: none)
 };
 
 // Copies a file of a drive to a host path through a temporary name in the

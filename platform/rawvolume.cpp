@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -91,6 +92,17 @@ Result<size_t, DeviceError> RawVolume::ReadAt(uint64_t offset, void* buf, size_t
 
 Result<size_t, DeviceError> RawVolume::WriteAt(uint64_t offset, const void* buf, size_t len) {
     return Transfer(offset, const_cast<void*>(buf), len, true);
+}
+
+Result<size_t, DeviceError> RawVolume::SendAt(uint64_t offset, int fd, size_t len) {
+    if (offset >= m_window.length) return size_t{0};
+    size_t todo = static_cast<size_t>(std::min<uint64_t>(len, m_window.length - offset));
+    off_t at = static_cast<off_t>(m_window.offset + offset);
+    for (;;) {
+        ssize_t n = sendfile(fd, m_fd, &at, todo);
+        if (n >= 0) return static_cast<size_t>(n);
+        if (errno != EINTR) return DeviceErrorFromErrno(errno);
+    }
 }
 
 Result<size_t, DeviceError> RawVolume::Read(void* buf, size_t len) {

@@ -24,6 +24,10 @@ class BlockSource {
     virtual Result<size_t, DeviceError> ReadAt(uint64_t offset, void* buf, size_t len) = 0;
     virtual Result<size_t, DeviceError> WriteAt(uint64_t offset, const void* buf, size_t len) = 0;
     virtual bool Flush() = 0;
+    // Writes up to len bytes at offset straight into the host file fd at its
+    // position. 0 when it cannot: the caller then reads and writes itself,
+    // which also tells a failing volume from a failing host file.
+    virtual size_t SendAt(uint64_t /*offset*/, int /*fd*/, size_t /*len*/) { return 0; }
 };
 
 // A drive's raw volume.
@@ -34,6 +38,7 @@ class RawVolumeSource : public BlockSource {
     Result<size_t, DeviceError> ReadAt(uint64_t offset, void* buf, size_t len) override;
     Result<size_t, DeviceError> WriteAt(uint64_t offset, const void* buf, size_t len) override;
     bool Flush() override;
+    size_t SendAt(uint64_t offset, int fd, size_t len) override;
 
   private:
     RawVolume& m_volume;

@@ -7,10 +7,14 @@
 
 namespace platform {
 
-CopyBatch::CopyBatch() = default;
+CopyBatch::CopyBatch(CopyDurability durability) : m_durability(durability) {}
 CopyBatch::~CopyBatch() = default;
 
 void CopyBatch::Hold(std::unique_ptr<fat::HostCopy> sealed) {
+    if (m_durability == CopyDurability::Writeback) {
+        if (!sealed->Publish()) m_failed = true;
+        return;
+    }
     m_held.push_back(std::move(sealed));
     if (m_held.size() >= kMaxHeld) Publish();
 }
@@ -24,8 +28,9 @@ bool CopyBatch::SyncHeldFileSystems() {
         devices.push_back(device);
         ok = SyncFileSystem(copy->folder()) && ok;
         auto seen = [device](const Written& w) { return w.device == device; };
-        if (std::none_of(m_written.begin(), m_written.end(), seen))
+        if (std::none_of(m_written.begin(), m_written.end(), seen)) {
             m_written.push_back({device, copy->folder()});
+        }
     }
     return ok;
 }
@@ -43,6 +48,7 @@ void CopyBatch::Publish() {
 }
 
 bool CopyBatch::Finish(const std::string& root) {
+    if (m_durability == CopyDurability::Writeback) return !m_failed;
     if (!m_held.empty()) Publish();
     // The renames of the last batch, and the folders made meanwhile.
     if (!SyncFileSystem(root)) m_failed = true;

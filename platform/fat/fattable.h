@@ -74,7 +74,7 @@ class FatTable {
         size_t dirtyLo = SIZE_MAX, dirtyHi = 0;
         uint64_t lastUse = 0;
     };
-    static constexpr size_t kWindowBytes = 16 * 1024;
+    static constexpr size_t kWindowBytes = size_t{16} * 1024;
 
     Result<Window*, FileError> WindowFor(uint64_t offset);
     Result<bool, FileError> FlushWindow(Window& w);

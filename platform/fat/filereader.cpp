@@ -3,34 +3,9 @@
 #include <algorithm>
 
 namespace platform::fat {
-namespace {
 
-// Reads `run` (clipped to `left` bytes) piece by piece into the sink.
-Result<bool, FileError> ReadRun(FatVolume& volume, const ClusterRun& run, uint64_t& left,
-                                std::vector<uint8_t>& buffer, const PieceSink& sink,
-                                ReadOutcome& out) {
-    const Layout& l = volume.layout();
-    uint64_t offset = l.ClusterOffset(run.first);
-    uint64_t runBytes = std::min<uint64_t>(left, static_cast<uint64_t>(run.count) * l.clusterBytes);
-    while (runBytes > 0) {
-        size_t len = static_cast<size_t>(std::min<uint64_t>(runBytes, buffer.size()));
-        if (!ReadExact(volume.source(), offset, buffer.data(), len)) return FileError::DeviceIo;
-        if (!sink(buffer.data(), len)) {
-            out.stopped = true;
-            return false;
-        }
-        out.bytes += len;
-        offset += len;
-        runBytes -= len;
-        left -= len;
-    }
-    return true;
-}
-
-}  // namespace
-
-Result<ReadOutcome, FileError> ReadFileData(FatVolume& volume, const DirItem& item,
-                                            const PieceSink& sink) {
+Result<ReadOutcome, FileError> ForEachDataRange(FatVolume& volume, const DirItem& item,
+                                                const RangeSink& sink) {
     ReadOutcome out;
     if (item.size == 0) {
         out.complete = true;
@@ -41,18 +16,51 @@ Result<ReadOutcome, FileError> ReadFileData(FatVolume& volume, const DirItem& it
     auto chain = volume.fat().Walk(item.firstCluster, needed);
     if (!chain) return chain.error();
     uint64_t left = std::min<uint64_t>(item.size, chain->clusters * l.clusterBytes);
-    // Whole pieces of clusters, never more than the file needs.
-    size_t pieceBytes = kMaxPiece - kMaxPiece % l.clusterBytes;
-    std::vector<uint8_t>& buffer = volume.pieceBuffer();
-    const size_t wanted = static_cast<size_t>(std::min<uint64_t>(pieceBytes, left));
-    if (buffer.size() < wanted) buffer.resize(wanted);
     for (const ClusterRun& run : chain->runs) {
-        auto more = ReadRun(volume, run, left, buffer, sink, out);
+        if (left == 0) break;
+        const uint64_t len =
+            std::min<uint64_t>(left, static_cast<uint64_t>(run.count) * l.clusterBytes);
+        auto more = sink(l.ClusterOffset(run.first), len);
         if (!more) return more.error();
-        if (!*more || left == 0) break;
+        if (!*more) {
+            out.stopped = true;
+            break;
+        }
+        out.bytes += len;
+        left -= len;
     }
     out.complete = !out.stopped && out.bytes == item.size;
     return out;
+}
+
+Result<bool, FileError> ReadRange(BlockSource& source, uint64_t offset, uint64_t len,
+                                  std::vector<uint8_t>& buffer, const PieceSink& sink) {
+    while (len > 0) {
+        const size_t piece = static_cast<size_t>(std::min<uint64_t>(len, buffer.size()));
+        if (!ReadExact(source, offset, buffer.data(), piece)) return FileError::DeviceIo;
+        if (!sink(buffer.data(), piece)) return false;
+        offset += piece;
+        len -= piece;
+    }
+    return true;
+}
+
+std::vector<uint8_t>& PieceBufferFor(FatVolume& volume, const DirItem& item) {
+    const size_t cluster = volume.layout().clusterBytes;
+    // Whole clusters a piece, never more than the file needs.
+    const size_t pieceBytes = std::max(cluster, kMaxPiece - kMaxPiece % cluster);
+    std::vector<uint8_t>& buffer = volume.pieceBuffer();
+    const size_t wanted = static_cast<size_t>(std::min<uint64_t>(pieceBytes, item.size));
+    if (buffer.size() < wanted) buffer.resize(wanted);
+    return buffer;
+}
+
+Result<ReadOutcome, FileError> ReadFileData(FatVolume& volume, const DirItem& item,
+                                            const PieceSink& sink) {
+    std::vector<uint8_t>& buffer = PieceBufferFor(volume, item);
+    return ForEachDataRange(volume, item, [&](uint64_t offset, uint64_t len) {
+        return ReadRange(volume.source(), offset, len, buffer, sink);
+    });
 }
 
 }  // namespace platform::fat

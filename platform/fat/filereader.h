@@ -18,12 +18,31 @@ struct ReadOutcome {
     bool stopped = false;   // the sink asked to stop
 };
 
-// Hands a file's bytes to `sink` in pieces of up to kMaxPiece: contiguous
-// clusters are read in one transfer. The sink returns false to stop.
+// Takes one range of a file's data, as a byte offset and length on the
+// volume: true goes on, false stops, an error ends the read with it.
+using RangeSink = std::function<Result<bool, FileError>(uint64_t offset, uint64_t len)>;
+// Hands a file's data to `sink` as ranges of contiguous clusters, in order and
+// cut at its size.
+Result<ReadOutcome, FileError> ForEachDataRange(FatVolume& volume, const DirItem& item,
+                                                const RangeSink& sink);
+
+// Takes a piece of read data; false stops.
 using PieceSink = std::function<bool(const uint8_t* data, size_t len)>;
+// Reads a range of the volume into `buffer` a piece at a time (buffer.size()
+// bytes at most) and hands each piece to `sink`.
+Result<bool, FileError> ReadRange(BlockSource& source, uint64_t offset, uint64_t len,
+                                  std::vector<uint8_t>& buffer, const PieceSink& sink);
+
+// The mount's piece buffer, grown to hold a piece of this file.
+std::vector<uint8_t>& PieceBufferFor(FatVolume& volume, const DirItem& item);
+
+// Hands a file's bytes to `sink` in pieces of up to kMaxPiece: contiguous
+// clusters are read in one transfer.
 Result<ReadOutcome, FileError> ReadFileData(FatVolume& volume, const DirItem& item,
                                             const PieceSink& sink);
 
-constexpr size_t kMaxPiece = 4 * 1024 * 1024;
+// Small enough that a piece is still in the processor's cache when it is
+// written out again.
+constexpr size_t kMaxPiece = size_t{256} * 1024;
 
 }  // namespace platform::fat

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/fat/filereader.h"
 #include "platform/hostfs.h"
 
 namespace platform::fat {
@@ -23,8 +24,9 @@ std::string FolderOf(const std::string& path) {
 
 Result<bool, FileError> CheckDestination(const std::string& destination, bool failIfExists) {
     struct stat st {};
-    if (lstat(destination.c_str(), &st) != 0)
+    if (lstat(destination.c_str(), &st) != 0) {
         return errno == ENOENT ? Result<bool, FileError>(true) : FileError::HostIo;
+    }
     if (failIfExists) return FileError::Exists;
     if (S_ISDIR(st.st_mode)) return FileError::HostIo;
     if (IsReadOnly(destination)) return FileError::ReadOnly;
@@ -64,6 +66,10 @@ Result<std::unique_ptr<HostCopy>, FileError> HostCopy::Begin(const std::string& 
 
 bool HostCopy::Write(const uint8_t* data, size_t len) {
     m_hash.Update(data, len);
+    return WriteAll(data, len);
+}
+
+bool HostCopy::WriteAll(const uint8_t* data, size_t len) {
     while (len > 0) {
         ssize_t n = write(m_fd.get(), data, len);
         if (n < 0 && errno == EINTR) continue;
@@ -71,6 +77,22 @@ bool HostCopy::Write(const uint8_t* data, size_t len) {
         data += n;
         len -= static_cast<size_t>(n);
     }
+    return true;
+}
+
+Result<bool, FileError> HostCopy::Receive(BlockSource& source, uint64_t offset, uint64_t len,
+                                          std::vector<uint8_t>& buffer) {
+    while (len > 0) {
+        const size_t sent = source.SendAt(offset, m_fd.get(), static_cast<size_t>(len));
+        if (sent == 0) break;
+        offset += sent;
+        len -= sent;
+    }
+    if (len == 0) return true;
+    auto read = ReadRange(source, offset, len, buffer,
+                          [this](const uint8_t* data, size_t n) { return WriteAll(data, n); });
+    if (!read) return read;
+    if (!*read) return FileError::HostIo;
     return true;
 }
 
@@ -82,17 +104,18 @@ bool HostCopy::Stamp(int64_t lastWriteTime, bool readOnly) {
 }
 
 Result<bool, FileError> HostCopy::Commit(int64_t lastWriteTime, bool readOnly) {
-    if (!Stamp(lastWriteTime, readOnly) || fsync(m_fd.get()) != 0 || close(m_fd.release()) != 0)
+    if (!Stamp(lastWriteTime, readOnly) || fsync(m_fd.get()) != 0 || close(m_fd.release()) != 0) {
         return FileError::HostIo;
+    }
     auto published = Publish();
     if (!published) return published;
     if (!SyncDirectory(m_folder)) return FileError::HostIo;
     return true;
 }
 
-Result<bool, FileError> HostCopy::Seal(int64_t lastWriteTime, bool readOnly) {
+Result<bool, FileError> HostCopy::Seal(int64_t lastWriteTime, bool readOnly, bool startWriteback) {
     if (!Stamp(lastWriteTime, readOnly)) return FileError::HostIo;
-    sync_file_range(m_fd.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+    if (startWriteback) sync_file_range(m_fd.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
     if (close(m_fd.release()) != 0) return FileError::HostIo;
     return true;
 }

@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/drivefiles.h"
+#include "platform/fat/blocksource.h"
 #include "platform/fat/contenthash.h"
 #include "platform/result.h"
 #include "platform/uniquefd.h"
@@ -12,7 +14,8 @@
 namespace platform::fat {
 
 // A new host file written under a temporary name in the destination's folder
-// and renamed over the destination only when complete and on stable storage.
+// and renamed over the destination only when complete (and, where asked, on
+// stable storage).
 // Until then (and on every failure) the temporary file is removed.
 class HostCopy {
   public:
@@ -24,12 +27,18 @@ class HostCopy {
     HostCopy(const HostCopy&) = delete;
     HostCopy& operator=(const HostCopy&) = delete;
 
+    // Appends and hashes a piece.
     bool Write(const uint8_t* data, size_t len);
+    // Appends a range of the volume, unhashed, inside the kernel where the
+    // source allows; otherwise through `buffer`.
+    Result<bool, FileError> Receive(BlockSource& source, uint64_t offset, uint64_t len,
+                                    std::vector<uint8_t>& buffer);
     // Stamps, syncs and renames into place; then the folder is synced too.
     Result<bool, FileError> Commit(int64_t lastWriteTime, bool readOnly);
-    // Stamps and closes the copy, still under its temporary name; its writeback
-    // is started, not awaited, so that a later file-system sync finds little to do.
-    Result<bool, FileError> Seal(int64_t lastWriteTime, bool readOnly);
+    // Stamps and closes the copy, still under its temporary name. With
+    // startWriteback its writeback is started, not awaited, so that a later
+    // file-system sync finds little to do.
+    Result<bool, FileError> Seal(int64_t lastWriteTime, bool readOnly, bool startWriteback);
     // Renames a sealed copy into place; durable only after a sync of its file system.
     Result<bool, FileError> Publish();
     uint64_t hash() const { return m_hash.Final(); }
@@ -39,6 +48,7 @@ class HostCopy {
   private:
     HostCopy(std::string destination, std::string temporary, UniqueFd fd);
     bool Stamp(int64_t lastWriteTime, bool readOnly);
+    bool WriteAll(const uint8_t* data, size_t len);
 
     std::string m_destination;
     std::string m_temporary;

@@ -25,6 +25,14 @@ Result<ReadOutcome, FileError> WriteCopy(FatVolume& volume, const DirItem& item,
     return read;
 }
 
+// Streams the file into the host copy without hashing, inside the kernel where it can.
+Result<ReadOutcome, FileError> SendCopy(FatVolume& volume, const DirItem& item, HostCopy& copy) {
+    std::vector<uint8_t>& buffer = PieceBufferFor(volume, item);
+    return ForEachDataRange(volume, item, [&](uint64_t offset, uint64_t len) {
+        return copy.Receive(volume.source(), offset, len, buffer);
+    });
+}
+
 // Puts a written copy in place at once and proves it by reading it back.
 Result<CopyReport, FileError> CommitAndVerify(const DirItem& item, const std::string& destination,
                                               HostCopy& copy, CopyReport report) {
@@ -45,12 +53,15 @@ Result<CopyReport, FileError> CopyItem(FatVolume& volume, const DirItem& item,
     if (item.isDirectory() || item.dot) return FileError::NotFound;
     auto copy = HostCopy::Begin(destination, failIfExists);
     if (!copy) return copy.error();
-    auto written = WriteCopy(volume, item, **copy);
+    const bool hashed = !batch || batch->durability() == CopyDurability::StableStorage;
+    auto written = hashed ? WriteCopy(volume, item, **copy) : SendCopy(volume, item, **copy);
     if (!written) return written.error();
-    CopyReport report{written->bytes, false, written->complete, (*copy)->hash()};
+    CopyReport report{written->bytes, false, written->complete, hashed ? (*copy)->hash() : 0};
     if (!batch) return CommitAndVerify(item, destination, **copy, report);
-    auto sealed =
-        (*copy)->Seal(FatStampToEpoch(item.writeDate, item.writeTime), item.attributes & kReadOnly);
+    // Started writeback would compete with the reads of the next files; it
+    // pays only where a sync is to come.
+    auto sealed = (*copy)->Seal(FatStampToEpoch(item.writeDate, item.writeTime),
+                                item.attributes & kReadOnly, hashed);
     if (!sealed) return sealed.error();
     batch->Hold(std::move(*copy));
     return report;

@@ -11,7 +11,8 @@
 
 namespace platform::fat {
 
-// Copies one file of a mounted volume to a host path, hashing what is read.
+// Copies one file of a mounted volume to a host path, hashing what is read
+// unless the batch leaves its copies to the kernel's writeback (hash 0).
 // With a batch the copy is sealed and handed to it (complete, not verified);
 // without, it is synced into place and read back (verified).
 Result<CopyReport, FileError> CopyItem(FatVolume& volume, const DirItem& item,

@@ -1,5 +1,6 @@
-// A drive session: copies into a batch that publishes only after a sync, the
-// read-back check a move relies on, and deletes flushed once.
+// A drive session: copies into a batch that publishes only after a sync (or at
+// once, left to the writeback), the read-back check a move relies on, and
+// deletes flushed once.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -60,6 +61,22 @@ class SessionTest : public testing::TestWithParam<fattest::FatKind> {
         fs::create_directories(expected);
         drive.Mtools("mcopy -m -n ::/* " + Quote(expected + "/"));
     }
+    // dest holds exactly mtools' copies, contents, times and the read-only bit.
+    void ExpectCopiesAsMtools() const {
+        EXPECT_EQ(NamesIn(dest), NamesIn(expected));
+        for (const auto& name : NamesIn(expected)) {
+            EXPECT_TRUE(testsupport::ReadFile(dest + "/" + name) ==
+                        testsupport::ReadFile(expected + "/" + name))
+                << name;
+            struct stat ours {
+            }, theirs{};
+            ASSERT_EQ(stat((dest + "/" + name).c_str(), &ours), 0);
+            ASSERT_EQ(stat((expected + "/" + name).c_str(), &theirs), 0);
+            EXPECT_EQ(ours.st_mtime, theirs.st_mtime) << name;
+        }
+        EXPECT_TRUE(platform::IsReadOnly(dest + "/LOCKED.TXT"));
+    }
+
     FatDrive drive;
     std::string dest, expected;
 };
@@ -73,21 +90,28 @@ TEST_P(SessionTest, BatchPublishesEqualCopiesOnlyWhenFinished) {
     ASSERT_EQ(reports.size(), 4u);
     for (const auto& name : NamesIn(dest)) EXPECT_EQ(name.rfind(".zlvcopy-", 0), 0u) << name;
     ASSERT_TRUE(batch.Finish(dest));
-    EXPECT_EQ(NamesIn(dest), NamesIn(expected));
-    for (const auto& name : NamesIn(expected)) {
-        EXPECT_TRUE(testsupport::ReadFile(dest + "/" + name) ==
-                    testsupport::ReadFile(expected + "/" + name))
-            << name;
-        struct stat ours {
-        }, theirs{};
-        ASSERT_EQ(stat((dest + "/" + name).c_str(), &ours), 0);
-        ASSERT_EQ(stat((expected + "/" + name).c_str(), &theirs), 0);
-        EXPECT_EQ(ours.st_mtime, theirs.st_mtime) << name;
-    }
-    EXPECT_TRUE(platform::IsReadOnly(dest + "/LOCKED.TXT"));
+    ExpectCopiesAsMtools();
     for (const auto& r : reports) {
         EXPECT_TRUE(r.complete);
         EXPECT_FALSE(r.verified) << "a batched copy is proved later, by a read-back";
+        EXPECT_NE(r.hash, 0u);
+    }
+}
+
+// Left to the kernel's writeback, each copy is in place as soon as it is made,
+// and no hash is spent on it.
+TEST_P(SessionTest, WritebackBatchPublishesEachCopyAtOnce) {
+    auto session = OpenE(VolumeAccess::Read);
+    ASSERT_TRUE(session);
+    CopyBatch batch(platform::CopyDurability::Writeback);
+    auto reports = CopyFolder(*session, "E:\\*", dest, batch);
+    ASSERT_EQ(reports.size(), 4u);
+    ExpectCopiesAsMtools();
+    ASSERT_TRUE(batch.Finish(dest));
+    for (const auto& r : reports) {
+        EXPECT_TRUE(r.complete);
+        EXPECT_FALSE(r.verified);
+        EXPECT_EQ(r.hash, 0u);
     }
 }
 
@@ -186,8 +210,9 @@ TEST(SessionBatch, FullBatchPublishesBeforeTheEnd) {
     const std::string staging = drive.Temp("many");
     fs::create_directories(staging);
     const size_t count = CopyBatch::kMaxHeld + 3;
-    for (size_t k = 0; k < count; ++k)
+    for (size_t k = 0; k < count; ++k) {
         testsupport::WriteFile(staging + "/F" + std::to_string(k) + ".TXT", std::to_string(k));
+    }
     ASSERT_EQ(drive.Mtools("mcopy -s -m " + Quote(staging) + " ::/").status, 0);
     const std::string dest = drive.Temp("dest");
     fs::create_directories(dest);
@@ -205,9 +230,10 @@ TEST(SessionBatch, FullBatchPublishesBeforeTheEnd) {
     ASSERT_TRUE(batch.Finish(dest));
     names = NamesIn(dest);
     EXPECT_EQ(names.size(), count);
-    for (size_t k = 0; k < count; ++k)
+    for (size_t k = 0; k < count; ++k) {
         EXPECT_EQ(testsupport::ReadFile(dest + "/F" + std::to_string(k) + ".TXT"),
                   std::to_string(k));
+    }
 }
 
 }  // namespace

@@ -1,0 +1,98 @@
+// A copy left to the writeback hands its data to the kernel where the volume
+// can, and reads and writes it itself where the volume cannot or stops part
+// way: either way the copy is the file, as mtools extracts it.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <filesystem>
+
+#include "platform/copybatch.h"
+#include "platform/fat/blocksource.h"
+#include "platform/fat/fatvolume.h"
+#include "platform/fat/volumefiles.h"
+#include "tests/fat/fatfixture.h"
+
+namespace fs = std::filesystem;
+using fattest::FatDrive;
+using platform::fat::FatVolume;
+using platform::fat::MemorySource;
+using testsupport::Quote;
+
+namespace {
+
+// A volume in memory that sends at most perCall bytes a call, for so many calls.
+class SendingSource : public MemorySource {
+  public:
+    SendingSource(std::vector<uint8_t> bytes, size_t perCall, int calls)
+        : MemorySource(std::move(bytes)), m_perCall(perCall), m_calls(calls) {}
+    size_t SendAt(uint64_t offset, int fd, size_t len) override {
+        if (m_calls == 0 || offset >= size()) return 0;
+        --m_calls;
+        const size_t n = std::min({len, m_perCall, static_cast<size_t>(size() - offset)});
+        const ssize_t put = write(fd, bytes().data() + offset, n);
+        return put > 0 ? static_cast<size_t>(put) : 0;
+    }
+
+  private:
+    size_t m_perCall;
+    int m_calls;
+};
+
+std::string Pattern(size_t len, unsigned seed) {
+    std::string s(len, '\0');
+    for (char& c : s) {
+        seed = seed * 1103515245u + 12345u;
+        c = static_cast<char>(seed >> 16);
+    }
+    return s;
+}
+
+TEST(SendCopy, EqualWhateverTheVolumeSends) {
+    FatDrive drive(fattest::Kind(16));
+    const uint32_t cluster = drive.ClusterBytes();
+    drive.Put(Pattern(size_t{2} * cluster, 1), "::/HOLE.BIN");
+    drive.Put(Pattern(cluster, 2), "::/AFTER.BIN");
+    ASSERT_EQ(drive.Mtools("mdel ::/HOLE.BIN").status, 0);
+    // Fills the hole, then jumps past AFTER.BIN: two runs of clusters.
+    drive.Put(Pattern(size_t{5} * cluster + 77, 3), "::/FRAG.BIN");
+    drive.Put("", "::/EMPTY.TXT");
+    const std::string expected = drive.Temp("expected");
+    fs::create_directories(expected);
+    ASSERT_EQ(drive.Mtools("mcopy -m -n ::/* " + Quote(expected + "/")).status, 0);
+    const std::string image = drive.Bytes();
+
+    struct Case {
+        const char* what;
+        size_t perCall;
+        int calls;
+    };
+    const Case cases[] = {{"never sends", 0, 0},
+                          {"sends a little, then stops", 1000, 3},
+                          {"sends all", SIZE_MAX, INT_MAX}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SendingSource source(std::vector<uint8_t>(image.begin(), image.end()), c.perCall, c.calls);
+        auto volume = FatVolume::Mount(source);
+        ASSERT_TRUE(volume.ok());
+        const std::string dest = drive.Temp(std::string("dest-") + std::to_string(c.calls));
+        fs::create_directories(dest);
+        platform::CopyBatch batch(platform::CopyDurability::Writeback);
+        for (const std::string name : {"FRAG.BIN", "AFTER.BIN", "EMPTY.TXT"}) {
+            const std::string copy = fs::path(dest) / name;
+            auto found = (*volume)->Find({name});
+            ASSERT_TRUE(found.ok()) << name;
+            auto report = platform::fat::CopyItem(**volume, found->item(), copy, false, &batch);
+            ASSERT_TRUE(report.ok()) << name;
+            EXPECT_TRUE(report->complete) << name;
+            EXPECT_EQ(testsupport::ReadFile(copy), testsupport::ReadFile(fs::path(expected) / name))
+                << name;
+        }
+        EXPECT_TRUE(batch.Finish(dest));
+    }
+}
+
+}  // namespace
