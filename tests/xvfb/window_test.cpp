@@ -57,10 +57,12 @@ class RealWindow : public ::testing::Test {
     }
     // Guards against a hang; false when it never happened.
     template <class Condition>
-    bool WaitUntil(Condition condition) {
-        for (int tries = 0; tries < 1200; ++tries) {
+    bool WaitUntil(Condition condition,
+                   std::chrono::milliseconds every = std::chrono::milliseconds(50)) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < deadline) {
             if (condition()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            std::this_thread::sleep_for(every);
         }
         return false;
     }
@@ -115,10 +117,18 @@ TEST_F(RealWindow, EscapeIsIgnoredWhileARunGoesOn) {
                   .status,
               0);
     ASSERT_TRUE(program->Start()) << program->Log();
+    Xdotool("windowfocus --sync " + program->Window());
     e2etest::ReplaceDrive(dir.path(), 'E', card.image);
-    ASSERT_TRUE(WaitUntil([&] { return !e2etest::FileBackupsOf(Root(), card, 'E').empty(); }))
+    // Stopped as soon as the run has begun, so that the key lands in its
+    // middle however fast the copy goes.
+    ASSERT_TRUE(WaitUntil([&] { return !e2etest::FileBackupsOf(Root(), card, 'E').empty(); },
+                          std::chrono::milliseconds(2)))
         << program->Log();
-    PressEscape();
+    ASSERT_TRUE(program->Suspend(true));
+    const bool stoppedInTheRun = !TreeComplete(card);
+    Xdotool("key --clearmodifiers Escape");
+    ASSERT_TRUE(program->Suspend(false));
+    ASSERT_TRUE(stoppedInTheRun) << "the run ended before the key could reach it";
     ASSERT_TRUE(WaitUntil([&] { return TreeComplete(card); })) << program->Log();
     EXPECT_TRUE(program->Running()) << "Escape ended the program during the run";
     EXPECT_EQ(testsupport::ReadFile(dir / "ZVL12.ini").find("DEFDIR="), std::string::npos)

@@ -72,6 +72,10 @@ WindowedProgram::~WindowedProgram() {
     waitpid(m_pid, nullptr, 0);
 }
 
+bool WindowedProgram::Suspend(bool suspended) {
+    return m_pid > 0 && kill(m_pid, suspended ? SIGSTOP : SIGCONT) == 0;
+}
+
 bool WindowedProgram::Start() {
     const char* binary = std::getenv("ZLV_TEST_BIN");
     m_pid = fork();

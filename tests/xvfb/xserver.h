@@ -35,6 +35,8 @@ class WindowedProgram {
     bool Start();
     const std::string& Window() const { return m_window; }
     bool Running();
+    // Stops or resumes it: input sent while it is stopped waits in its queue.
+    bool Suspend(bool suspended);
     // Waits for it to end by itself; true when it ended with status 0.
     bool WaitForExit();
     std::string Log() const;
