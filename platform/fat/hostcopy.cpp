@@ -132,8 +132,8 @@ Result<FileDigest, FileError> DigestHostFile(const std::string& path) {
     // The pages are clean after fsync; dropping them makes this a read from the disk.
     posix_fadvise(fd.get(), 0, 0, POSIX_FADV_DONTNEED);
     posix_fadvise(fd.get(), 0, 0, POSIX_FADV_WILLNEED);
-    // Left unfilled: zeroing 4 MiB for every small file read back costs more than the read.
-    constexpr size_t kBuffer = 4 << 20;
+    // Left unfilled: zeroing a piece for every small file read back costs more than the read.
+    constexpr size_t kBuffer = kMaxPiece;
     auto buffer = std::make_unique_for_overwrite<uint8_t[]>(kBuffer);
     ContentHash hash;
     FileDigest digest;
