@@ -2,6 +2,7 @@
 
 void CopiedFiles::Add(const std::string& drivePath, const platform::FindData& entry,
                       const std::string& hostPath, const platform::CopyReport& written) {
+    if (m_files.size() >= m_limit && m_files.find(drivePath) == m_files.end()) return;
     m_files[drivePath] = Copy{entry.size, entry.lastWriteTime, hostPath, written};
 }
 
@@ -9,8 +10,9 @@ const CopiedFiles::Copy* CopiedFiles::Find(const std::string& drivePath,
                                            const platform::FindData& entry) const {
     auto it = m_files.find(drivePath);
     if (it == m_files.end() || it->second.size != entry.size ||
-        it->second.lastWriteTime != entry.lastWriteTime)
+        it->second.lastWriteTime != entry.lastWriteTime) {
         return nullptr;
+    }
     return &it->second;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -8,9 +9,14 @@
 
 // The drive's files copied whole in this run, with the size and time they had
 // when copied and where their copy went: a move deletes only these very
-// files, and only after their copy reads back equal.
+// files, and only after their copy reads back equal. At most `limit` are
+// kept, so memory stays bounded however many files a card holds; a file
+// copied beyond it simply stays on the card.
 class CopiedFiles {
   public:
+    static constexpr size_t kDefaultLimit = 65536;
+    explicit CopiedFiles(size_t limit = kDefaultLimit) : m_limit(limit) {}
+
     struct Copy {
         uint64_t size = 0;
         int64_t lastWriteTime = 0;
@@ -30,5 +36,6 @@ class CopiedFiles {
     bool Empty() const { return m_files.empty(); }
 
   private:
+    size_t m_limit;
     std::map<std::string, Copy> m_files;
 };

@@ -1,7 +1,11 @@
 #include "backup/filebackup_run.h"
 
-FileBackupRun::FileBackupRun(char letter, std::string destinationRoot, bool move)
-    : m_letter(letter), m_destinationRoot(std::move(destinationRoot)), m_move(move) {}
+FileBackupRun::FileBackupRun(char letter, std::string destinationRoot, bool move,
+                             size_t recordLimit)
+    : m_letter(letter),
+      m_destinationRoot(std::move(destinationRoot)),
+      m_move(move),
+      m_copied(recordLimit) {}
 
 void FileBackupRun::Open(platform::VolumeAccess access) {
     m_drive.reset();  // the device is exclusive: the last pass lets go first

@@ -15,7 +15,9 @@
 // only when its copy reads back equal from the disk.
 class FileBackupRun {
   public:
-    FileBackupRun(char letter, std::string destinationRoot, bool move);
+    // A move remembers at most recordLimit copies (the rest stay on the card).
+    FileBackupRun(char letter, std::string destinationRoot, bool move,
+                  size_t recordLimit = CopiedFiles::kDefaultLimit);
 
     // The copy pass: the drive opened for reading.
     void BeginCopy();

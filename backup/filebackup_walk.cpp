@@ -37,7 +37,8 @@ void CMonitorDlg::CopyTree(const std::string& src, const std::string& dst, FileB
                     CopyTree(src + n + "\\", dst + n + "/", run);
                 }
             } else {
-                m_statusText.SetWindowText("copying... " + n + " - " + src);
+                m_statusText.SetWindowText(std::string("copying... ").append(n).append(" - ") +
+                                           src);
                 run.Copy(search, src + n, entry, dst + n);
             }
         }

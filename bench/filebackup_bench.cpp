@@ -206,8 +206,9 @@ Backup RunBackup(const std::string& self, const std::string& run, const std::str
     const std::string figures = run + "/figures.txt";
     // The window prints its status lines on stderr; only the figures are wanted.
     if (Shell("cd " + run + " && " + self + " --one " + mode + " >" + figures + " 2>/dev/null") !=
-        0)
+        0) {
         std::fprintf(stderr, "the %s backup failed\n", mode.c_str());
+    }
     Backup b;
     std::ifstream(figures) >> b.seconds >> b.cpu >> b.rssKiB;
     return b;

@@ -37,8 +37,9 @@ class DeviceChangeSource::Relay : public QObject {
     // One queue for every level, so that codes keep their order when a
     // delivery runs nested inside another.
     void Deliver() {
-        if (m_watch)
+        if (m_watch) {
             for (uint32_t code : m_watch->TakeEvents()) m_queue.push_back(code);
+        }
         ++m_depth;
         while (m_dialog != nullptr && !m_queue.empty()) {
             const uint32_t code = m_queue.front();
@@ -66,10 +67,11 @@ std::unique_ptr<DeviceChangeSource> DeviceChangeSource::Start(CDialog* dialog,
 
 DeviceChangeSource::~DeviceChangeSource() {
     m_relay->Stop();
-    if (m_relay->Delivering())
+    if (m_relay->Delivering()) {
         m_relay->deleteLater();
-    else
+    } else {
         delete m_relay;
+    }
 }
 
 void DeviceChangeSource::Stop() {

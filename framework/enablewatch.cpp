@@ -16,9 +16,11 @@ class EnableWatch::Filter : public QObject {
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         // Queued: the window is enabled from inside the work that is ending.
-        if (watched == m_widget && event->type() == QEvent::EnabledChange && m_widget->isEnabled())
+        if (watched == m_widget && event->type() == QEvent::EnabledChange &&
+            m_widget->isEnabled()) {
             QMetaObject::invokeMethod(
                 this, [this] { m_onEnabled(); }, Qt::QueuedConnection);
+        }
         return false;
     }
 

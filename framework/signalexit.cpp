@@ -20,8 +20,9 @@ volatile sig_atomic_t s_wakeFd = -1;
 void OnSignal(int) {
     const int saved = errno;
     const char byte = 1;
-    if (s_wakeFd >= 0) [[maybe_unused]]
-        ssize_t n = write(s_wakeFd, &byte, 1);
+    if (s_wakeFd >= 0) {
+        [[maybe_unused]] ssize_t n = write(s_wakeFd, &byte, 1);
+    }
     errno = saved;
 }
 

@@ -54,8 +54,9 @@ void WriteSome(FatVolume& volume) {
     auto root = volume.ReadDirectory(volume.Root());
     if (root) {
         for (size_t i = 0; i < root->items.size(); ++i) {
-            if (root->items[i].safe && !root->items[i].dot)
+            if (root->items[i].safe && !root->items[i].dot) {
                 platform::fat::DeleteFile(volume, {volume.Root(), *root, i});
+            }
         }
     }
     auto label = platform::fat::EncodeLabel("FUZZ");

@@ -39,8 +39,9 @@ uint64_t Mix(uint64_t h, uint64_t v) {
 }  // namespace
 
 void ContentHash::Block(const uint8_t* block) {
-    for (size_t i = 0; i < m_lanes.size(); ++i)
+    for (size_t i = 0; i < m_lanes.size(); ++i) {
         m_lanes[i] = Fold(m_lanes[i], Word(block + 16 * i), Word(block + 16 * i + 8));
+    }
 }
 
 void ContentHash::Update(const uint8_t* data, size_t len) {

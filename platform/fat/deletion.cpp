@@ -10,8 +10,9 @@ namespace {
 Result<bool, FileError> MarkSlotsFree(FatVolume& volume, const DirImage& image, size_t first,
                                       size_t last) {
     for (size_t slot = first; slot <= last; ++slot) {
-        if (!WriteExact(volume.source(), image.SlotOffset(slot), &kEntryDeleted, 1))
+        if (!WriteExact(volume.source(), image.SlotOffset(slot), &kEntryDeleted, 1)) {
             return FileError::DeviceIo;
+        }
     }
     return true;
 }

@@ -27,8 +27,9 @@ Result<DirImage, FileError> ReadDirImage(BlockSource& source, FatTable& fat, con
     if (dir.cluster == 0 && layout.type != FatType::Fat32) {
         image.fixedOffset = layout.rootOffset;
         image.bytes.resize(static_cast<size_t>(layout.rootBytes));
-        if (!ReadExact(source, layout.rootOffset, image.bytes.data(), image.bytes.size()))
+        if (!ReadExact(source, layout.rootOffset, image.bytes.data(), image.bytes.size())) {
             return FileError::DeviceIo;
+        }
         return image;
     }
     uint64_t limit = std::max<uint64_t>(1, kMaxDirectoryBytes / layout.clusterBytes);
@@ -37,8 +38,9 @@ Result<DirImage, FileError> ReadDirImage(BlockSource& source, FatTable& fat, con
     if (chain->clusters == 0) return FileError::Damaged;
     image.bytes.resize(static_cast<size_t>(chain->clusters * layout.clusterBytes));
     for (const ClusterRun& run : chain->runs) {
-        for (uint32_t i = 0; i < run.count; ++i)
+        for (uint32_t i = 0; i < run.count; ++i) {
             image.clusterOffsets.push_back(layout.ClusterOffset(run.first + i));
+        }
     }
     if (!ReadRuns(source, layout, chain->runs, image.bytes.data())) return FileError::DeviceIo;
     return image;

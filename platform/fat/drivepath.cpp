@@ -24,8 +24,9 @@ std::optional<DrivePath> ParseSearchPattern(const std::string& pattern) {
     for (const char* wildcard : {"\\*.*", "\\*"}) {
         std::string tail(wildcard);
         if (pattern.size() > tail.size() &&
-            pattern.compare(pattern.size() - tail.size(), tail.size(), tail) == 0)
+            pattern.compare(pattern.size() - tail.size(), tail.size(), tail) == 0) {
             return ParseDrivePath(pattern.substr(0, pattern.size() - tail.size() + 1));
+        }
     }
     return std::nullopt;
 }

@@ -23,8 +23,9 @@ Result<FatTable::Window*, FileError> FatTable::WindowFor(uint64_t offset) {
     size_t len = static_cast<size_t>(std::min<uint64_t>(kWindowBytes, m_layout.fatBytes - start));
     victim->bytes.resize(len);
     victim->start = UINT64_MAX;
-    if (!ReadExact(m_source, m_layout.fatOffset + start, victim->bytes.data(), len))
+    if (!ReadExact(m_source, m_layout.fatOffset + start, victim->bytes.data(), len)) {
         return FileError::DeviceIo;
+    }
     victim->start = start;
     victim->lastUse = ++m_clock;
     return victim;
@@ -35,8 +36,9 @@ Result<bool, FileError> FatTable::FlushWindow(Window& w) {
     // Every copy gets the same bytes, so the FATs stay mirrors of each other.
     for (uint32_t copy = 0; copy < m_layout.fatCount; ++copy) {
         uint64_t at = m_layout.fatOffset + copy * m_layout.fatBytes + w.start + w.dirtyLo;
-        if (!WriteExact(m_source, at, w.bytes.data() + w.dirtyLo, w.dirtyHi - w.dirtyLo))
+        if (!WriteExact(m_source, at, w.bytes.data() + w.dirtyLo, w.dirtyHi - w.dirtyLo)) {
             return FileError::DeviceIo;
+        }
     }
     w.dirtyLo = SIZE_MAX;
     w.dirtyHi = 0;
@@ -130,10 +132,11 @@ class SeenClusters {
 };
 
 void Append(Chain& chain, uint32_t c) {
-    if (!chain.runs.empty() && chain.runs.back().first + chain.runs.back().count == c)
+    if (!chain.runs.empty() && chain.runs.back().first + chain.runs.back().count == c) {
         ++chain.runs.back().count;
-    else
+    } else {
         chain.runs.push_back({c, 1});
+    }
     ++chain.clusters;
 }
 

@@ -35,8 +35,9 @@ Result<DirListing, FileError> FatVolume::ReadDirectory(DirRef dir) {
 std::optional<size_t> FatVolume::Lookup(const DirListing& listing, const std::string& name) {
     for (size_t i = 0; i < listing.items.size(); ++i) {
         const DirItem& it = listing.items[i];
-        if (it.safe && !it.dot && (SameName(it.name, name) || SameName(it.shortName, name)))
+        if (it.safe && !it.dot && (SameName(it.name, name) || SameName(it.shortName, name))) {
             return i;
+        }
     }
     return std::nullopt;
 }
@@ -49,8 +50,9 @@ Result<DirRef, FileError> FatVolume::OpenFolder(const std::vector<std::string>& 
         auto at = Lookup(*listing, name);
         if (!at || !listing->items[*at].isDirectory()) return FileError::NotFound;
         DirRef next = FolderOf(listing->items[*at]);
-        if (std::find(ancestors.begin(), ancestors.end(), next) != ancestors.end())
+        if (std::find(ancestors.begin(), ancestors.end(), next) != ancestors.end()) {
             return FileError::Damaged;
+        }
         ancestors.push_back(next);
     }
     return ancestors.back();

@@ -25,8 +25,9 @@ void AdjustNextFree(FsInfo& info, const Layout& layout, uint32_t lowestFreed, ui
         return;
     }
     if (next != kFsInfoUnknown && lowestFreed != 0 &&
-        (lowestFreed < next || !layout.IsCluster(next)))
+        (lowestFreed < next || !layout.IsCluster(next))) {
         Store32(info.nextFree, lowestFreed);
+    }
 }
 
 }  // namespace
@@ -40,8 +41,9 @@ Result<bool, FileError> AdjustFsInfo(FatVolume& volume, int64_t freeDelta, uint3
     if (!Signed(info)) return true;
     AdjustCount(info, freeDelta, l.clusterCount);
     AdjustNextFree(info, l, lowestFreed, nextFreeAfterTaking);
-    if (!WriteExact(volume.source(), l.fsInfoOffset, &info, sizeof info))
+    if (!WriteExact(volume.source(), l.fsInfoOffset, &info, sizeof info)) {
         return FileError::DeviceIo;
+    }
     return true;
 }
 

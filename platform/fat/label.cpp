@@ -46,8 +46,9 @@ Result<bool, FileError> WriteRootEntry(FatVolume& volume, const std::optional<Ra
         return WriteEntry(volume, at, LabelEntry(*label));
     }
     if (!label) return true;
-    if (root->freeSlot)
+    if (root->freeSlot) {
         return WriteEntry(volume, root->image.SlotOffset(*root->freeSlot), LabelEntry(*label));
+    }
     auto grown = GrowRoot(volume, root->image);
     if (!grown) return grown.error();
     return WriteEntry(volume, *grown, LabelEntry(*label));
@@ -62,11 +63,14 @@ Result<bool, FileError> WriteBootLabel(FatVolume& volume, const RawName& name) {
     BootSector backup;
     bool mirror = l.backupBootOffset != 0 &&
                   ReadExact(volume.source(), l.backupBootOffset, &backup, sizeof backup) &&
+                  // The sectors' bytes as read, not their fields.
+                  // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
                   std::memcmp(&boot, &backup, sizeof boot) == 0;
     std::memcpy(TailOf(boot, l.type).volumeLabel, name.data(), name.size());
     if (!WriteExact(volume.source(), 0, &boot, sizeof boot)) return FileError::DeviceIo;
-    if (mirror && !WriteExact(volume.source(), l.backupBootOffset, &boot, sizeof boot))
+    if (mirror && !WriteExact(volume.source(), l.backupBootOffset, &boot, sizeof boot)) {
         return FileError::DeviceIo;
+    }
     return true;
 }
 

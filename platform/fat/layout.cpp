@@ -62,8 +62,9 @@ void FillFat32(Layout& l, const BootSector& b) {
     l.rootCluster = Load32(x.rootCluster) & 0x0FFFFFFF;
     l.fsInfoOffset = ReservedSectorOffset(Load16(x.fsInfoSector), b, l.bytesPerSector);
     uint32_t backup = Load16(x.backupBootSector);
-    if (backup != Load16(x.fsInfoSector))
+    if (backup != Load16(x.fsInfoSector)) {
         l.backupBootOffset = ReservedSectorOffset(backup, b, l.bytesPerSector);
+    }
     l.hasBootLabel = x.tail.bootSignature == kExtendedBootSignature;
 }
 
@@ -96,8 +97,9 @@ Result<Layout, FileError> ParseBootSector(const BootSector& b) {
     l.rootBytes = rootEntries * kDirEntrySize;
     l.dataOffset = dataSector * l.bytesPerSector;
     // A FAT too short for its clusters: the clusters it cannot describe do not exist.
-    if (FatBytesNeeded(l.type, clusters) > l.fatBytes)
+    if (FatBytesNeeded(l.type, clusters) > l.fatBytes) {
         clusters = ClustersFitting(l.type, l.fatBytes);
+    }
     if (clusters == 0 || clusters > 0x0FFFFFF5) return FileError::NotFat;
     l.clusterCount = static_cast<uint32_t>(clusters);
     if (l.type == FatType::Fat32) {

@@ -4,7 +4,9 @@ namespace platform::fat {
 namespace {
 
 void PutUnits(std::u16string& units, size_t at, const uint8_t* p, int count) {
-    for (int i = 0; i < count; ++i) units[at + i] = static_cast<char16_t>(Load16(p + 2 * i));
+    for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
+        units[at + i] = static_cast<char16_t>(Load16(p + 2 * i));
+    }
 }
 
 void AppendUtf8(std::string& out, uint32_t cp) {

@@ -19,8 +19,9 @@ Result<uint32_t, FileError> LastRootCluster(FatVolume& volume) {
 Result<bool, FileError> ZeroCluster(FatVolume& volume, uint32_t cluster) {
     std::vector<uint8_t> zeros(volume.layout().clusterBytes, 0);
     if (!WriteExact(volume.source(), volume.layout().ClusterOffset(cluster), zeros.data(),
-                    zeros.size()))
+                    zeros.size())) {
         return FileError::DeviceIo;
+    }
     return true;
 }
 
@@ -28,8 +29,9 @@ Result<bool, FileError> ZeroCluster(FatVolume& volume, uint32_t cluster) {
 
 Result<uint64_t, FileError> GrowRoot(FatVolume& volume, const DirImage& root) {
     const Layout& l = volume.layout();
-    if (l.type != FatType::Fat32 || root.bytes.size() + l.clusterBytes > kMaxDirectoryBytes)
+    if (l.type != FatType::Fat32 || root.bytes.size() + l.clusterBytes > kMaxDirectoryBytes) {
         return FileError::VolumeFull;
+    }
     auto last = LastRootCluster(volume);
     if (!last) return last.error();
     auto fresh = volume.fat().FindFree(*last + 1);

@@ -75,8 +75,9 @@ class HeadlessProgram {
 
 TEST(HeadlessProgram, PrintsItsStartUpBalloonAndExitsThroughTheExitCommand) {
     const char* binary = std::getenv("ZLV_TEST_BIN");
-    if (binary == nullptr || !std::filesystem::exists(binary))
+    if (binary == nullptr || !std::filesystem::exists(binary)) {
         GTEST_SKIP() << "ZLV_TEST_BIN is not set";
+    }
     if (!testsupport::HaveCommand("mkfs.fat")) GTEST_SKIP() << "mkfs.fat is not installed";
     testsupport::TempDir dir;
     testsupport::MakeFatImage(dir / "card.img", 2048, 12, 0x12345678, "CARD");

@@ -29,8 +29,9 @@ TEST_F(MainWindow, DriveListHasOneRowPerLetterInLetterOrder) {
             const std::string label = {'-', static_cast<char>('A' + i), '-'};
             EXPECT_EQ(w.m_driveList.GetItemText(i, 0), label);
             EXPECT_EQ(w.m_driveList.GetItemData(i), static_cast<DWORD_PTR>(i));
-            for (int c = 1; c < kDriveColumnCount; ++c)
+            for (int c = 1; c < kDriveColumnCount; ++c) {
                 EXPECT_EQ(w.m_driveList.GetItemText(i, c), "");
+            }
             EXPECT_NE(w.m_slots[i], nullptr);
         }
         EXPECT_EQ(w.m_driveList.GetExtendedStyle(), LVS_EX_FULLROWSELECT | LVS_EX_CHECKBOXES);

@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <string>
 
+#include "backup/filebackup_run.h"
 #include "framework/oledatetime.h"
+#include "platform/drivefiles.h"
 #include "platform/hostfs.h"
 #include "tests/backup/filebackup_volume.h"
 #include "tests/backup/filebackup_window.h"
@@ -215,6 +217,34 @@ TEST(FileBackupMove, FilesAddedOrChangedAfterTheirCopyStayOnTheVolume) {
     EXPECT_EQ(ListFiles(CopyFolder(card.dir / "root")),
               (std::vector<std::string>{"A.TXT", "B.TXT"}));
     EXPECT_EQ(FsckProblems(card.image), "");
+}
+
+// A move remembers a bounded number of copies: a file copied beyond the
+// limit is still copied, but it is not deleted.
+TEST(FileBackupMove, FilesBeyondTheRecordLimitStayOnTheVolume) {
+    Card card(12, 1440, {{"A.TXT", 100, ""}, {"B.TXT", 200, ""}, {"C.TXT", 300, ""}});
+    const std::string dst = card.dir / "copy/";
+    fs::create_directories(dst);
+    FileBackupRun run('E', dst, true, 2);
+    run.BeginCopy();
+    std::vector<std::pair<std::string, platform::FindData>> files;
+    platform::FindData entry;
+    platform::SearchHandle search = run.FindFirst("E:\\*", entry);
+    for (bool more = bool(search); more; more = platform::FindNextFileA(search, entry)) {
+        const std::string path = "E:\\" + entry.name;
+        run.Copy(search, path, entry, dst + entry.name);
+        files.emplace_back(path, entry);
+    }
+    platform::FindClose(search);
+    run.EndCopy();
+    ASSERT_EQ(files.size(), 3u);
+    EXPECT_EQ(DiffTrees(card.expected, dst), "");
+
+    run.BeginDelete();
+    EXPECT_TRUE(run.MayDelete(files[0].first, files[0].second));
+    EXPECT_TRUE(run.MayDelete(files[1].first, files[1].second));
+    EXPECT_FALSE(run.MayDelete(files[2].first, files[2].second)) << files[2].first;
+    run.EndDelete();
 }
 
 }  // namespace

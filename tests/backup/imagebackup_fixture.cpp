@@ -29,8 +29,9 @@ void MarkRow(CMonitorDlg& window, int index) {
 Outcome Observe(CMonitorDlg& window, int index, int result) {
     Outcome o;
     o.result = result;
-    for (int cell = 0; cell <= 8; ++cell)
+    for (int cell = 0; cell <= 8; ++cell) {
         o.cells[cell] = window.m_driveList.GetItemText(index, cell);
+    }
     o.status = window.m_statusText.GetWindowText();
     o.position = window.m_progress.GetPos();
     window.m_progress.GetRange(o.rangeLow, o.rangeHigh);

@@ -41,10 +41,11 @@ class DriveSlotMedia : public testing::Test {
         ASSERT_EQ(testsupport::MtoolsLabel(dir / name), utf8);
     }
     void Insert(const std::string& name) {
-        if (name.empty())
+        if (name.empty()) {
             fs::remove(dir / "drives/E:");
-        else
+        } else {
             testsupport::LinkDrive(dir.path(), 'E', dir / name);
+        }
     }
     testsupport::TempDir dir;
     testsupport::ScopedChdir here{dir.path()};

@@ -45,8 +45,9 @@ class VolumeDevice : public testing::Test {
 };
 
 TEST_F(VolumeDevice, FailedOpenGivesAnEmptyHandle) {
-    for (int index : {-1, 26, kDriveE})
+    for (int index : {-1, 26, kDriveE}) {
         EXPECT_FALSE(OpenVolumeDevice(index, VolumeMode::Read)) << index;
+    }
     VolumeHandle none;
     DISK_GEOMETRY g{};
     EXPECT_EQ(GetDiskGeometry(none, &g), FALSE);

@@ -37,8 +37,9 @@ class LoopDevice {
 using KernelEvent = ProgramTest;
 
 TEST_F(KernelEvent, LoopDeviceAttachedAfterStartUpIsBackedUp) {
-    if (const std::string why = testsupport::LoopUnavailableReason(); !why.empty())
+    if (const std::string why = testsupport::LoopUnavailableReason(); !why.empty()) {
         GTEST_SKIP() << why;
+    }
     LoopDevice loop;
     if (loop.path().empty()) GTEST_SKIP() << "no free loop device";
     Settings({{"DRV-04", "1"}});

@@ -19,8 +19,9 @@ class MainWindowScan : public MainWindowTest {
     void SetUp() override {
         MainWindowTest::SetUp();
         if (IsSkipped()) return;
-        for (char letter : {'E', 'F'})
+        for (char letter : {'E', 'F'}) {
             testsupport::LinkDrive(dir.path(), letter, dir / (std::string(1, letter) + ".target"));
+        }
     }
     void Prepare(CMonitorDlg& w, int32_t doImage, int32_t doFile) {
         MainWindowTest::Prepare(w, doImage, doFile);
@@ -56,10 +57,12 @@ TEST_F(MainWindowScan, RefreshRewritesPresentRowsAndEmptiesAbsentOnes) {
         EXPECT_EQ(w.m_driveList.GetItemText(E, 1), "FAT");
         EXPECT_EQ(w.m_driveList.GetItemText(E, 2), "1A2B-003C");
         EXPECT_EQ(w.m_driveList.GetItemText(E, 8), "CARD");
-        for (int column = 3; column <= 7; ++column)
+        for (int column = 3; column <= 7; ++column) {
             EXPECT_EQ(w.m_driveList.GetItemText(E, column), "old") << "column " << column;
-        for (int column = 1; column <= 8; ++column)
+        }
+        for (int column = 1; column <= 8; ++column) {
             EXPECT_EQ(w.m_driveList.GetItemText(F, column), "") << "column " << column;
+        }
         EXPECT_EQ(w.m_driveList.GetItemText(F, 0), "-F-");
         EXPECT_TRUE(w.m_exitButton.IsWindowEnabled());
         EXPECT_TRUE(w.m_refreshButton.IsWindowEnabled());
@@ -127,8 +130,9 @@ TEST_F(MainWindowScan, SlotNotMadeYetIsLeftAlone) {
         w.m_driveList.SetCheck(E, TRUE);
         FillRow(w, E, "kept");
         w.RunAutoBackup();
-        for (int column = 1; column <= 8; ++column)
+        for (int column = 1; column <= 8; ++column) {
             EXPECT_EQ(w.m_driveList.GetItemText(E, column), "kept") << "column " << column;
+        }
     });
     EXPECT_TRUE(hooks.responder.seen.empty());
 }

@@ -3,8 +3,9 @@
 namespace e2etest {
 
 void MainWindowTest::SetUp() {
-    if (!testsupport::HaveCommand("mkfs.fat") || !testsupport::HaveCommand("mcopy"))
+    if (!testsupport::HaveCommand("mkfs.fat") || !testsupport::HaveCommand("mcopy")) {
         GTEST_SKIP() << "mkfs.fat and mtools are needed";
+    }
 }
 
 void MainWindowTest::Prepare(CMonitorDlg& w, int32_t doImage, int32_t doFile) {

@@ -23,16 +23,18 @@ std::vector<uint8_t> Bytes(size_t n) {
 
 uint64_t HashInPieces(const std::vector<uint8_t>& data, size_t piece) {
     ContentHash h;
-    for (size_t at = 0; at < data.size(); at += piece)
+    for (size_t at = 0; at < data.size(); at += piece) {
         h.Update(data.data() + at, std::min(piece, data.size() - at));
+    }
     return h.Final();
 }
 
 TEST(ContentHash, SameHoweverTheStreamIsCut) {
     const std::vector<uint8_t> data = Bytes(3 * 4096 + 77);
     const uint64_t whole = HashInPieces(data, data.size());
-    for (size_t piece : {1, 7, 31, 32, 63, 64, 65, 4096, 5000})
+    for (size_t piece : {1, 7, 31, 32, 63, 64, 65, 4096, 5000}) {
         EXPECT_EQ(HashInPieces(data, piece), whole) << "piece " << piece;
+    }
 }
 
 // The faults a copy can make: a flipped bit, clusters swapped, a zeroed or cut tail.
@@ -45,8 +47,9 @@ TEST(ContentHash, ChangesWithTheContent) {
     std::memset(changed[2].data() + 7 * 4096, 0, 4096);
     changed[3].pop_back();
     changed[4].push_back(0);
-    for (size_t i = 0; i < changed.size(); ++i)
+    for (size_t i = 0; i < changed.size(); ++i) {
         EXPECT_NE(HashInPieces(changed[i], changed[i].size()), original) << "case " << i;
+    }
     // Zeros and nothing at all must differ too (a stuck reader returns zeros).
     EXPECT_NE(HashInPieces(std::vector<uint8_t>(64), 64), HashInPieces(std::vector<uint8_t>(), 1));
 }

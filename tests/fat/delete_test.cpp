@@ -38,8 +38,9 @@ TEST_P(DeleteTest, RemovesNamesAndFreesChains) {
                            "Fourth long name, with comma.dat",
                            "fifth.txt",
                            "SHORT.TXT"};
-    for (size_t i = 0; i < std::size(names); ++i)
+    for (size_t i = 0; i < std::size(names); ++i) {
         d.Put(Filler(cluster * (i + 1) + 7), std::string("::/FOLDER/") + names[i]);
+    }
     d.Put(Filler(3 * cluster), "::/FRAG_A.BIN");
     d.Put(Filler(cluster), "::/KEEP.BIN");
     ASSERT_EQ(d.Mtools("mdel ::/FRAG_A.BIN").status, 0);

@@ -28,8 +28,9 @@ namespace {
 
 uint32_t Le(const std::string& bytes, uint64_t at, int width) {
     uint32_t v = 0;
-    for (int i = 0; i < width; ++i)
+    for (int i = 0; i < width; ++i) {
         v |= static_cast<uint32_t>(static_cast<uint8_t>(bytes.at(at + i))) << (8 * i);
+    }
     return v;
 }
 
@@ -136,8 +137,9 @@ bool FatDrive::FsckClean(std::string* output) const {
 std::pair<uint64_t, uint64_t> FatDrive::FsckClusters() const {
     auto r = Run("fsck.fat -n " + Quote(m_image));
     std::smatch m;
-    if (!std::regex_search(r.output, m, std::regex("([0-9]+)/([0-9]+) clusters")))
+    if (!std::regex_search(r.output, m, std::regex("([0-9]+)/([0-9]+) clusters"))) {
         throw std::runtime_error("fsck.fat said: " + r.output);
+    }
     return {std::stoull(m[1]), std::stoull(m[2])};
 }
 

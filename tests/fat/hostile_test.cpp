@@ -150,8 +150,9 @@ TEST_P(HostileTest, WalkEndsAndNothingEscapes) {
         ExpectOnlySafeNames(walk);
         c.expect(walk);
         std::set<std::string> top;
-        for (const auto& e : fs::directory_iterator(d.Temp("")))
+        for (const auto& e : fs::directory_iterator(d.Temp(""))) {
             top.insert(e.path().filename().string());
+        }
         EXPECT_EQ(top, (std::set<std::string>{"drives", "host", "out", "volume.img"}));
     }
 }

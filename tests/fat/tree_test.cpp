@@ -48,8 +48,9 @@ std::vector<platform::FindData> List(const std::string& pattern) {
     platform::FindData d;
     platform::SearchHandle s = platform::FindFirstFileA(pattern, d);
     if (!s) return out;
-    do out.push_back(d);
-    while (platform::FindNextFileA(s, d));
+    do {
+        out.push_back(d);
+    } while (platform::FindNextFileA(s, d));
     platform::FindClose(s);
     return out;
 }

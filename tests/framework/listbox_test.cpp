@@ -92,8 +92,9 @@ TEST(ListBox, UnsortedAppendsAndInsertsWhereAsked) {
 
 TEST(ListBox, ExtendedSelectionHoldsSeveralEntries) {
     WithBoxes([](CListBox& sorted, CListBox&) {
-        for (const char* s : {"0001-0001", "0002-0002", "0003-0003", "0004-0004"})
+        for (const char* s : {"0001-0001", "0002-0002", "0003-0003", "0004-0004"}) {
             sorted.AddString(s);
+        }
         sorted.SetSel(0);
         sorted.SetSel(2);
         EXPECT_EQ(sorted.GetSelCount(), 2);

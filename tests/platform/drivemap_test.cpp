@@ -33,8 +33,9 @@ TEST_F(DriveMap, EntriesThatHoldNoVolumeFailQuietly) {
     EXPECT_EQ(platform::ResolveDrive('E').error(), DeviceError::NoMedium);
     fs::create_directories(drives + "/F:");
     EXPECT_EQ(platform::ResolveDrive('F').error(), DeviceError::Invalid);
-    for (char bad : {'1', '@', '[', '\0'})
+    for (char bad : {'1', '@', '[', '\0'}) {
         EXPECT_EQ(platform::ResolveDrive(bad).error(), DeviceError::Invalid) << int(bad);
+    }
 }
 
 TEST_F(DriveMap, LetterCaseIsIgnoredAndImagesMayStandInTheMap) {

@@ -45,9 +45,10 @@ void Fat32LabelBeyondFirstCluster(const testsupport::TempDir& dir, const std::st
                " 40960 >/dev/null");
     testsupport::WriteFile(dir / "f", "x");
     std::string copies;
-    for (int i = 0; i < 40; ++i)
+    for (int i = 0; i < 40; ++i) {
         copies +=
             " && mcopy -i " + Quote(img) + " " + Quote(dir / "f") + " ::F" + std::to_string(i);
+    }
     RunChecked("true" + copies);
     RunChecked("mlabel -i " + Quote(img) + " ::LATER");
     ASSERT_EQ(testsupport::Run("fatlabel " + Quote(img)).output, "LATER\n");

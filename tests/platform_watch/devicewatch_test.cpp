@@ -130,8 +130,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A loop device that gets an image, then loses it: the kernel's events only.
 TEST(BlockDeviceEvents, LoopAttachIsArrivalAndDetachIsRemoval) {
-    if (const std::string why = testsupport::LoopUnavailableReason(); !why.empty())
+    if (const std::string why = testsupport::LoopUnavailableReason(); !why.empty()) {
         GTEST_SKIP() << why;
+    }
     testsupport::TempDir dir;
     testsupport::MakeFatImage(dir / "card.img", 1440, 12, 0x12345678, "CARD");
     std::unique_ptr<platform::DeviceWatch> watch =

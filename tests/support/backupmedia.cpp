@@ -60,8 +60,9 @@ std::vector<std::string> ImagesOf(const std::string& root, const Card& card) {
     std::vector<std::string> found;
     const fs::path base = fs::path(root) / card.label / SerialFolder(card.serial);
     std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(base, ec))
+    for (const auto& entry : fs::directory_iterator(base, ec)) {
         if (entry.path().extension() == ".ZVK") found.push_back(entry.path().string());
+    }
     return Sorted(found);
 }
 

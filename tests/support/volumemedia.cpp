@@ -26,8 +26,9 @@ void PatchLabelEntry(const std::string& image, const std::string& placeholder,
     // The directory entry carries the volume-label attribute right after the
     // name; the boot sector's copy is followed by the file-system type.
     size_t at = bytes.find(placeholder + "\x08");
-    if (at == std::string::npos || placeholder.size() != 11)
+    if (at == std::string::npos || placeholder.size() != 11) {
         throw std::runtime_error("no label entry " + placeholder + " in " + image);
+    }
     std::string padded = rawLabel;
     padded.resize(11, ' ');
     bytes.replace(at, 11, padded);

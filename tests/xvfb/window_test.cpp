@@ -19,10 +19,12 @@ using e2etest::Card;
 class RealWindow : public ::testing::Test {
   protected:
     void SetUp() override {
-        for (const char* tool : {"Xvfb", "xdotool", "mkfs.fat", "mcopy"})
+        for (const char* tool : {"Xvfb", "xdotool", "mkfs.fat", "mcopy"}) {
             if (!testsupport::HaveCommand(tool)) GTEST_SKIP() << tool << " is needed";
-        if (std::getenv("ZLV_TEST_BIN") == nullptr)
+        }
+        if (std::getenv("ZLV_TEST_BIN") == nullptr) {
             GTEST_SKIP() << "ZLV_TEST_BIN does not name the program";
+        }
         server = std::make_unique<XServer>();
         if (server->Display().empty()) GTEST_SKIP() << "Xvfb did not start";
         program = std::make_unique<WindowedProgram>(*server, dir.path());
@@ -109,8 +111,9 @@ TEST_F(RealWindow, EscapeIsIgnoredWhileARunGoesOn) {
     const Card card = e2etest::MakeCard(dir / "card.img", 0x00003333, "MANY");
     const std::string files = dir / "files";
     std::filesystem::create_directories(files);
-    for (int i = 0; i < 3000; ++i)
+    for (int i = 0; i < 3000; ++i) {
         testsupport::WriteFile(files + "/F" + std::to_string(i) + ".TXT", std::to_string(i));
+    }
     testsupport::MmdInto(card.image, "::/MANY");
     ASSERT_EQ(testsupport::Run("mcopy -i " + testsupport::Quote(card.image) + " " +
                                testsupport::Quote(files) + "/* ::/MANY/")
