@@ -190,7 +190,7 @@ struct Backup {
 
 // A run folder with drive E: on `image` (a fresh copy of it for a move).
 std::string PrepareRun(const std::string& name, const std::string& image, bool fresh) {
-    const std::string run = kCache + "/" + name;
+    std::string run = kCache + "/" + name;
     fs::remove_all(run);
     fs::create_directories(run + "/drives");
     std::string drive = image;

@@ -55,7 +55,6 @@ int WritePrivateProfileStringA(const char* section, const char* key, const char*
     // A read-only settings file stays as it is, also for root.
     if (status == ProfileFileStatus::Ok && (mode & kWriteBits) == 0) return 0;
     const std::string updated = WithProfileValue(content, section, key, value);
-    if (status == ProfileFileStatus::Ok && updated == content) return 1;
     const int existingMode = status == ProfileFileStatus::Ok ? static_cast<int>(mode) : -1;
     return ReplaceProfileFile(path, updated, existingMode) ? 1 : 0;
 }

@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -19,7 +20,7 @@ using testsupport::TempDir;
 constexpr int kE = 4, kF = 5, kG = 6;
 
 struct Row {
-    std::string cells[9];
+    std::array<std::string, 9> cells;
 };
 
 Row ReadRow(const CMonitorDlg& w, int index) {

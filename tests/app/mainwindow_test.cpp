@@ -63,6 +63,7 @@ TEST_F(MainWindow, ColumnsAreSizedFromTheListsAverageCharacterWidth) {
 TEST(DriveColumns, WidthsForAnAverageWidthOfEight) {
     const std::vector<int> expected = {56, 72, 104, 72, 56, 48, 48, 56, 248};
     std::vector<int> widths;
+    widths.reserve(kDriveColumnCount);
     for (int c = 0; c < kDriveColumnCount; ++c) widths.push_back(DriveColumnWidth(c, 8));
     EXPECT_EQ(widths, expected);
     EXPECT_EQ(DriveColumnWidth(9, 8), 0);

@@ -50,7 +50,7 @@ struct Card {
     }
     // What is left on the volume, extracted by mtools.
     std::string After() {
-        const std::string out = dir / "after";
+        std::string out = dir / "after";
         fs::remove_all(out);
         Extract(image, out);
         return out;
@@ -82,14 +82,14 @@ TEST(FileBackupMove, MoveEmptiesFoldersKeepsReadOnlyFilesAndTheVolumeChecksClean
 void ExpectNothingLost(Card& card, const std::string& copy) {
     const std::string after = card.After();
     for (const auto& rel : ListFiles(card.expected)) {
-        const bool kept = fs::exists(after + "/" + rel);
-        const bool copied =
-            fs::exists(copy + "/" + rel) && testsupport::ReadFile(copy + "/" + rel) ==
-                                                testsupport::ReadFile(card.expected + "/" + rel);
+        const bool kept = fs::exists(fs::path(after) / rel);
+        const bool copied = fs::exists(fs::path(copy) / rel) &&
+                            testsupport::ReadFile(fs::path(copy) / rel) ==
+                                testsupport::ReadFile(fs::path(card.expected) / rel);
         EXPECT_TRUE(kept || copied) << rel << " was deleted without a good copy";
         if (kept) {
-            EXPECT_EQ(testsupport::ReadFile(after + "/" + rel),
-                      testsupport::ReadFile(card.expected + "/" + rel));
+            EXPECT_EQ(testsupport::ReadFile(fs::path(after) / rel),
+                      testsupport::ReadFile(fs::path(card.expected) / rel));
         }
     }
     EXPECT_EQ(FsckProblems(card.image), "");
@@ -166,7 +166,7 @@ TEST(FileBackupMove, FilesThatDidNotFitOnAFullDestinationStayOnTheVolume) {
     if (!testsupport::IsRoot()) GTEST_SKIP() << "mounting a small tmpfs needs root";
     std::vector<Entry> entries = {{"DCIM", kFolder, ""}};
     for (int k = 0; k < 8; ++k) {
-        entries.push_back({"DCIM/IMG_000" + std::to_string(k) + ".JPG", 300 * 1024, ""});
+        entries.push_back({"DCIM/IMG_000" + std::to_string(k) + ".JPG", int64_t{300} * 1024, ""});
     }
     Card card(16, 16384, entries);
     SmallDisk disk(card.dir / "small", "1m");

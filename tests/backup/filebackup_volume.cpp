@@ -121,7 +121,7 @@ std::map<std::string, int64_t> FileTimes(const std::string& dir) {
     std::map<std::string, int64_t> out;
     for (const auto& rel : ListFiles(dir)) {
         struct stat st {};
-        if (stat((dir + "/" + rel).c_str(), &st) == 0) out[rel] = st.st_mtime;
+        if (stat((fs::path(dir) / rel).c_str(), &st) == 0) out[rel] = st.st_mtime;
     }
     return out;
 }

@@ -149,8 +149,8 @@ TEST_P(ImageBackupFailure, FailsWithoutLeavingAnImage) {
     for (const std::string& name : FilesIn(folder)) left.insert(name);
     EXPECT_EQ(left, scene.keptFiles) << "no new image, no temporary file";
     for (const std::string& name : scene.keptFiles) {
-        EXPECT_EQ(testsupport::ReadFile(folder + "/" + name), "old image");
-        EXPECT_TRUE(IsReadOnlyFile(folder + "/" + name));
+        EXPECT_EQ(testsupport::ReadFile(fs::path(folder) / name), "old image");
+        EXPECT_TRUE(IsReadOnlyFile(fs::path(folder) / name));
     }
 
     const std::vector<std::string> boxes = scoped.recorder.Boxes();

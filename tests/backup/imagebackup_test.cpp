@@ -90,7 +90,7 @@ TEST_P(ImageBackupCopy, WritesTheWholeVolumeBehindItsHeader) {
     const ImageHeader h =
         ImageHeader::Decode(reinterpret_cast<const uint8_t*>(head.data()), head.size());
     EXPECT_EQ(h.VolumeBytes(), volumeBytes);
-    EXPECT_EQ(head.substr(0, 12), std::string("ZVL12V1.0.0", 12));
+    EXPECT_EQ(head.substr(0, 12), std::string("ZVL12V1.0.0\0", 12));
 
     EXPECT_EQ(o.cells[1], c.fileSystem);
     EXPECT_EQ(o.cells[2], SerialText(c.serial));
@@ -160,11 +160,11 @@ TEST(ImageBackup, TwoBackupsOfOneVolumeShareTheFolder) {
     EXPECT_NE(files[0], files[1]);
     for (const std::string& name : files) {
         EXPECT_TRUE(std::regex_match(name, kImageName)) << name;
-        EXPECT_TRUE(IsReadOnlyFile(folder + "/" + name));
-        EXPECT_EQ(
-            testsupport::Run("cmp -i 256:0 " + Quote(folder + "/" + name) + " " + Quote(volume))
-                .status,
-            0);
+        const std::string file = fs::path(folder) / name;
+        EXPECT_TRUE(IsReadOnlyFile(file));
+        std::string cmp = "cmp -i 256:0 " + Quote(file);
+        cmp += " " + Quote(volume);
+        EXPECT_EQ(testsupport::Run(cmp).status, 0);
     }
     EXPECT_EQ(FilesIn(dir / "root"), std::vector<std::string>{"[No Name]"});
 }

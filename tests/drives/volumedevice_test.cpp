@@ -85,13 +85,13 @@ TEST_F(VolumeDevice, TrackReadsCopyTheWholeWindow) {
     EXPECT_EQ(done, 0u);
     CloseVolumeDevice(h);
     EXPECT_FALSE(h);
-    testsupport::ExpectSameAsDd(dir, img, 2048 * 512, 65537ull * 512, got);
+    testsupport::ExpectSameAsDd(dir, img, 2048ull * 512, 65537ull * 512, got);
 }
 
 // The serial write's pattern: read the first 4096 bytes, close, write them back.
 TEST_F(VolumeDevice, ReadCloseWriteChangesTheBootSector) {
     std::string img = dir / "card.img";
-    testsupport::MakeFatImage(img, 16 * 1024, 16, 0x11223344, "SERIAL");
+    testsupport::MakeFatImage(img, 16ull * 1024, 16, 0x11223344, "SERIAL");
     testsupport::LinkDrive(dir.path(), 'E', img);
     std::vector<unsigned char> head(4096);
     VolumeHandle reader = OpenVolumeDevice(kDriveE, VolumeMode::Read);

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -44,7 +45,7 @@ TEST(ContentHash, ChangesWithTheContent) {
     std::vector<std::vector<uint8_t>> changed(5, data);
     changed[0][12345] ^= 0x10;
     std::swap_ranges(changed[1].begin(), changed[1].begin() + 4096, changed[1].begin() + 4096);
-    std::memset(changed[2].data() + 7 * 4096, 0, 4096);
+    std::memset(changed[2].data() + ptrdiff_t{7} * 4096, 0, 4096);
     changed[3].pop_back();
     changed[4].push_back(0);
     for (size_t i = 0; i < changed.size(); ++i) {

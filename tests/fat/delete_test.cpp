@@ -41,11 +41,11 @@ TEST_P(DeleteTest, RemovesNamesAndFreesChains) {
     for (size_t i = 0; i < std::size(names); ++i) {
         d.Put(Filler(cluster * (i + 1) + 7), std::string("::/FOLDER/") + names[i]);
     }
-    d.Put(Filler(3 * cluster), "::/FRAG_A.BIN");
+    d.Put(Filler(size_t{3} * cluster), "::/FRAG_A.BIN");
     d.Put(Filler(cluster), "::/KEEP.BIN");
     ASSERT_EQ(d.Mtools("mdel ::/FRAG_A.BIN").status, 0);
     if (d.kind().bits == 32) d.SetFsInfoNextFree(2);
-    d.Put(Filler(7 * cluster), "::/Fragmented File.bin");
+    d.Put(Filler(size_t{7} * cluster), "::/Fragmented File.bin");
     // The folder's files take i + 2 clusters each, the fragmented one 7.
     uint64_t freed = 7;
     for (size_t i = 0; i < std::size(names); ++i) freed += i + 2;
@@ -89,7 +89,7 @@ TEST_P(DeleteTest, RefusesWithoutWriting) {
 // FAT32 entries are 28 bits; the top four belong to others and must survive a delete.
 TEST(DeleteFat32, KeepsTopFourBitsOfEntries) {
     FatDrive d(fattest::Kind(32));
-    d.Put(Filler(3 * d.ClusterBytes()), "::/Z.BIN");
+    d.Put(Filler(size_t{3} * d.ClusterBytes()), "::/Z.BIN");
     uint32_t c = d.FirstCluster(d.ShortEntry("Z       BIN"));
     std::vector<uint32_t> chain{c, c + 1, c + 2};
     for (uint32_t k : chain) d.SetFatEntry(k, 0xA0000000 | d.FatEntry(k));

@@ -15,6 +15,7 @@
 #include <regex>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 #include "platform/drivefiles.h"
 
@@ -245,7 +246,7 @@ struct Watchdog::State {
 
 Watchdog::Watchdog(int seconds, std::string what) : m_state(std::make_unique<State>()) {
     State* s = m_state.get();
-    s->thread = std::thread([s, seconds, what] {
+    s->thread = std::thread([s, seconds, what = std::move(what)] {
         std::unique_lock lock(s->mutex);
         if (!s->done.wait_for(lock, std::chrono::seconds(seconds), [s] { return s->finished; })) {
             std::fprintf(stderr, "watchdog: %s did not finish in %d s\n", what.c_str(), seconds);

@@ -25,7 +25,7 @@ void Populate(FatDrive& d) {
     d.Mkdir("::/D");
     d.Mkdir("::/D/SUB");
     d.Mkdir("::/D/SUB/S2");
-    d.Put(std::string(3 * cluster, 'c'), "::/D/CHAIN.BIN");
+    d.Put(std::string(size_t{3} * cluster, 'c'), "::/D/CHAIN.BIN");
     d.Put("deep\n", "::/D/SUB/S2/DEEP.TXT");
 }
 
@@ -40,7 +40,7 @@ uint32_t ClusterOf(FatDrive& d, const char* name11) {
 void SetLfnUnit(FatDrive& d, int unit, uint16_t value) {
     uint64_t lfn = Entry(d, "XYLONG~1TXT") - 32;
     std::string bytes{static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
-    d.Patch(lfn + 1 + 2 * unit, bytes);
+    d.Patch(lfn + 1 + uint64_t{2} * unit, bytes);
 }
 
 uint32_t MaxCluster(FatDrive& d) {
@@ -167,7 +167,7 @@ TEST_P(HostileTest, SizeBeyondChainGivesShortUnverifiedCopy) {
     ASSERT_TRUE(report.ok());
     EXPECT_FALSE(report->verified);
     EXPECT_EQ(report->bytes, 3u * d.ClusterBytes());
-    EXPECT_EQ(testsupport::ReadFile(copy), std::string(3 * d.ClusterBytes(), 'c'));
+    EXPECT_EQ(testsupport::ReadFile(copy), std::string(size_t{3} * d.ClusterBytes(), 'c'));
 }
 
 // Searching below a folder that is its own ancestor is refused outright.

@@ -93,7 +93,7 @@ class TreeTest : public testing::TestWithParam<FatKind> {
     void MakeFragmentedFile() {
         FatDrive& d = *drive;
         uint32_t cluster = d.ClusterBytes();
-        d.Put(Pattern(3 * cluster, 4), "::/FRAG_A.BIN");
+        d.Put(Pattern(size_t{3} * cluster, 4), "::/FRAG_A.BIN");
         d.Put(Pattern(cluster, 5), "::/FRAG_B.BIN");
         ASSERT_EQ(d.Mtools("mdel ::/FRAG_A.BIN").status, 0);
         // mtools allocates from FAT32's next-free hint; sending it back to the start reuses A's

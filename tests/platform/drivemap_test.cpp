@@ -40,8 +40,9 @@ TEST_F(DriveMap, EntriesThatHoldNoVolumeFailQuietly) {
 
 TEST_F(DriveMap, LetterCaseIsIgnoredAndImagesMayStandInTheMap) {
     fs::create_directories(drives);
-    testsupport::MakeEmptyImage(drives + "/g:", 1024 * 1024);  // the image file itself, lower case
-    testsupport::MakeEmptyImage(dir / "e.img", 2 * 1024 * 1024);
+    testsupport::MakeEmptyImage(drives + "/g:",
+                                1024ull * 1024);  // the image file itself, lower case
+    testsupport::MakeEmptyImage(dir / "e.img", 2ull * 1024 * 1024);
     testsupport::LinkDrive(dir.path(), 'E', dir / "e.img");
     for (char letter : {'E', 'e'}) {
         auto e = platform::ResolveDrive(letter);

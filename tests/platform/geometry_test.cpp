@@ -14,8 +14,8 @@ uint64_t Product(const DISK_GEOMETRY& g) {
 
 // Whether some track of 32 KiB to 1 MiB divides the volume exactly.
 bool HasTrackInRange(uint64_t sectors, uint32_t bytesPerSector) {
-    for (uint64_t s = 1; s * bytesPerSector <= 1024 * 1024 && s <= sectors; ++s) {
-        if (s * bytesPerSector >= 32 * 1024 && sectors % s == 0) return true;
+    for (uint64_t s = 1; s * bytesPerSector <= 1024ull * 1024 && s <= sectors; ++s) {
+        if (s * bytesPerSector >= 32ull * 1024 && sectors % s == 0) return true;
     }
     return false;
 }
@@ -38,7 +38,7 @@ TEST_P(GeometryCovers, EveryWholeSector) {
     ASSERT_GT(g.SectorsPerTrack, 0u);
     uint64_t track = uint64_t{g.SectorsPerTrack} * g.BytesPerSector;
     EXPECT_LE(track, 1024u * 1024u);
-    if (sectors % (255 * 63) == 0) {
+    if (sectors % (255ull * 63) == 0) {
         EXPECT_EQ(g.TracksPerCylinder, 255u);
         EXPECT_EQ(g.SectorsPerTrack, 63u);
     } else if (HasTrackInRange(sectors, c.bytesPerSector)) {
@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, GeometryCovers,
                                          SizeCase{"TwoToThe20Plus1", ((1ull << 20) + 1) * 512, 512},
                                          SizeCase{"TwiceAPrime", 2ull * 1000003 * 512, 512},
                                          SizeCase{"OneSector", 512, 512},
-                                         SizeCase{"FewSectors", 7 * 512, 512},
+                                         SizeCase{"FewSectors", 7ull * 512, 512},
                                          SizeCase{"PartialTail", 10 * 1024 * 1024 + 100, 512},
                                          SizeCase{"Huge", (1ull << 40) + 4096, 4096}),
                          [](const testing::TestParamInfo<SizeCase>& info) {
@@ -70,10 +70,10 @@ TEST(Geometry, FloppySizesGetTheirClassicGeometry) {
         uint32_t heads, sectors;
         MEDIA_TYPE media;
     } floppies[] = {
-        {160 * 1024, 40, 1, 8, F5_160_512},     {180 * 1024, 40, 1, 9, F5_180_512},
-        {320 * 1024, 40, 2, 8, F5_320_512},     {360 * 1024, 40, 2, 9, F5_360_512},
-        {720 * 1024, 80, 2, 9, F3_720_512},     {1200 * 1024, 80, 2, 15, F5_1Pt2_512},
-        {1440 * 1024, 80, 2, 18, F3_1Pt44_512}, {2880 * 1024, 80, 2, 36, F3_2Pt88_512},
+        {160ull * 1024, 40, 1, 8, F5_160_512},     {180ull * 1024, 40, 1, 9, F5_180_512},
+        {320ull * 1024, 40, 2, 8, F5_320_512},     {360ull * 1024, 40, 2, 9, F5_360_512},
+        {720ull * 1024, 80, 2, 9, F3_720_512},     {1200ull * 1024, 80, 2, 15, F5_1Pt2_512},
+        {1440ull * 1024, 80, 2, 18, F3_1Pt44_512}, {2880ull * 1024, 80, 2, 36, F3_2Pt88_512},
     };
     for (const Floppy& f : floppies) {
         SCOPED_TRACE(f.bytes);

@@ -38,7 +38,7 @@ std::string SysfsRemovable(const std::string& loop) {
 
 TEST_F(LoopVolume, BlockDeviceIsQueriedAndHeldExclusively) {
     std::string img = dir / "card.img";
-    testsupport::MakeFatImage(img, 32 * 1024, 16, 0x5EED0001, "LOOPCARD");
+    testsupport::MakeFatImage(img, 32ull * 1024, 16, 0x5EED0001, "LOOPCARD");
     testsupport::LoopDevice loop(img);
     testsupport::LinkDrive(dir.path(), 'E', loop.path());
 
@@ -91,12 +91,12 @@ TEST_F(LoopVolume, PartitionedDeviceUsesItsFirstPartition) {
     auto v = RawVolume::Open('E', VolumeAccess::Read);
     ASSERT_TRUE(v.ok());
     EXPECT_TRUE(testsupport::ReadTracks(*v.value()) ==
-                testsupport::DdRange(img, 2048 * 512, 102400ull * 512));
+                testsupport::DdRange(img, 2048ull * 512, 102400ull * 512));
 }
 
 TEST_F(LoopVolume, MountedVolumeRefusesTheRawDevice) {
     std::string img = dir / "card.img";
-    testsupport::MakeFatImage(img, 16 * 1024, 16, 0x00AA00BB, "MOUNTED");
+    testsupport::MakeFatImage(img, 16ull * 1024, 16, 0x00AA00BB, "MOUNTED");
     testsupport::LoopDevice loop(img);
     testsupport::LinkDrive(dir.path(), 'E', loop.path());
     std::string mnt = dir / "mnt";

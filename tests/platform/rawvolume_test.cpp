@@ -22,7 +22,7 @@ using testsupport::RunChecked;
 namespace {
 
 // An 80 MiB disk of random bytes with two MBR partitions; the first is the window.
-constexpr uint64_t kPartStart = 2048 * 512, kPartBytes = 40960ull * 512;
+constexpr uint64_t kPartStart = 2048ull * 512, kPartBytes = 40960ull * 512;
 
 void MakePartitionedDisk(const testsupport::TempDir&, const std::string& img) {
     RunChecked("head -c 83886080 /dev/urandom > " + Quote(img));
@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
     Images, RawVolumeTracks,
     testing::Values(WindowCase{"Fat16",
                                [](const testsupport::TempDir&, const std::string& img) {
-                                   testsupport::MakeFatImage(img, 16 * 1024, 16, 0x12345678,
+                                   testsupport::MakeFatImage(img, 16ull * 1024, 16, 0x12345678,
                                                              "WHOLE");
                                },
                                0, 16ull * 1024 * 1024, 0},

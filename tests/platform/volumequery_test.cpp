@@ -214,7 +214,7 @@ TEST(VolumeQueryDamaged, ReturnsWithoutHangingOrCrashing) {
         testsupport::TempDir dir;
         testsupport::ScopedChdir here(dir.path());
         std::string img = dir / "medium.img";
-        Fat(img, 40 * 1024, 32, 0x01020304, "DAMAGED");
+        Fat(img, 40ull * 1024, 32, 0x01020304, "DAMAGED");
         c.damage(dir, img);
         testsupport::LinkDrive(dir.path(), 'E', img);
         auto found = platform::QueryVolume('E');

@@ -25,6 +25,7 @@ template <class Drain>
 Codes Collect(const Drain& drain, const std::vector<int>& fds) {
     Codes codes;
     std::vector<pollfd> polls;
+    polls.reserve(fds.size());
     for (int fd : fds) polls.push_back({fd, POLLIN, 0});
     while (poll(polls.data(), polls.size(), 300) > 0) {
         const size_t before = codes.size();

@@ -52,7 +52,7 @@ TEST(CreateFolderChain, CreatesEachLevel) {
         testsupport::ScopedChdir here(dir);
         window.CreateFolderChain(InDir(c.path, dir));
         EXPECT_EQ(Tree(dir), c.tree);
-        for (const std::string& p : c.tree) EXPECT_TRUE(fs::is_directory(dir + "/" + p)) << p;
+        for (const std::string& p : c.tree) EXPECT_TRUE(fs::is_directory(fs::path(dir) / p)) << p;
     }
 }
 

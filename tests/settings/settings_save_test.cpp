@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -150,6 +151,20 @@ TEST(SettingsRoundTrip, NextStartSeesWhatTheExitSaved) {
     const std::vector<std::pair<std::string, uint32_t>> serials = {{"0000-0001", 1},
                                                                    {"C0A8-1234", 0xC0A81234u}};
     EXPECT_EQ(got.serials, serials);
+}
+
+// The exit writes the file even when it changes nothing in it.
+TEST(SettingsRoundTrip, ExitWritesTheFileEvenWhenNothingChanged) {
+    testsupport::TempDir temp;
+    const std::string dir = fs::canonical(temp.path()).string();
+    const std::string ini = dir + "/ZVL12.ini";
+    settingstest::SaveIn(dir, [](CMonitorDlg&) {});
+    const std::string first = testsupport::ReadFile(ini);
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(24);
+    fs::last_write_time(ini, old);
+    settingstest::SaveIn(dir, [](CMonitorDlg&) {});
+    EXPECT_EQ(testsupport::ReadFile(ini), first);
+    EXPECT_GT(fs::last_write_time(ini), old + std::chrono::hours(23));
 }
 
 // Ending the window any other way than by the exit command saves nothing.

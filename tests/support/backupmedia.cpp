@@ -94,7 +94,7 @@ std::string CompareTree(const std::string& card, const std::string& folder,
 
 void WriteSettings(const std::string& folder, const std::map<std::string, std::string>& keys) {
     std::string text = "[ZELVAN]\r\n";
-    for (const auto& [key, value] : keys) text += key + "=" + value + "\r\n";
+    for (const auto& [key, value] : keys) text.append(key).append("=").append(value).append("\r\n");
     testsupport::WriteFile(folder + "/ZVL12.ini", text);
 }
 
