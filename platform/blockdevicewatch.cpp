@@ -31,8 +31,8 @@ std::string KeyOf(udev_device* device) {
 
 }  // namespace
 
-std::unique_ptr<BlockDeviceWatch> BlockDeviceWatch::Open() {
-    std::unique_ptr<BlockDeviceWatch> watch(new BlockDeviceWatch());
+std::unique_ptr<BlockDeviceWatch> BlockDeviceWatch::Open(const std::string& driveMapFolder) {
+    std::unique_ptr<BlockDeviceWatch> watch(new BlockDeviceWatch(driveMapFolder));
     watch->m_udev = udev_new();
     if (watch->m_udev == nullptr) return nullptr;
     watch->m_monitor = udev_monitor_new_from_netlink(watch->m_udev, MonitorSource());
@@ -68,10 +68,22 @@ void BlockDeviceWatch::LearnSizes() {
 }
 
 void BlockDeviceWatch::Drain(std::vector<uint32_t>& codes) {
+    m_mapped.Refresh();
     while (udev_device* device = udev_monitor_receive_device(m_monitor)) {
-        if (Text(udev_device_get_subsystem(device)) == "block") codes.push_back(CodeFor(device));
+        if (Text(udev_device_get_subsystem(device)) == "block") {
+            uint32_t code = CodeFor(device);
+            if (code != DBT_DEVNODES_CHANGED && !IsMapped(device)) code = DBT_DEVNODES_CHANGED;
+            codes.push_back(code);
+        }
         udev_device_unref(device);
     }
+}
+
+bool BlockDeviceWatch::IsMapped(udev_device* device) const {
+    // The parent belongs to the device: not to be unreferenced here.
+    udev_device* disk = udev_device_get_parent_with_subsystem_devtype(device, "block", "disk");
+    return m_mapped.Covers(udev_device_get_devnum(device),
+                           disk != nullptr ? udev_device_get_devnum(disk) : 0);
 }
 
 uint32_t BlockDeviceWatch::CodeFor(udev_device* device) {

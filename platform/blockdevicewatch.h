@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/mappeddevices.h"
+
 struct udev;
 struct udev_device;
 struct udev_monitor;
@@ -13,11 +15,13 @@ struct udev_monitor;
 namespace platform {
 
 // The kernel's block-device events through a libudev monitor: the udev source
-// where udevd runs, else the kernel's own.
+// where udevd runs, else the kernel's own. A medium arrives or goes only on a
+// device that the drive map leads to, as a volume with no drive letter
+// announces nothing; any other device's coming and going is a mere change.
 class BlockDeviceWatch {
   public:
     // Null when no monitor could be made.
-    static std::unique_ptr<BlockDeviceWatch> Open();
+    static std::unique_ptr<BlockDeviceWatch> Open(const std::string& driveMapFolder);
     ~BlockDeviceWatch();
     BlockDeviceWatch(const BlockDeviceWatch&) = delete;
     BlockDeviceWatch& operator=(const BlockDeviceWatch&) = delete;
@@ -27,8 +31,9 @@ class BlockDeviceWatch {
     void Drain(std::vector<uint32_t>& codes);
 
   private:
-    BlockDeviceWatch() = default;
+    explicit BlockDeviceWatch(const std::string& driveMapFolder) : m_mapped(driveMapFolder) {}
     void LearnSizes();
+    bool IsMapped(udev_device* device) const;
     uint32_t CodeFor(udev_device* device);
     uint32_t CodeForChange(udev_device* device, const std::string& key);
 
@@ -37,6 +42,7 @@ class BlockDeviceWatch {
     // Last known size in sectors per device, to tell a medium coming or going
     // (a loop device being attached or detached) from other changes.
     std::map<std::string, uint64_t> m_sizes;
+    MappedDevices m_mapped;
 };
 
 }  // namespace platform

@@ -17,7 +17,7 @@ DeviceWatch::~DeviceWatch() = default;
 std::unique_ptr<DeviceWatch> DeviceWatch::Start(const std::string& driveMapFolder) {
     std::unique_ptr<DeviceWatch> watch(new DeviceWatch());
     watch->m_state->map = DriveMapWatch::Open(driveMapFolder);
-    watch->m_state->block = BlockDeviceWatch::Open();
+    watch->m_state->block = BlockDeviceWatch::Open(driveMapFolder);
     if (!watch->m_state->map && !watch->m_state->block) return nullptr;
     return watch;
 }

@@ -15,7 +15,8 @@ enum : uint32_t {
 };
 
 // Watches the drive map folder (inotify) and the kernel's block devices
-// (libudev) and turns what it sees into device-change event codes.
+// (libudev) and turns what it sees into device-change event codes: a block
+// device's medium arrives or goes only where the drive map leads.
 class DeviceWatch {
   public:
     static std::unique_ptr<DeviceWatch> Start(const std::string& driveMapFolder);

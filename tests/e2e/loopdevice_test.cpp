@@ -8,39 +8,13 @@
 namespace e2etest {
 namespace {
 
-// A free loop device, detached again at the end.
-class LoopDevice {
-  public:
-    LoopDevice() {
-        const testsupport::CommandResult r = testsupport::Run("losetup -f");
-        if (r.status == 0) m_path = r.output.substr(0, r.output.find('\n'));
-    }
-    ~LoopDevice() {
-        if (m_attached) testsupport::Run("losetup -d " + testsupport::Quote(m_path));
-    }
-    LoopDevice(const LoopDevice&) = delete;
-    LoopDevice& operator=(const LoopDevice&) = delete;
-
-    const std::string& path() const { return m_path; }
-    bool Attach(const std::string& image) {
-        m_attached = testsupport::Run("losetup " + testsupport::Quote(m_path) + " " +
-                                      testsupport::Quote(image))
-                         .status == 0;
-        return m_attached;
-    }
-
-  private:
-    std::string m_path;
-    bool m_attached = false;
-};
-
 using KernelEvent = ProgramTest;
 
 TEST_F(KernelEvent, LoopDeviceAttachedAfterStartUpIsBackedUp) {
     if (const std::string why = testsupport::LoopUnavailableReason(); !why.empty()) {
         GTEST_SKIP() << why;
     }
-    LoopDevice loop;
+    testsupport::FreeLoopDevice loop;
     if (loop.path().empty()) GTEST_SKIP() << "no free loop device";
     Settings({{"DRV-04", "1"}});
     const Card card = MakeCard(dir / "card.img", 0x10090001, "LOOPCARD");

@@ -129,29 +129,45 @@ INSTANTIATE_TEST_SUITE_P(
                 {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A loop device that gets an image, then loses it: the kernel's events only.
-TEST(BlockDeviceEvents, LoopAttachIsArrivalAndDetachIsRemoval) {
+bool Has(const Codes& codes, uint32_t code) {
+    return std::find(codes.begin(), codes.end(), code) != codes.end();
+}
+
+// A loop device of the drive map that gets an image, then loses it: the
+// kernel's events only. Another loop device coming and going beside it is no
+// arrival or removal, nor is any other test's.
+TEST(BlockDeviceEvents, OnlyTheDriveMapsDevicesArriveAndGo) {
     if (const std::string why = testsupport::LoopUnavailableReason(); !why.empty()) {
         GTEST_SKIP() << why;
     }
     testsupport::TempDir dir;
     testsupport::MakeFatImage(dir / "card.img", 1440, 12, 0x12345678, "CARD");
-    std::unique_ptr<platform::DeviceWatch> watch =
-        platform::DeviceWatch::Start(dir / "no-such-folder/drives");
+    testsupport::MakeFatImage(dir / "other.img", 1440, 12, 0x12345679, "OTHER");
+    testsupport::FreeLoopDevice mapped;
+    if (mapped.path().empty()) GTEST_SKIP() << "no free loop device";
+    MapFolder(dir.path());
+    fs::create_symlink(mapped.path(), dir / "drives/E:");
+    std::unique_ptr<platform::DeviceWatch> watch = platform::DeviceWatch::Start(dir / "drives");
     ASSERT_NE(watch, nullptr);
-    const auto drain = [&](Codes& out) {
-        for (uint32_t code : watch->TakeEvents()) out.push_back(code);
+    const auto collect = [&] {
+        const auto drain = [&](Codes& out) {
+            for (uint32_t code : watch->TakeEvents()) out.push_back(code);
+        };
+        return Collect(drain, watch->Descriptors());
     };
-    Codes attached;
+
+    if (!mapped.Attach(dir / "card.img")) GTEST_SKIP() << mapped.path() << " was taken meanwhile";
+    EXPECT_TRUE(Has(collect(), DBT_DEVICEARRIVAL));
+    Codes others;
     {
-        const testsupport::LoopDevice loop(dir / "card.img");
-        attached = Collect(drain, watch->Descriptors());
+        const testsupport::LoopDevice other(dir / "other.img");
+        others = collect();
     }  // detached here
-    const Codes detached = Collect(drain, watch->Descriptors());
-    // Other tests' devices may speak too: only presence is asked for.
-    EXPECT_NE(std::find(attached.begin(), attached.end(), DBT_DEVICEARRIVAL), attached.end());
-    EXPECT_NE(std::find(detached.begin(), detached.end(), DBT_DEVICEREMOVECOMPLETE),
-              detached.end());
+    const Codes othersGone = collect();
+    EXPECT_FALSE(Has(others, DBT_DEVICEARRIVAL));
+    EXPECT_FALSE(Has(othersGone, DBT_DEVICEREMOVECOMPLETE));
+    mapped.Detach();
+    EXPECT_TRUE(Has(collect(), DBT_DEVICEREMOVECOMPLETE));
 }
 
 }  // namespace

@@ -74,4 +74,23 @@ LoopDevice::~LoopDevice() {
     Run("losetup -d " + Quote(m_path));
 }
 
+FreeLoopDevice::FreeLoopDevice() {
+    const CommandResult r = Run("losetup -f");
+    if (r.status == 0) m_path = r.output.substr(0, r.output.find('\n'));
+}
+
+FreeLoopDevice::~FreeLoopDevice() {
+    Detach();
+}
+
+bool FreeLoopDevice::Attach(const std::string& image) {
+    m_attached = Run("losetup " + Quote(m_path) + " " + Quote(image)).status == 0;
+    return m_attached;
+}
+
+void FreeLoopDevice::Detach() {
+    if (m_attached) Run("losetup -d " + Quote(m_path));
+    m_attached = false;
+}
+
 }  // namespace testsupport

@@ -38,4 +38,22 @@ class LoopDevice {
     std::string m_path;
 };
 
+// A free loop device, for a drive map entry made before its image is attached;
+// detached again when it goes.
+class FreeLoopDevice {
+  public:
+    FreeLoopDevice();  // path() is empty when none is free
+    ~FreeLoopDevice();
+    FreeLoopDevice(const FreeLoopDevice&) = delete;
+    FreeLoopDevice& operator=(const FreeLoopDevice&) = delete;
+    const std::string& path() const { return m_path; }
+    // False when it failed, also when another took the device meanwhile.
+    bool Attach(const std::string& image);
+    void Detach();
+
+  private:
+    std::string m_path;
+    bool m_attached = false;
+};
+
 }  // namespace testsupport
