@@ -11,10 +11,13 @@
 #include <filesystem>
 
 #include "platform/copybatch.h"
+#include "platform/drivesession.h"
 #include "platform/fat/blocksource.h"
 #include "platform/fat/fatvolume.h"
 #include "platform/fat/volumefiles.h"
 #include "tests/fat/fatfixture.h"
+#include "tests/support/volumemedia.h"
+#include "tests/support/volumewindow.h"
 
 namespace fs = std::filesystem;
 using fattest::FatDrive;
@@ -92,6 +95,51 @@ TEST(SendCopy, EqualWhateverTheVolumeSends) {
                 << name;
         }
         EXPECT_TRUE(batch.Finish(dest));
+    }
+}
+
+// A card with a partition table: the copy takes the partition's own bytes,
+// whether the kernel moves them or we do.
+TEST(SendCopy, PartitionedCardCopiesFromItsPartition) {
+    testsupport::TempDir dir;
+    testsupport::ScopedChdir cd(dir.path());
+    const std::string image = dir / "card.img";
+    testsupport::MakeEmptyImage(image, uint64_t{16} << 20);
+    testsupport::WritePartitionTable(image, "label: dos\nstart=2048, type=6\n");
+    testsupport::RunChecked("mkfs.fat --offset 2048 -F 16 -n PART " + Quote(image) +
+                            " 15360 >/dev/null");
+    const std::string partition = Quote(image + "@@1M");
+    testsupport::WriteFile(dir / "BIG.BIN", Pattern(300000, 7));
+    testsupport::WriteFile(dir / "SMALL.TXT", "small");
+    testsupport::RunChecked("mcopy -i " + partition + " " + Quote(dir / "BIG.BIN") + " " +
+                            Quote(dir / "SMALL.TXT") + " ::/");
+    const std::string expected = dir / "expected";
+    fs::create_directories(expected);
+    testsupport::RunChecked("mcopy -n -i " + partition + " '::/*' " + Quote(expected + "/"));
+    testsupport::LinkDrive(dir.path(), 'E', image);
+
+    for (auto durability :
+         {platform::CopyDurability::Writeback, platform::CopyDurability::StableStorage}) {
+        const std::string dest =
+            dir / (durability == platform::CopyDurability::Writeback ? "sent" : "read");
+        fs::create_directories(dest);
+        auto session = platform::DriveSession::Open('E', platform::VolumeAccess::Read);
+        ASSERT_TRUE(session.ok());
+        platform::CopyBatch batch(durability);
+        platform::FindData found;
+        platform::SearchHandle search = (*session)->FindFirst("E:\\*", found);
+        for (bool more = bool(search); more; more = platform::FindNextFileA(search, found)) {
+            EXPECT_TRUE((*session)->CopyFound(search, fs::path(dest) / found.name, false, &batch))
+                << found.name;
+        }
+        platform::FindClose(search);
+        ASSERT_TRUE(batch.Finish(dest));
+        EXPECT_EQ(testsupport::NamesIn(dest), testsupport::NamesIn(expected));
+        for (const std::string& name : testsupport::NamesIn(expected)) {
+            EXPECT_EQ(testsupport::ReadFile(fs::path(dest) / name),
+                      testsupport::ReadFile(fs::path(expected) / name))
+                << name;
+        }
     }
 }
 
