@@ -2,13 +2,9 @@
 
 #include <string>
 
-class CListCtrl;
-struct DISK_GEOMETRY;
+#include "drives/drivecells.h"
 
-// The nine columns of the drive list.
-constexpr int kDriveColumnCount = 9;
+// The headings of the drive list's nine columns.
 std::string DriveColumnHeading(int column);
 // Width in pixels for an average character width w: n * w + 8.
 int DriveColumnWidth(int column, int averageCharWidth);
-// Cells 3 to 7 of a drive row (size, cylinders, tracks, sectors, bytes per sector).
-void FillGeometryCells(CListCtrl& list, int row, const DISK_GEOMETRY& g);

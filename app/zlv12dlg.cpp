@@ -1,10 +1,8 @@
 #include "app/zlv12dlg.h"
 
-#include <cstdio>
-
 #include "app/drivecolumns.h"
+#include "drives/drivecells.h"
 #include "drives/volumedevice.h"
-#include "drives/volumeidentity.h"
 #include "framework/iconregistry.h"
 #include "framework/winapp.h"
 #include "res/resources.h"
@@ -85,9 +83,7 @@ BOOL CMonitorDlg::OnInitDialog() {
 void CMonitorDlg::AddDriveRow(int index) {
     PumpMessages();
     m_slots[index] = std::make_unique<CDriveSlot>(index);
-    char label[8];
-    std::snprintf(label, sizeof label, "-%c-", 'A' + index);
-    const int row = m_listHelper.AddRow(index, label);
+    const int row = m_listHelper.AddRow(index, DriveRowLabel(index));
     m_driveList.SetItemData(row, static_cast<DWORD_PTR>(index));
     FillDriveRow(index);
 }
@@ -95,20 +91,17 @@ void CMonitorDlg::AddDriveRow(int index) {
 void CMonitorDlg::FillDriveRow(int index) {
     const CDriveSlot& slot = *m_slots[index];
     if (!slot.IsPresent()) {
-        for (int column : {1, 2, 3, 8}) m_driveList.SetItemText(index, column, "");
+        for (int column : {kColumnType, kColumnSerial, kColumnSize, kColumnName}) {
+            SetCellText(index, column, "");
+        }
         return;
     }
-    std::string fileSystem, label;
-    slot.GetFileSystemName(fileSystem);
-    slot.GetLabel(label);
-    m_driveList.SetItemText(index, 1, fileSystem);
-    m_driveList.SetItemText(index, 2, SerialText(slot.GetSerial()));
-    m_driveList.SetItemText(index, 3, "");
-    m_driveList.SetItemText(index, 8, label);
+    ShowIdentityCells(*this, index, slot);
+    SetCellText(index, kColumnSize, "");
     VolumeHandle device = OpenVolumeDevice(index, VolumeMode::Read);
     if (!device) return;
     DISK_GEOMETRY geometry{};
-    if (GetDiskGeometry(device, &geometry)) FillGeometryCells(m_driveList, index, geometry);
+    if (GetDiskGeometry(device, &geometry)) ShowGeometryCells(*this, index, geometry);
     CloseVolumeDevice(device);
 }
 

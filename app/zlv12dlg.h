@@ -8,7 +8,9 @@
 
 #include "app/listhelper.h"
 #include "app/trayicon.h"
+#include "drives/autobackup.h"
 #include "drives/driveslot.h"
+#include "drives/workwindow.h"
 #include "framework/controls.h"
 #include "framework/dialog.h"
 #include "framework/listbox.h"
@@ -17,29 +19,29 @@
 // Set while the start-up hiding has not been undone.
 extern int g_startHidden;
 
-constexpr int kDriveCount = 26;
 constexpr UINT kTrayIconId = 4096;
 
-class FileBackupRun;  // file backup: backup/filebackup_run.h
-
-class CMonitorDlg : public CDialog {
+// The main window. The work it starts is done by the core (drives/, backup/);
+// the members below that name that work forward to it, and the window serves
+// the work through WorkWindow.
+class CMonitorDlg : public CDialog, public WorkWindow {
   public:
     CMonitorDlg();
     ~CMonitorDlg() override;
 
     // Means for long work (main window).
-    void PumpMessages();
-    void EnableControls(BOOL enable);
+    void PumpMessages() override;
+    void EnableControls(BOOL enable) override;
 
     // Automatic backup run (drives/autobackup.cpp).
     void RunAutoBackup();
     BOOL OnDeviceChange(UINT event, DWORD_PTR data) override;
 
     // Image backup (backup/imagebackup.cpp). Returns 1 on success.
-    int BackupImage(int index);
+    int BackupImage(int index) override;
 
     // File backup (backup/filebackup.cpp).
-    void BackupFiles(int index);
+    void BackupFiles(int index) override;
 
     // Backup folder creation (backup/folderchain.cpp).
     void CreateFolderChain(const std::string& path);
@@ -72,6 +74,23 @@ class CMonitorDlg : public CDialog {
     CStatic m_statusText;
     CListBox m_serialList;
 
+    // What the work needs from its window (WorkWindow).
+    CDriveSlot* Slot(int index) override;
+    WorkOptions Options() const override;
+    int32_t& Busy() override { return m_busy; }
+    bool IsSerialRegistered(uint32_t serial) const override;
+    void SetStatusText(const std::string& text) override;
+    std::string StatusText() const override;
+    void SetProgressRange(int lower, int upper) override;
+    void SetProgressPos(int position) override;
+    void SetCellText(int row, int column, const std::string& text) override;
+    BOOL IsRowChecked(int row) const override;
+    void ClearRowHighlight(int row) override;
+    int MessageBox(const std::string& text, UINT type) override;
+    void ShowBalloon(const std::string& text, UINT timeoutMs, DWORD infoFlags) override;
+    BOOL IsMinimized() override { return IsIconic(); }
+    void BringToFront() override;
+
   protected:
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* dx) override;
@@ -93,10 +112,10 @@ class CMonitorDlg : public CDialog {
     void AddDriveRow(int index);
 
     // --- automatic backup run ---
-    bool m_running = false;      // a scan is under way (exit is refused)
-    bool m_pendingScan = false;  // a change came while m_busy was 1
+    AutoBackupRun m_autoBackup{*this, [this] { AfterOutermostRun(); }};
+    void AfterOutermostRun();
     bool m_pendingExit = false;  // a signal asked for the exit while it was refused
-    struct AutoRunHooks;         // device watch, signal exit: drives/autorunhooks.h
+    struct AutoRunHooks;         // device watch, signal exit: app/autorunhooks.h
     std::shared_ptr<AutoRunHooks> m_autoRun;
     // Starts the device watch and the signal exit (start-up, before the drives).
     void StartDeviceWatch();
@@ -105,33 +124,12 @@ class CMonitorDlg : public CDialog {
     // Runs a held scan once m_busy is 0, then a held exit once exit is allowed.
     void ServePendingWork();
     bool ExitAllowed();
-    void BringToFront();
-    // The scan of one drive; true when it is to be backed up.
-    bool ScanDrive(int index, std::string& fileSystem);
-    void EmptyDriveRow(int index);
-    void BackUpDrive(int index, const std::string& fileSystem);
-
-    // --- image backup ---
-    // Steps from the device open to the published image; 1 when it is in place.
-    int CopyVolumeImage(int index, uint32_t& elapsedMs);
 
   public:
     // The pause before the device is opened; a bench of the copy sets it to 0.
     uint32_t m_imageSettleMs = 3000;
 
   private:
-    // --- file backup ---
-    // run: the drive opened once per pass, and in a move the copies made in
-    // this run, whose sources alone are deleted once the copy reads back equal.
-    void CopyTree(const std::string& src, const std::string& dst, FileBackupRun& run);
-    void DeleteTreeFiles(const std::string& src, FileBackupRun& run);
-
-    // --- serial filter ---
-    // True when the filter refuses the drive's volume; the user has been told.
-    bool RefuseBySerialFilter(int index);
-
-    // --- settings ---
-
     // --- tray icon and visibility ---
     // A shown window; on the way to the start-up hiding while it is in force.
     void OnShown() override;

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "drives/volumeidentity.h"
-#include "framework/oledatetime.h"
+#include "platform/clock.h"
 
 bool IsSafePathComponent(const std::string& name) {
     if (name.empty() || name == "." || name == "..") return false;
@@ -24,9 +24,9 @@ std::string VolumeBackupFolder(const std::string& root, const std::string& label
     return root + "/" + LabelFolderName(label) + "/" + SerialText(serial);
 }
 
-std::string TimeFolderName(const COleDateTime& when) {
+std::string TimeFolderName(const platform::LocalTime& when) {
     char text[64];
-    std::snprintf(text, sizeof text, "%.4d%.2d%.2d-%.2d%.2d%.2d", when.GetYear(), when.GetMonth(),
-                  when.GetDay(), when.GetHour(), when.GetMinute(), when.GetSecond());
+    std::snprintf(text, sizeof text, "%.4d%.2d%.2d-%.2d%.2d%.2d", when.year, when.month, when.day,
+                  when.hour, when.minute, when.second);
     return text;
 }

@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <string>
 
-class COleDateTime;
+namespace platform {
+struct LocalTime;
+}
 
 // True when a name read from a medium is one path component that stays
 // inside the folder it is appended to.
@@ -17,4 +19,4 @@ std::string LabelFolderName(const std::string& label);
 std::string VolumeBackupFolder(const std::string& root, const std::string& label, uint32_t serial);
 
 // "%.4d%.2d%.2d-%.2d%.2d%.2d" of the moment.
-std::string TimeFolderName(const COleDateTime& when);
+std::string TimeFolderName(const platform::LocalTime& when);

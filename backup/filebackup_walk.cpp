@@ -1,9 +1,10 @@
 #include <cstddef>
 #include <string>
 
-#include "app/zlv12dlg.h"
+#include "backup/filebackup.h"
 #include "backup/filebackup_names.h"
 #include "backup/filebackup_run.h"
+#include "drives/workwindow.h"
 #include "platform/drivefiles.h"
 #include "platform/hostfs.h"
 
@@ -23,11 +24,11 @@ bool IsFolder(const platform::FindData& entry) {
 
 }  // namespace
 
-void CMonitorDlg::CopyTree(const std::string& src, const std::string& dst, FileBackupRun& run) {
+void FileBackup::CopyTree(const std::string& src, const std::string& dst, FileBackupRun& run) {
     platform::FindData entry;
     platform::SearchHandle search = run.FindFirst(src + "*", entry);
     for (;;) {
-        PumpMessages();
+        m_window.PumpMessages();
         if (!search) break;
         const std::string& n = entry.name;
         if (!IsDotEntry(n) && IsSafePathComponent(n)) {
@@ -37,8 +38,7 @@ void CMonitorDlg::CopyTree(const std::string& src, const std::string& dst, FileB
                     CopyTree(src + n + "\\", dst + n + "/", run);
                 }
             } else {
-                m_statusText.SetWindowText(std::string("copying... ").append(n).append(" - ") +
-                                           src);
+                m_window.SetStatusText(std::string("copying... ").append(n).append(" - ") + src);
                 run.Copy(search, src + n, entry, dst + n);
             }
         }
@@ -47,11 +47,11 @@ void CMonitorDlg::CopyTree(const std::string& src, const std::string& dst, FileB
     platform::FindClose(search);
 }
 
-void CMonitorDlg::DeleteTreeFiles(const std::string& src, FileBackupRun& run) {
+void FileBackup::DeleteTreeFiles(const std::string& src, FileBackupRun& run) {
     platform::FindData entry;
     platform::SearchHandle search = run.FindFirst(src + "*", entry);
     for (;;) {
-        PumpMessages();
+        m_window.PumpMessages();
         if (!search) break;
         const std::string& n = entry.name;
         if (!IsDotEntry(n)) {
@@ -59,7 +59,7 @@ void CMonitorDlg::DeleteTreeFiles(const std::string& src, FileBackupRun& run) {
                 // Only folders that hold copied files are walked (bounded like the copy).
                 if (run.HoldsBelow(src + n + "\\")) DeleteTreeFiles(src + n + "\\", run);
             } else if (run.MayDelete(src + n, entry)) {
-                m_statusText.SetWindowText("deleteing... " + n);
+                m_window.SetStatusText("deleteing... " + n);
                 run.Delete(src + n);
             }
         }

@@ -1,6 +1,5 @@
 #include "backup/folderchain.h"
 
-#include "app/zlv12dlg.h"
 #include "platform/hostfs.h"
 #include "platform/profile_utf8.h"
 
@@ -20,7 +19,7 @@ const char* FindCharDbcs(const char* text, char c) {
 
 // Each level from the top is asked for in turn; a failure only means the
 // deeper levels will fail too, and the callers find out when they write.
-void CMonitorDlg::CreateFolderChain(const std::string& path) {
+void CreateFolderChain(const std::string& path) {
     if (path.size() >= kFolderChainLimit) return;
     std::string built;
     const char* start = path.c_str();

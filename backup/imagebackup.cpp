@@ -1,9 +1,12 @@
+#include "backup/imagebackup.h"
+
 #include <cstdio>
 #include <string>
 
-#include "app/zlv12dlg.h"
 #include "backup/imageprogress.h"
-#include "drives/volumeidentity.h"
+#include "drives/drivecells.h"
+#include "drives/serialfilter.h"
+#include "drives/workwindow.h"
 #include "platform/clock.h"
 
 namespace {
@@ -16,16 +19,6 @@ void WaitTicks(uint32_t ms) {
     }
 }
 
-void ShowIdentity(CListCtrl& list, int index, const CDriveSlot& slot) {
-    std::string fileSystem;
-    std::string label;
-    slot.GetFileSystemName(fileSystem);
-    slot.GetLabel(label);
-    list.SetItemText(index, 1, fileSystem);
-    list.SetItemText(index, 2, SerialText(slot.GetSerial()));
-    list.SetItemText(index, 8, label);
-}
-
 std::string CopyingText(int index) {
     char text[64];
     std::snprintf(text, sizeof text, "Now Copying dive-%c", 'A' + index);
@@ -34,21 +27,21 @@ std::string CopyingText(int index) {
 
 }  // namespace
 
-int CMonitorDlg::BackupImage(int index) {
-    if (RefuseBySerialFilter(index)) return 0;
-    ShowIdentity(m_driveList, index, *m_slots[index]);
-    m_statusText.SetWindowText(CopyingText(index));
-    WaitTicks(m_imageSettleMs);
+int BackupImage(WorkWindow& window, int index) {
+    if (RefuseBySerialFilter(window, index)) return 0;
+    ShowIdentityCells(window, index, *window.Slot(index));
+    window.SetStatusText(CopyingText(index));
+    WaitTicks(window.Options().imageSettleMs);
 
     uint32_t elapsedMs = 0;
-    const int result = CopyVolumeImage(index, elapsedMs);
+    const int result = CopyVolumeImage(window, index, elapsedMs);
 
-    m_driveList.SetItemState(index, 0, LVIS_SELECTED | LVIS_DROPHILITED);
-    m_progress.SetPos(0);
+    window.ClearRowHighlight(index);
+    window.SetProgressPos(0);
     if (result == 1) {
         const std::string finish = ImageFinishText(elapsedMs);
-        m_statusText.SetWindowText(finish);
-        m_trayIcon.ShowBalloon(kTrayIconId, this, "Zelvan", finish.c_str(), 3000, 1);
+        window.SetStatusText(finish);
+        window.ShowBalloon(finish, 3000, 1);
     }
     return result;
 }

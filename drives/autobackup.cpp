@@ -1,12 +1,16 @@
-#include <cstdio>
-#include <string>
+#include "drives/autobackup.h"
 
-#include "app/zlv12dlg.h"
-#include "drives/autorunhooks.h"
-#include "drives/volumeidentity.h"
-#include "framework/responder.h"
+#include <cstdio>
+
+#include "drives/drivecells.h"
+#include "drives/driveslot.h"
+#include "drives/serialfilter.h"
+#include "drives/workwindow.h"
 
 namespace {
+
+// Arrival, removal and their kin carry this bit; the rest only raise the window.
+constexpr UINT kVolumeEventBit = 0x8000;
 
 constexpr const char* kNotFat = "FAT系フォーマット以外処理できません";
 constexpr const char* kNoFormat =
@@ -25,59 +29,67 @@ std::string BackingUpText(int index) {
 
 }  // namespace
 
-void CMonitorDlg::RunAutoBackup() {
+BOOL AutoBackupRun::OnDeviceChange(UINT event) {
+    m_window.BringToFront();
+    if ((event & kVolumeEventBit) == 0) return TRUE;
+    // Held, never waited for: the work that set m_busy is below us on the stack.
+    if (m_window.Busy() == 0) {
+        RunAutoBackup();
+    } else {
+        m_pendingScan = true;
+    }
+    return TRUE;
+}
+
+void AutoBackupRun::RunAutoBackup() {
     const bool outer = m_running;
     m_running = true;
     // This run looks at every drive, so whatever was held is looked at now.
     m_pendingScan = false;
-    EnableControls(FALSE);
+    m_window.EnableControls(FALSE);
     for (int i = 0; i < kDriveCount; ++i) {
-        PumpMessages();
+        m_window.PumpMessages();
         std::string fileSystem;
         if (ScanDrive(i, fileSystem)) BackUpDrive(i, fileSystem);
     }
-    m_busy = 0;
-    EnableControls(TRUE);
+    m_window.Busy() = 0;
+    m_window.EnableControls(TRUE);
     m_running = outer;
-    // An exit held during a nested run finds the button already enabled.
-    if (!outer && m_autoRun) m_autoRun->later.Post([this] { ServePendingWork(); });
+    if (!outer && m_afterOutermost) m_afterOutermost();
 }
 
-bool CMonitorDlg::ScanDrive(int index, std::string& fileSystem) {
-    CDriveSlot* slot = m_slots[index].get();
+bool AutoBackupRun::ServePendingScan() {
+    if (!m_pendingScan || m_window.Busy() != 0) return false;
+    RunAutoBackup();
+    return true;
+}
+
+bool AutoBackupRun::ScanDrive(int index, std::string& fileSystem) {
+    CDriveSlot* slot = m_window.Slot(index);
     if (slot == nullptr) return false;
     if (slot->RefreshSlot() == 0) {
-        EmptyDriveRow(index);
+        EmptyDriveCells(m_window, index);
         return false;
     }
-    const std::string serial = SerialText(slot->GetSerial());
-    std::string label;
     slot->GetFileSystemName(fileSystem);
-    slot->GetLabel(label);
-    m_driveList.SetItemText(index, 1, fileSystem);
-    m_driveList.SetItemText(index, 2, serial);
-    m_driveList.SetItemText(index, 8, label);
-    return slot->IsChanged() == 1 && m_driveList.GetCheck(index) != 0;
+    ShowIdentityCells(m_window, index, *slot);
+    return slot->IsChanged() == 1 && m_window.IsRowChecked(index) != 0;
 }
 
-void CMonitorDlg::EmptyDriveRow(int index) {
-    for (int column = 1; column <= 8; ++column) m_driveList.SetItemText(index, column, "");
-}
-
-void CMonitorDlg::BackUpDrive(int index, const std::string& fileSystem) {
+void AutoBackupRun::BackUpDrive(int index, const std::string& fileSystem) {
     if (fileSystem.compare(0, 3, "FAT") != 0) {
-        AfxMessageBox(fileSystem.empty() ? kNoFormat : kNotFat);
+        m_window.MessageBox(fileSystem.empty() ? kNoFormat : kNotFat);
         return;
     }
-    if (RefuseBySerialFilter(index)) return;
-    m_trayIcon.ShowBalloon(kTrayIconId, this, "Zelvan", BackingUpText(index).c_str(), 10000, 1);
-    if (m_doImage != 0 && BackupImage(index) == 0) {
-        AfxMessageBox(m_doFile != 0 ? kImageFailedNoFiles : kImageFailed);
+    if (RefuseBySerialFilter(m_window, index)) return;
+    m_window.ShowBalloon(BackingUpText(index), 10000, 1);
+    if (m_window.Options().doImage != 0 && m_window.BackupImage(index) == 0) {
+        m_window.MessageBox(m_window.Options().doFile != 0 ? kImageFailedNoFiles : kImageFailed);
         return;
     }
-    if (m_doFile != 0) {
-        BackupFiles(index);
+    if (m_window.Options().doFile != 0) {
+        m_window.BackupFiles(index);
         // A change that came during the file backup is looked at now.
-        if (m_pendingScan && m_busy == 0) RunAutoBackup();
+        ServePendingScan();
     }
 }

@@ -1,14 +1,20 @@
+#include "app/autorunhooks.h"
 #include "app/zlv12dlg.h"
-#include "drives/autorunhooks.h"
 #include "framework/responder.h"
 #include "platform/drivemap.h"
 
-namespace {
+void CMonitorDlg::RunAutoBackup() {
+    m_autoBackup.RunAutoBackup();
+}
 
-// Arrival, removal and their kin carry this bit; the rest only raise the window.
-constexpr UINT kVolumeEventBit = 0x8000;
+BOOL CMonitorDlg::OnDeviceChange(UINT event, DWORD_PTR) {
+    return m_autoBackup.OnDeviceChange(event);
+}
 
-}  // namespace
+// An exit held during a nested run finds the button already enabled.
+void CMonitorDlg::AfterOutermostRun() {
+    if (m_autoRun) m_autoRun->later.Post([this] { ServePendingWork(); });
+}
 
 void CMonitorDlg::StartDeviceWatch() {
     m_autoRun = std::make_shared<AutoRunHooks>();
@@ -30,18 +36,6 @@ void CMonitorDlg::StopDeviceWatch() {
     if (m_autoRun->deviceChanges) m_autoRun->deviceChanges->Stop();
 }
 
-BOOL CMonitorDlg::OnDeviceChange(UINT event, DWORD_PTR) {
-    BringToFront();
-    if ((event & kVolumeEventBit) == 0) return TRUE;
-    // Held, never waited for: the work that set m_busy is below us on the stack.
-    if (m_busy == 0) {
-        RunAutoBackup();
-    } else {
-        m_pendingScan = true;
-    }
-    return TRUE;
-}
-
 void CMonitorDlg::BringToFront() {
     constexpr UINT kFlags = SWP_NOSIZE | SWP_NOMOVE | SWP_SHOWWINDOW;
     if (IsIconic()) {
@@ -55,12 +49,12 @@ void CMonitorDlg::BringToFront() {
 }
 
 bool CMonitorDlg::ExitAllowed() {
-    return m_busy == 0 && !m_running && m_exitButton.IsWindowEnabled();
+    return m_busy == 0 && !m_autoBackup.Running() && m_exitButton.IsWindowEnabled();
 }
 
 void CMonitorDlg::ServePendingWork() {
     if (!m_autoRun || m_autoRun->stopped || !HasWindow()) return;
-    if (m_pendingScan && m_busy == 0) RunAutoBackup();
+    m_autoBackup.ServePendingScan();
     if (m_pendingExit && ExitAllowed()) {
         m_pendingExit = false;
         // From the event loop, never from inside the work that just ended.

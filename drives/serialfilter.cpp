@@ -1,9 +1,11 @@
+#include "drives/serialfilter.h"
+
 #include <cstdio>
 #include <string>
 
-#include "app/zlv12dlg.h"
+#include "drives/driveslot.h"
 #include "drives/volumeidentity.h"
-#include "framework/responder.h"
+#include "drives/workwindow.h"
 
 namespace {
 
@@ -19,16 +21,14 @@ std::string RefusalText(int index, uint32_t serial) {
 
 }  // namespace
 
-bool CMonitorDlg::RefuseBySerialFilter(int index) {
-    if (m_serialFilter == 0) return false;
-    const uint32_t serial = m_slots[index]->GetSerial();
-    for (int k = 0; k < m_serialList.GetCount(); ++k) {
-        if (static_cast<uint32_t>(m_serialList.GetItemData(k)) == serial) return false;
-    }
-    if (IsIconic()) {
-        m_trayIcon.ShowBalloon(kTrayIconId, this, "Zelvan", SerialText(serial).c_str(), 10000, 1);
+bool RefuseBySerialFilter(WorkWindow& window, int index) {
+    if (window.Options().serialFilter == 0) return false;
+    const uint32_t serial = window.Slot(index)->GetSerial();
+    if (window.IsSerialRegistered(serial)) return false;
+    if (window.IsMinimized()) {
+        window.ShowBalloon(SerialText(serial), 10000, 1);
     } else {
-        AfxMessageBox(RefusalText(index, serial));
+        window.MessageBox(RefusalText(index, serial));
     }
     return true;
 }

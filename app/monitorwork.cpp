@@ -1,0 +1,71 @@
+// The main window's side of the work: the members that name the work forward
+// to the core, and the window serves it through WorkWindow.
+#include "app/zlv12dlg.h"
+#include "backup/filebackup.h"
+#include "backup/folderchain.h"
+#include "backup/imagebackup.h"
+#include "framework/responder.h"
+
+int CMonitorDlg::BackupImage(int index) {
+    return ::BackupImage(*this, index);
+}
+
+void CMonitorDlg::BackupFiles(int index) {
+    FileBackup(*this).BackupFiles(index);
+}
+
+void CMonitorDlg::CreateFolderChain(const std::string& path) {
+    ::CreateFolderChain(path);
+}
+
+CDriveSlot* CMonitorDlg::Slot(int index) {
+    return index >= 0 && index < kDriveCount ? m_slots[index].get() : nullptr;
+}
+
+WorkOptions CMonitorDlg::Options() const {
+    return WorkOptions{m_doImage,      m_doFile,     m_moveAfterBackup,
+                       m_serialFilter, m_backupRoot, m_imageSettleMs};
+}
+
+bool CMonitorDlg::IsSerialRegistered(uint32_t serial) const {
+    for (int k = 0; k < m_serialList.GetCount(); ++k) {
+        if (static_cast<uint32_t>(m_serialList.GetItemData(k)) == serial) return true;
+    }
+    return false;
+}
+
+void CMonitorDlg::SetStatusText(const std::string& text) {
+    m_statusText.SetWindowText(text);
+}
+
+std::string CMonitorDlg::StatusText() const {
+    return m_statusText.GetWindowText();
+}
+
+void CMonitorDlg::SetProgressRange(int lower, int upper) {
+    m_progress.SetRange32(lower, upper);
+}
+
+void CMonitorDlg::SetProgressPos(int position) {
+    m_progress.SetPos(position);
+}
+
+void CMonitorDlg::SetCellText(int row, int column, const std::string& text) {
+    m_driveList.SetItemText(row, column, text);
+}
+
+BOOL CMonitorDlg::IsRowChecked(int row) const {
+    return m_driveList.GetCheck(row);
+}
+
+void CMonitorDlg::ClearRowHighlight(int row) {
+    m_driveList.SetItemState(row, 0, LVIS_SELECTED | LVIS_DROPHILITED);
+}
+
+int CMonitorDlg::MessageBox(const std::string& text, UINT type) {
+    return AfxMessageBox(text, type);
+}
+
+void CMonitorDlg::ShowBalloon(const std::string& text, UINT timeoutMs, DWORD infoFlags) {
+    m_trayIcon.ShowBalloon(kTrayIconId, this, "Zelvan", text.c_str(), timeoutMs, infoFlags);
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/wintypes.h"
+
+class CDriveSlot;
+
+constexpr int kDriveCount = 26;
+
+// The options and the backup root as the window holds them at the moment they
+// are read, so a change made in the settings dialog holds from the next read.
+struct WorkOptions {
+    int32_t doImage = 0;
+    int32_t doFile = 0;
+    int32_t moveAfterBackup = 0;
+    int32_t serialFilter = 0;
+    std::string backupRoot;
+    uint32_t imageSettleMs = 3000;  // the pause before the device is opened
+};
+
+// What long work needs from the window it runs in: its state, the status
+// line, the progress bar, the drive list's rows, the user's attention, and the
+// event drain. The main window implements it; tests of the work record it.
+class WorkWindow {
+  public:
+    virtual ~WorkWindow() = default;
+
+    // The window's state.
+    virtual CDriveSlot* Slot(int index) = 0;
+    virtual WorkOptions Options() const = 0;
+    virtual int32_t& Busy() = 0;
+    virtual bool IsSerialRegistered(uint32_t serial) const = 0;
+
+    // Means for long work.
+    virtual void PumpMessages() = 0;
+    virtual void EnableControls(BOOL enable) = 0;
+    virtual void SetStatusText(const std::string& text) = 0;
+    virtual std::string StatusText() const = 0;
+    virtual void SetProgressRange(int lower, int upper) = 0;
+    virtual void SetProgressPos(int position) = 0;
+
+    // The drive list: row i is drive 'A' + i.
+    virtual void SetCellText(int row, int column, const std::string& text) = 0;
+    virtual BOOL IsRowChecked(int row) const = 0;
+    // Takes the selection and drop highlight off the row.
+    virtual void ClearRowHighlight(int row) = 0;
+
+    // The user: a modal box (IDOK or IDCANCEL), a balloon titled "Zelvan".
+    virtual int MessageBox(const std::string& text, UINT type = MB_OK) = 0;
+    virtual void ShowBalloon(const std::string& text, UINT timeoutMs, DWORD infoFlags) = 0;
+    virtual BOOL IsMinimized() = 0;
+    // Restores a minimized window and raises it above the others.
+    virtual void BringToFront() = 0;
+
+    // The backups a run starts, through the window so that they stay its own.
+    virtual int BackupImage(int index) = 0;
+    virtual void BackupFiles(int index) = 0;
+};
