@@ -8,7 +8,6 @@
 #include <string>
 #include <thread>
 
-#include "framework/oledatetime.h"
 #include "tests/backup/filebackup_volume.h"
 #include "tests/backup/filebackup_window.h"
 #include "tests/support/testsupport.h"
@@ -19,10 +18,13 @@ using testsupport::TempDir;
 
 namespace {
 
-std::string Stamp(const COleDateTime& t) {
+// The local time of now as the time folder names it.
+std::string Stamp() {
+    const time_t now = time(nullptr);
+    tm t{};
+    localtime_r(&now, &t);
     char text[32];
-    std::snprintf(text, sizeof text, "%.4d%.2d%.2d-%.2d%.2d%.2d", t.GetYear(), t.GetMonth(),
-                  t.GetDay(), t.GetHour(), t.GetMinute(), t.GetSecond());
+    strftime(text, sizeof text, "%Y%m%d-%H%M%S", &t);
     return text;
 }
 
@@ -63,9 +65,9 @@ TEST_P(FileBackupLayout, FoldersAreLabelSerialTimeAndDrive) {
     fs::create_directories(dir / "sandbox");
 
     ScopedRecorder scoped;
-    const std::string before = Stamp(COleDateTime::GetCurrentTime());
+    const std::string before = Stamp();
     BackUp({.backupRoot = dir / "sandbox/root"}, 'F');
-    const std::string after = Stamp(COleDateTime::GetCurrentTime());
+    const std::string after = Stamp();
 
     // Nothing may land beside the root, whatever the label says.
     EXPECT_EQ(OnlyEntry(dir / "sandbox"), "root");
@@ -130,8 +132,8 @@ TEST(FileBackupLayout, TwoBackupsInOneSecondShareTheTimeFolderAndTheSecondReplac
         fs::remove_all(dir / "root");
         RunInMainWindow([&](CMonitorDlg& window) {
             ApplyOptions(window, {.backupRoot = dir / "root"});
-            const std::string start = Stamp(COleDateTime::GetCurrentTime());
-            while (Stamp(COleDateTime::GetCurrentTime()) == start) {
+            const std::string start = Stamp();
+            while (Stamp() == start) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
             window.BackupFiles('E' - 'A');

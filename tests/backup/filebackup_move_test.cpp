@@ -7,7 +7,6 @@
 #include <string>
 
 #include "backup/filebackup_run.h"
-#include "framework/oledatetime.h"
 #include "platform/drivefiles.h"
 #include "platform/hostfs.h"
 #include "tests/backup/filebackup_volume.h"

@@ -7,9 +7,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "drives/volumeidentity.h"
-#include "tests/backup/filebackup_window.h"
-#include "tests/support/posttoloop.h"
+#include "backup/imagebackup.h"
+#include "tests/support/recordingwindow.h"
 #include "tests/support/testsupport.h"
 
 namespace fs = std::filesystem;
@@ -18,25 +17,24 @@ namespace imagebackuptest {
 
 namespace {
 
-void MarkRow(CMonitorDlg& window, int index) {
-    for (int cell = 1; cell <= 8; ++cell) window.m_driveList.SetItemText(index, cell, "x");
-    window.m_driveList.SetItemState(index, kRowStates, kRowStates);
-    window.m_progress.SetRange32(0, 100);
-    window.m_progress.SetPos(7);
-    window.m_statusText.SetWindowText("before");
+void MarkRow(testsupport::RecordingWindow& window, int index) {
+    for (int cell = 1; cell <= 8; ++cell) window.SetCellText(index, cell, "x");
+    window.highlighted[index] = true;
+    window.SetProgressRange(0, 100);
+    window.SetProgressPos(7);
+    window.SetStatusText("before");
 }
 
-Outcome Observe(CMonitorDlg& window, int index, int result) {
+Outcome Observe(const testsupport::RecordingWindow& window, int index, int result) {
     Outcome o;
     o.result = result;
-    for (int cell = 0; cell <= 8; ++cell) {
-        o.cells[cell] = window.m_driveList.GetItemText(index, cell);
-    }
-    o.status = window.m_statusText.GetWindowText();
-    o.position = window.m_progress.GetPos();
-    window.m_progress.GetRange(o.rangeLow, o.rangeHigh);
-    o.states = window.m_driveList.GetItemState(index, kRowStates);
-    o.iconic = window.IsIconic();
+    o.cells = window.cells[index];
+    o.status = window.status;
+    o.position = window.position;
+    o.rangeLow = window.rangeLow;
+    o.rangeHigh = window.rangeHigh;
+    o.states = window.highlighted[index] ? kRowStates : 0;
+    o.iconic = window.minimized;
     return o;
 }
 
@@ -44,30 +42,23 @@ Outcome Observe(CMonitorDlg& window, int index, int result) {
 
 std::vector<Outcome> BackUpImage(const Request& request, int index) {
     std::vector<Outcome> outcomes;
-    filebackuptest::RunInMainWindow([&](CMonitorDlg& window) {
-        if (request.minimized) {
-            window.ShowWindow(SW_MINIMIZE);
-            window.PumpMessages();
-        }
-        filebackuptest::ApplyOptions(window, {.backupRoot = request.backupRoot,
-                                              .serialFilter = request.serialFilter,
-                                              .registered = request.registered});
-        for (int k = 0; k < request.times; ++k) {
-            MarkRow(window, index);
-            // Only this backup's event drain may run it, never a later loop.
-            auto state = std::make_shared<int>(0);  // 0 waiting, 1 ran, 2 too late
-            if (request.duringCopy) {
-                testsupport::PostToEventLoop([state, call = request.duringCopy] {
-                    if (*state == 0) call();
-                    if (*state == 0) *state = 1;
-                });
-            }
-            const int result = window.BackupImage(index);
-            outcomes.push_back(Observe(window, index, result));
-            outcomes.back().duringCopyRan = *state == 1;
-            *state = 2;
-        }
-    });
+    testsupport::RecordingWindow window;
+    window.minimized = request.minimized;
+    window.options.backupRoot = request.backupRoot;
+    window.options.serialFilter = request.serialFilter;
+    window.registered = request.registered;
+    for (int k = 0; k < request.times; ++k) {
+        MarkRow(window, index);
+        bool ran = false;
+        window.onPump = [&] {
+            if (ran || !request.duringCopy) return;
+            ran = true;
+            request.duringCopy();
+        };
+        const int result = ::BackupImage(window, index);
+        outcomes.push_back(Observe(window, index, result));
+        outcomes.back().duringCopyRan = ran;
+    }
     return outcomes;
 }
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/zlv12dlg.h"
+#include "platform/wintypes.h"
 
-// Runs of the image backup in the offscreen main window, and what they left.
+// Runs of the image backup in a recording window, and what they left.
 namespace imagebackuptest {
 
 constexpr int kE = 'E' - 'A';
@@ -20,7 +20,7 @@ struct Request {
     std::vector<uint32_t> registered = {};
     bool minimized = false;
     int times = 1;
-    // Runs inside the copy's one event drain (after the device is open).
+    // Runs inside the backup's first event drain (after the device is open).
     std::function<void()> duringCopy = {};
 };
 

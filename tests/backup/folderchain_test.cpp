@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/zlv12dlg.h"
+#include "backup/folderchain.h"
 #include "tests/support/testsupport.h"
 
 namespace fs = std::filesystem;
@@ -44,13 +44,12 @@ TEST(CreateFolderChain, CreatesEachLevel) {
         {"one name creates nothing", "single", {}},
         {"empty path", "", {}},
     };
-    CMonitorDlg window;
     for (const ChainCase& c : cases) {
         SCOPED_TRACE(c.name);
         testsupport::TempDir temp;
         const std::string dir = fs::canonical(temp.path()).string();
         testsupport::ScopedChdir here(dir);
-        window.CreateFolderChain(InDir(c.path, dir));
+        CreateFolderChain(InDir(c.path, dir));
         EXPECT_EQ(Tree(dir), c.tree);
         for (const std::string& p : c.tree) EXPECT_TRUE(fs::is_directory(fs::path(dir) / p)) << p;
     }
@@ -62,9 +61,8 @@ TEST(CreateFolderChain, LeavesWhatIsThereAndSkipsWhatBlocks) {
     fs::create_directories(dir + "/keep/sub");
     testsupport::WriteFile(dir + "/keep/sub/file.txt", "data");
     testsupport::WriteFile(dir + "/blocker", "not a folder");
-    CMonitorDlg window;
-    window.CreateFolderChain(dir + "/keep/sub/new");
-    window.CreateFolderChain(dir + "/blocker/x/y");
+    CreateFolderChain(dir + "/keep/sub/new");
+    CreateFolderChain(dir + "/blocker/x/y");
     const std::vector<std::string> tree = {"blocker", "keep", "keep/sub", "keep/sub/file.txt",
                                            "keep/sub/new"};
     EXPECT_EQ(Tree(dir), tree);
@@ -83,11 +81,10 @@ std::string PathOfLength(const std::string& dir, std::size_t length) {
 TEST(CreateFolderChain, OverLongPathIsRefused) {
     testsupport::TempDir temp;
     const std::string dir = fs::canonical(temp.path()).string();
-    CMonitorDlg window;
-    window.CreateFolderChain(PathOfLength(dir, 2080));
+    CreateFolderChain(PathOfLength(dir, 2080));
     EXPECT_TRUE(Tree(dir).empty());
     const std::string longest = PathOfLength(dir, 2079);
-    window.CreateFolderChain(longest);
+    CreateFolderChain(longest);
     EXPECT_TRUE(fs::is_directory(longest));
 }
 

@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "drives/autobackup.h"
+#include "tests/support/recordingwindow.h"
+#include "tests/support/scopedresponder.h"
+#include "tests/support/testsupport.h"
+
+using testsupport::TempDir;
+
+namespace {
+
+constexpr int kE = 'E' - 'A';
+const std::string kBackingUp =
+    "ドライブ 'E' をバックアップ中\r\nバックアップ中はそっとしておいてくださいね。";
+
+enum class Medium { Fat, Ntfs, Unformatted, None };
+
+struct RunCase {
+    const char* name;
+    Medium medium;
+    bool ticked;
+    int32_t doImage;
+    int32_t doFile;
+    int imageResult;                    // what the stand-in image backup returns
+    std::vector<int> images;            // drives whose image backup ran
+    std::vector<int> files;             // drives whose file backup ran
+    std::vector<std::string> boxes;     // in order
+    std::vector<std::string> balloons;  // in order
+};
+
+void PrintTo(const RunCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+void MakeMedium(const TempDir& dir, Medium medium) {
+    const std::string image = dir / "card.img";
+    switch (medium) {
+        case Medium::Fat:
+            testsupport::MakeFatImage(image, 1440, 12, 0x1A2B003C, "CARD");
+            break;
+        case Medium::Ntfs:
+            testsupport::RunChecked("truncate -s 8M " + testsupport::Quote(image) +
+                                    " && mkfs.ntfs -q -F -f " + testsupport::Quote(image) +
+                                    " >/dev/null 2>&1");
+            break;
+        case Medium::Unformatted:
+            testsupport::RunChecked("truncate -s 1M " + image);
+            break;
+        case Medium::None:
+            return;
+    }
+    testsupport::LinkDrive(dir.path(), 'E', image);
+}
+
+class AutoRun : public testing::TestWithParam<RunCase> {};
+
+// A card that arrives after the slots were made is a changed identity.
+TEST_P(AutoRun, BacksUpChangedTickedFatDrivesOnly) {
+    const RunCase& c = GetParam();
+    TempDir dir;
+    testsupport::ScopedChdir cd(dir.path());
+    testsupport::ScopedScript scoped;
+    testsupport::RecordingWindow window;
+    MakeMedium(dir, c.medium);
+    window.checked[kE] = c.ticked;
+    window.options.doImage = c.doImage;
+    window.options.doFile = c.doFile;
+    window.imageBackup = [&](int) { return c.imageResult; };
+    window.fileBackup = [](int) {};
+
+    AutoBackupRun run(window);
+    EXPECT_EQ(run.OnDeviceChange(0x8000), TRUE);
+
+    EXPECT_EQ(window.raised, 1);
+    EXPECT_EQ(window.imageBackups, c.images);
+    EXPECT_EQ(window.fileBackups, c.files);
+    EXPECT_EQ(scoped.script.Boxes(), c.boxes);
+    EXPECT_EQ(scoped.script.Balloons(), c.balloons);
+    EXPECT_EQ(window.enables, (std::vector<BOOL>{FALSE, TRUE}));
+    EXPECT_EQ(window.busy, 0);
+    EXPECT_FALSE(run.Running());
+    if (c.medium == Medium::Fat) {
+        EXPECT_EQ(window.cells[kE][2], "1A2B-003C");
+    }
+}
+
+const std::string kImageFailed = "論理イメージバックアップに失敗しました。\r\n";
+const std::string kNoFiles =
+    "論理イメージバックアップに失敗しました。\r\nファイルバックアップはキャンセルされます";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AutoRun,
+    testing::Values(
+        RunCase{"ImageThenFiles", Medium::Fat, true, 1, 1, 1, {kE}, {kE}, {}, {kBackingUp}},
+        RunCase{"FilesOnly", Medium::Fat, true, 0, 1, 1, {}, {kE}, {}, {kBackingUp}},
+        RunCase{"Unticked", Medium::Fat, false, 1, 1, 1, {}, {}, {}, {}},
+        RunCase{"FailedImageCancelsFiles",
+                Medium::Fat,
+                true,
+                1,
+                1,
+                0,
+                {kE},
+                {},
+                {kNoFiles},
+                {kBackingUp}},
+        RunCase{
+            "FailedImageAlone", Medium::Fat, true, 1, 0, 0, {kE}, {}, {kImageFailed}, {kBackingUp}},
+        RunCase{"Ntfs",
+                Medium::Ntfs,
+                true,
+                1,
+                1,
+                1,
+                {},
+                {},
+                {"FAT系フォーマット以外処理できません"},
+                {}},
+        RunCase{"NoMedium", Medium::None, true, 1, 1, 1, {}, {}, {}, {}}),
+    [](const testing::TestParamInfo<RunCase>& info) { return info.param.name; });
+
+// A change during busy work is held, not run inside it, and served once the
+// work is over; one that only changes something else just raises the window.
+TEST(AutoRun, ChangesDuringBusyWorkAreHeld) {
+    TempDir dir;
+    testsupport::ScopedChdir cd(dir.path());
+    testsupport::ScopedScript scoped;
+    testsupport::RecordingWindow window;
+    MakeMedium(dir, Medium::Fat);
+    window.checked[kE] = true;
+    window.options.doFile = 1;
+    int outermostEnds = 0;
+    AutoBackupRun run(window, [&] { ++outermostEnds; });
+    window.fileBackup = [&](int) {
+        window.busy = 1;
+        // Two changes arrive while the file backup runs.
+        run.OnDeviceChange(0x8000);
+        run.OnDeviceChange(0x0007);
+        EXPECT_TRUE(run.PendingScan());
+        window.busy = 0;
+    };
+
+    run.OnDeviceChange(0x8000);
+    EXPECT_EQ(window.fileBackups, std::vector<int>{kE});  // the held scan found nothing new
+    EXPECT_FALSE(run.PendingScan());
+    EXPECT_EQ(window.raised, 3);
+    EXPECT_EQ(outermostEnds, 1);
+    EXPECT_EQ(window.enables, (std::vector<BOOL>{FALSE, FALSE, TRUE, TRUE}));
+
+    run.OnDeviceChange(0x0007);
+    EXPECT_EQ(window.raised, 4);
+    EXPECT_EQ(outermostEnds, 1);
+}
+
+}  // namespace

@@ -1,0 +1,63 @@
+#include "tests/support/recordingwindow.h"
+
+#include <algorithm>
+
+#include "backup/filebackup.h"
+#include "backup/imagebackup.h"
+#include "framework/responder.h"
+
+namespace testsupport {
+
+RecordingWindow::RecordingWindow() {
+    for (int i = 0; i < kDriveCount; ++i) m_slots[i] = std::make_unique<CDriveSlot>(i);
+}
+
+CDriveSlot* RecordingWindow::Slot(int index) {
+    return index >= 0 && index < kDriveCount ? m_slots[index].get() : nullptr;
+}
+
+bool RecordingWindow::IsSerialRegistered(uint32_t serial) const {
+    return std::find(registered.begin(), registered.end(), serial) != registered.end();
+}
+
+void RecordingWindow::PumpMessages() {
+    if (onPump) onPump();
+}
+
+void RecordingWindow::SetStatusText(const std::string& text) {
+    status = text;
+    CurrentResponder().StatusChanged(text);
+}
+
+void RecordingWindow::SetProgressRange(int lower, int upper) {
+    rangeLow = lower;
+    rangeHigh = upper;
+}
+
+void RecordingWindow::SetCellText(int row, int column, const std::string& text) {
+    cells.at(row).at(column) = text;
+}
+
+int RecordingWindow::MessageBox(const std::string& text, UINT type) {
+    return AfxMessageBox(text, type);
+}
+
+void RecordingWindow::ShowBalloon(const std::string& text, UINT timeoutMs, DWORD infoFlags) {
+    CurrentResponder().ShowBalloon("Zelvan", text, timeoutMs, infoFlags);
+}
+
+int RecordingWindow::BackupImage(int index) {
+    imageBackups.push_back(index);
+    return imageBackup ? imageBackup(index) : ::BackupImage(*this, index);
+}
+
+void RecordingWindow::BackupFiles(int index) {
+    fileBackups.push_back(index);
+    if (fileBackup) {
+        fileBackup(index);
+    } else {
+        FileBackup(*this).BackupFiles(index);
+    }
+}
+
+}  // namespace testsupport

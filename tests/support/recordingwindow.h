@@ -1,0 +1,73 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "drives/driveslot.h"
+#include "drives/workwindow.h"
+
+namespace testsupport {
+
+// A window for the core's work with no window behind it: it keeps what the
+// work showed (cells, status, progress, highlight, enable calls) and hands
+// boxes, balloons and status texts to the installed responder, as the main
+// window does, so a scripted responder answers and records them.
+class RecordingWindow : public WorkWindow {
+  public:
+    // The slots look at the drives of the drive map in the current directory.
+    RecordingWindow();
+
+    // What the work reads.
+    WorkOptions options;
+    int32_t busy = 0;
+    std::vector<uint32_t> registered;
+    bool minimized = false;
+    std::array<bool, kDriveCount> checked{};
+
+    // What the work left.
+    std::array<std::array<std::string, 9>, kDriveCount> cells;
+    std::array<bool, kDriveCount> highlighted{};
+    std::string status;
+    int rangeLow = 0;
+    int rangeHigh = 100;
+    int position = 0;
+    std::vector<BOOL> enables;  // each EnableControls call, in order
+    int raised = 0;             // BringToFront calls
+    std::vector<int> imageBackups;
+    std::vector<int> fileBackups;
+
+    // Runs inside each event drain, as a nested handler would.
+    std::function<void()> onPump;
+    // Stand-ins for the backups a run starts; the real ones when empty.
+    std::function<int(int)> imageBackup;
+    std::function<void(int)> fileBackup;
+
+    CDriveSlot* Slot(int index) override;
+    WorkOptions Options() const override { return options; }
+    int32_t& Busy() override { return busy; }
+    bool IsSerialRegistered(uint32_t serial) const override;
+    void PumpMessages() override;
+    void EnableControls(BOOL enable) override { enables.push_back(enable); }
+    void SetStatusText(const std::string& text) override;
+    std::string StatusText() const override { return status; }
+    void SetProgressRange(int lower, int upper) override;
+    void SetProgressPos(int pos) override { position = pos; }
+    void SetCellText(int row, int column, const std::string& text) override;
+    BOOL IsRowChecked(int row) const override { return checked.at(row) ? TRUE : FALSE; }
+    void ClearRowHighlight(int row) override { highlighted.at(row) = false; }
+    int MessageBox(const std::string& text, UINT type) override;
+    void ShowBalloon(const std::string& text, UINT timeoutMs, DWORD infoFlags) override;
+    BOOL IsMinimized() override { return minimized ? TRUE : FALSE; }
+    void BringToFront() override { ++raised; }
+    int BackupImage(int index) override;
+    void BackupFiles(int index) override;
+
+  private:
+    std::array<std::unique_ptr<CDriveSlot>, kDriveCount> m_slots;
+};
+
+}  // namespace testsupport
