@@ -47,18 +47,17 @@ TEST_P(FileBackupFilter, RefusesUnregisteredSerialsWithTheRightNotice) {
     ScopedRecorder scoped;
     int32_t busyAfter = -1;
     bool iconic = false;
-    RunInMainWindow([&](CMonitorDlg& window) {
+    RunInRecordingWindow([&](testsupport::RecordingWindow& window) {
         if (c.minimized) {
-            window.ShowWindow(SW_MINIMIZE);
-            window.PumpMessages();
+            window.minimized = true;
         }
-        iconic = window.IsIconic();
+        iconic = window.IsMinimized() != FALSE;
         ApplyOptions(window, {.backupRoot = dir / "root",
                               .moveAfterBackup = 1,
                               .serialFilter = c.filter,
                               .registered = c.registered});
         window.BackupFiles('E' - 'A');
-        busyAfter = window.m_busy;
+        busyAfter = window.busy;
     });
 
     ASSERT_EQ(iconic, c.minimized);

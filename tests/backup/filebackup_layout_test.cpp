@@ -103,11 +103,11 @@ TEST(FileBackupLayout, EmptyVolumeGetsItsFoldersAndAnEmptyStatusLine) {
 
     ScopedRecorder scoped;
     std::string statusAfter = "unset";
-    RunInMainWindow([&](CMonitorDlg& window) {
+    RunInRecordingWindow([&](testsupport::RecordingWindow& window) {
         ApplyOptions(window, {.backupRoot = dir / "root", .moveAfterBackup = 1});
-        window.m_statusText.SetWindowText("hint");
+        window.SetStatusText("hint");
         window.BackupFiles('E' - 'A');
-        statusAfter = window.m_statusText.GetWindowText();
+        statusAfter = window.StatusText();
     });
     const std::string serial = dir / "root/[No Name]/1234-5678";
     EXPECT_EQ(OnlyEntry(serial + "/" + OnlyEntry(serial)), "E");
@@ -130,7 +130,7 @@ TEST(FileBackupLayout, TwoBackupsInOneSecondShareTheTimeFolderAndTheSecondReplac
     bool sameSecond = false;
     for (int attempt = 0; attempt < 5 && !sameSecond; ++attempt) {
         fs::remove_all(dir / "root");
-        RunInMainWindow([&](CMonitorDlg& window) {
+        RunInRecordingWindow([&](testsupport::RecordingWindow& window) {
             ApplyOptions(window, {.backupRoot = dir / "root"});
             const std::string start = Stamp();
             while (Stamp() == start) {
@@ -227,7 +227,9 @@ TEST(FileBackupStatus, MoveOptionChangedDuringTheCopyIsNotLookedAt) {
         testsupport::LinkDrive(dir.path(), 'E', image);
 
         ScopedRecorder scoped;
-        scoped.recorder.onStatus = [&](CMonitorDlg& w) { w.m_moveAfterBackup = c.changedTo; };
+        scoped.recorder.onStatus = [&](testsupport::RecordingWindow& w) {
+            w.options.moveAfterBackup = c.changedTo;
+        };
         BackUp({.backupRoot = dir / "root", .moveAfterBackup = c.atStart});
         Extract(image, dir / "after");
         EXPECT_EQ(ListFiles(dir / "after").empty(), c.deleted);

@@ -203,7 +203,7 @@ TEST(FileBackupMove, FilesAddedOrChangedAfterTheirCopyStayOnTheVolume) {
     testsupport::WriteFile(added, Pattern("new", 100));
 
     ScopedRecorder scoped;
-    scoped.recorder.onStatus = [&](CMonitorDlg&) {
+    scoped.recorder.onStatus = [&](testsupport::RecordingWindow&) {
         if (scoped.recorder.Statuses().back() != "copying... B.TXT - E:\\") return;
         testsupport::McopyInto(card.image, changedA, "::/A.TXT");
         testsupport::McopyInto(card.image, added, "::/NEW.TXT");

@@ -114,10 +114,10 @@ TEST(FileBackupDamaged, FolderThatContainsItselfEndsWithoutCrashOrEscape) {
 
     ScopedRecorder scoped;
     std::string statusAfter = "unset";
-    RunInMainWindow([&](CMonitorDlg& window) {
+    RunInRecordingWindow([&](testsupport::RecordingWindow& window) {
         ApplyOptions(window, {.backupRoot = dir / "sandbox/root", .moveAfterBackup = 1});
         window.BackupFiles('E' - 'A');
-        statusAfter = window.m_statusText.GetWindowText();
+        statusAfter = window.StatusText();
     });
     EXPECT_EQ(statusAfter, "");
     EXPECT_EQ(OnlyEntry(dir / "sandbox"), "root");

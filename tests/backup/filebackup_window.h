@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "app/zlv12dlg.h"
 #include "framework/scriptedresponder.h"
+#include "tests/support/recordingwindow.h"
 #include "tests/support/scopedresponder.h"
 
-// The main window for the file backup tests: started offscreen in the current
-// directory (drive map "drives/"), with the test's work done inside its loop.
+// The file backup tests: the backup runs in a recording window in the current
+// directory (drive map "drives/"), its texts recorded by a scripted responder.
 namespace filebackuptest {
 
 struct Options {
@@ -23,10 +23,10 @@ struct Options {
 // Records every text, and m_busy at the moment each one was shown.
 class BusyRecorder : public ScriptedResponder {
   public:
-    CMonitorDlg* window = nullptr;
+    testsupport::RecordingWindow* window = nullptr;
     std::vector<int32_t> busySeen;
     // Runs at each status text, as a handler nested inside the backup would.
-    std::function<void(CMonitorDlg&)> onStatus;
+    std::function<void(testsupport::RecordingWindow&)> onStatus;
 
     int MessageBox(const std::string& text, UINT type) override;
     void ShowBalloon(const std::string& title, const std::string& text, UINT timeoutMs,
@@ -47,12 +47,12 @@ class ScopedRecorder {
 };
 
 // Sets the options and, when the recorder is installed, starts it afresh for this window.
-void ApplyOptions(CMonitorDlg& window, const Options& options);
+void ApplyOptions(testsupport::RecordingWindow& window, const Options& options);
 
-// Runs the window, calls body inside its loop once start-up is done, ends it.
-void RunInMainWindow(const std::function<void(CMonitorDlg&)>& body);
+// Makes a recording window and calls body with it.
+void RunInRecordingWindow(const std::function<void(testsupport::RecordingWindow&)>& body);
 
-// One window run: options applied, the drive letter's file backup made `times` times.
+// One window: options applied, the drive letter's file backup made `times` times.
 void BackUp(const Options& options, char letter = 'E', int times = 1);
 
 }  // namespace filebackuptest
