@@ -1,6 +1,5 @@
 #include "app/drivecolumns.h"
 
-
 namespace {
 
 struct DriveColumn {

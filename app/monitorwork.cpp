@@ -10,8 +10,16 @@ int CMonitorDlg::BackupImage(int index) {
     return ::BackupImage(*this, index);
 }
 
+int CMonitorDlg::BackupImage(int index, BackupReport& report) {
+    return ::BackupImage(*this, index, &report);
+}
+
 void CMonitorDlg::BackupFiles(int index) {
     FileBackup(*this).BackupFiles(index);
+}
+
+void CMonitorDlg::BackupFiles(int index, BackupReport& report) {
+    FileBackup(*this, &report).BackupFiles(index);
 }
 
 void CMonitorDlg::CreateFolderChain(const std::string& path) {

@@ -38,10 +38,12 @@ class CMonitorDlg : public CDialog, public WorkWindow {
     BOOL OnDeviceChange(UINT event, DWORD_PTR data) override;
 
     // Image backup (backup/imagebackup.cpp). Returns 1 on success.
-    int BackupImage(int index) override;
+    int BackupImage(int index);
+    int BackupImage(int index, BackupReport& report) override;
 
     // File backup (backup/filebackup.cpp).
-    void BackupFiles(int index) override;
+    void BackupFiles(int index);
+    void BackupFiles(int index, BackupReport& report) override;
 
     // Backup folder creation (backup/folderchain.cpp).
     void CreateFolderChain(const std::string& path);

@@ -1,5 +1,6 @@
 #include "backup/filebackup.h"
 
+#include <cstdio>
 #include <string>
 
 #include "backup/filebackup_names.h"
@@ -10,6 +11,17 @@
 #include "drives/workwindow.h"
 #include "platform/clock.h"
 #include "platform/hostfs.h"
+
+namespace {
+
+std::string UnreadableText(char letter, platform::FileError why) {
+    char text[128];
+    std::snprintf(text, sizeof text, "ドライブ '%c' のファイルシステムを読み取れませんでした\r\n",
+                  letter);
+    return text + platform::DescribeFileError(why);
+}
+
+}  // namespace
 
 void FileBackup::BackupFiles(int index) {
     int32_t& busy = m_window.Busy();
@@ -24,8 +36,16 @@ void FileBackup::BackupFiles(int index) {
     std::string label;
     slot.GetLabel(label);
     const char letter = static_cast<char>('A' + index);
-
+    const int32_t move = m_window.Options().moveAfterBackup;
     std::string dst = VolumeBackupFolder(m_window.Options().backupRoot, label, serial);
+    FileBackupRun run(letter, dst + "/" + TimeFolderName(started) + "/" + letter + "/", move == 1);
+    // A card whose file system cannot be read gets no empty dated folder.
+    if (const auto unreadable = run.BeginCopy()) {
+        m_window.SetStatusText("");
+        m_window.MessageBox(UnreadableText(letter, *unreadable));
+        busy = 0;
+        return;
+    }
     CreateFolderChain(dst);
     dst += "/" + TimeFolderName(started);
     platform::MakeDirectory(dst);
@@ -34,9 +54,6 @@ void FileBackup::BackupFiles(int index) {
     dst += "/";
     const std::string src = std::string(1, letter) + ":\\";
 
-    const int32_t move = m_window.Options().moveAfterBackup;
-    FileBackupRun run(letter, dst, move == 1);
-    run.BeginCopy();
     CopyTree(src, dst, run);
     run.EndCopy();
     if (move == 1) {
@@ -45,5 +62,9 @@ void FileBackup::BackupFiles(int index) {
         run.EndDelete();
     }
     m_window.SetStatusText("");
+    if (m_report != nullptr) {
+        m_report->filesDone = true;
+        m_report->filesMoved = m_moved;
+    }
     busy = 0;
 }

@@ -1,16 +1,20 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 class FileBackupRun;
 class WorkWindow;
+struct BackupReport;
 
 // The file backup of one drive: its whole tree copied into
 // "<root>/<label>/<serial>/<time>/<letter>/" and, in move mode, the files
 // whose copies read back equal deleted from the card.
 class FileBackup {
   public:
-    explicit FileBackup(WorkWindow& window) : m_window(window) {}
+    // report, when given, learns what the backup did to the card.
+    explicit FileBackup(WorkWindow& window, BackupReport* report = nullptr)
+        : m_window(window), m_report(report) {}
 
     void BackupFiles(int index);
 
@@ -19,4 +23,6 @@ class FileBackup {
     void DeleteTreeFiles(const std::string& src, FileBackupRun& run);
 
     WorkWindow& m_window;
+    BackupReport* m_report;
+    uint32_t m_moved = 0;
 };

@@ -7,18 +7,21 @@ FileBackupRun::FileBackupRun(char letter, std::string destinationRoot, bool move
       m_move(move),
       m_copied(recordLimit) {}
 
-void FileBackupRun::Open(platform::VolumeAccess access) {
+std::optional<platform::FileError> FileBackupRun::Open(platform::VolumeAccess access) {
     m_drive.reset();  // the device is exclusive: the last pass lets go first
     auto drive = platform::DriveSession::Open(m_letter, access);
-    if (drive) m_drive = std::move(*drive);
+    if (!drive) return drive.error();
+    m_drive = std::move(*drive);
+    return std::nullopt;
 }
 
-void FileBackupRun::BeginCopy() {
-    Open(platform::VolumeAccess::Read);
+std::optional<platform::FileError> FileBackupRun::BeginCopy() {
+    auto failed = Open(platform::VolumeAccess::Read);
     // A move deletes the originals, so it waits for the disk; a plain backup
     // leaves them on the card and its copies to the kernel's writeback.
     m_batch = std::make_unique<platform::CopyBatch>(m_move ? platform::CopyDurability::StableStorage
                                                            : platform::CopyDurability::Writeback);
+    return failed;
 }
 
 void FileBackupRun::EndCopy() {
@@ -28,7 +31,8 @@ void FileBackupRun::EndCopy() {
 }
 
 void FileBackupRun::BeginDelete() {
-    Open(platform::VolumeAccess::Write);
+    // A drive that cannot be opened again has nothing deleted from it.
+    (void)Open(platform::VolumeAccess::Write);
 }
 
 void FileBackupRun::EndDelete() {
@@ -54,6 +58,6 @@ bool FileBackupRun::MayDelete(const std::string& drivePath, const platform::Find
     return m_durable && copy && platform::ReadsBackEqual(copy->hostPath, copy->written);
 }
 
-void FileBackupRun::Delete(const std::string& drivePath) {
-    if (m_drive) m_drive->DeleteFile(drivePath);
+bool FileBackupRun::Delete(const std::string& drivePath) {
+    return m_drive && m_drive->DeleteFile(drivePath).ok();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "backup/filebackup_copied.h"
@@ -19,8 +20,8 @@ class FileBackupRun {
     FileBackupRun(char letter, std::string destinationRoot, bool move,
                   size_t recordLimit = CopiedFiles::kDefaultLimit);
 
-    // The copy pass: the drive opened for reading.
-    void BeginCopy();
+    // The copy pass: the drive opened for reading; the reason when it could not be.
+    [[nodiscard]] std::optional<platform::FileError> BeginCopy();
     // Ends the copy pass: every copy made is in place (in a move, on stable storage).
     void EndCopy();
     // The delete pass: the drive opened again for writing.
@@ -39,10 +40,11 @@ class FileBackupRun {
     }
     // A file copied in this run, unchanged since, whose copy is durable and reads back equal.
     bool MayDelete(const std::string& drivePath, const platform::FindData& entry) const;
-    void Delete(const std::string& drivePath);
+    // True when the file has left the card.
+    bool Delete(const std::string& drivePath);
 
   private:
-    void Open(platform::VolumeAccess access);
+    std::optional<platform::FileError> Open(platform::VolumeAccess access);
 
     char m_letter;
     std::string m_destinationRoot;

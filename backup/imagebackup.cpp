@@ -27,14 +27,14 @@ std::string CopyingText(int index) {
 
 }  // namespace
 
-int BackupImage(WorkWindow& window, int index) {
+int BackupImage(WorkWindow& window, int index, BackupReport* report) {
     if (RefuseBySerialFilter(window, index)) return 0;
     ShowIdentityCells(window, index, *window.Slot(index));
     window.SetStatusText(CopyingText(index));
     WaitTicks(window.Options().imageSettleMs);
 
     uint32_t elapsedMs = 0;
-    const int result = CopyVolumeImage(window, index, elapsedMs);
+    const int result = CopyVolumeImage(window, index, elapsedMs, report);
 
     window.ClearRowHighlight(index);
     window.SetProgressPos(0);

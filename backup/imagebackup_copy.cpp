@@ -19,8 +19,6 @@
 
 namespace {
 
-enum class CopyEnd { Done, ReadFailed, WriteFailed };
-
 // Page-aligned: the kernel copies a track into and out of it fastest.
 constexpr std::align_val_t kTrackAlignment{4096};
 struct TrackDelete {
@@ -35,66 +33,97 @@ std::string ImageFileName(const platform::LocalTime& t) {
     return name;
 }
 
+// One image being written: what the steps from the header on share.
+struct ImageCopy {
+    WorkWindow& window;
+    int index;
+    const VolumeHandle& device;
+    const ImageHeader& header;
+    PendingImage& image;
+};
+
 // A backup cut short after its file was begun is always told, with the reason.
-int ReportFailure(WorkWindow& window, const std::string& path, const std::string& reason) {
-    window.MessageBox("イメージファイル " + path + " を書き込めませんでした\r\n" + reason);
+int ReportFailure(ImageCopy& copy, const std::string& path, const std::string& reason) {
+    copy.window.SetStatusText("");
+    copy.window.MessageBox("イメージファイル " + path + " を書き込めませんでした\r\n" + reason);
     return 0;
 }
 
-int ReportFailure(WorkWindow& window, const PendingImage& image) {
-    return ReportFailure(window, image.FinalPath(), image.ErrorText());
+int ReportFailure(ImageCopy& copy) {
+    return ReportFailure(copy, copy.image.FinalPath(), copy.image.ErrorText());
+}
+
+int ReportReadFailure(ImageCopy& copy, uint64_t offset, const std::string& reason) {
+    char text[160];
+    std::snprintf(text, sizeof text, "ドライブ '%c' を読み取れませんでした (%llu バイト目)\r\n",
+                  'A' + copy.index, static_cast<unsigned long long>(offset));
+    copy.window.SetStatusText("");
+    copy.window.MessageBox(text + reason);
+    return 0;
+}
+
+// Reads one whole track; anything less is the reason in `reason`.
+bool ReadTrack(const VolumeHandle& device, uint8_t* track, uint32_t length, std::string& reason) {
+    auto moved = device->Read(track, length);
+    if (!moved) {
+        reason = platform::DescribeDeviceError(moved.error());
+    } else if (moved.value() != length) {
+        reason = "the device ended before the size it reported";
+    }
+    return reason.empty();
 }
 
 // Every track lands at its fixed offset or the copy stops: a short read ends it.
-CopyEnd CopyTracks(WorkWindow& window, const VolumeHandle& device, const ImageHeader& header,
-                   uint8_t* track, PendingImage& image) {
-    const uint64_t count = header.TrackCount();
-    const uint32_t length = header.TrackBytes();
+int CopyTracks(ImageCopy& copy, uint8_t* track) {
+    WorkWindow& window = copy.window;
+    const uint64_t count = copy.header.TrackCount();
+    const uint32_t length = copy.header.TrackBytes();
     window.SetProgressRange(0, static_cast<int>(static_cast<uint32_t>(count / 50)));
     const std::string prefix = window.StatusText();
     const uint32_t loopStart = platform::GetTickCount();
     uint32_t pass = 0;
     for (uint64_t i = 0; i < count; ++i, ++pass) {
         window.SetProgressPos(static_cast<int>(static_cast<uint32_t>(i / 50)));
-        uint32_t done = 0;
-        if (!ReadVolume(device, track, length, &done) || done != length) {
-            return CopyEnd::ReadFailed;
+        std::string reason;
+        if (!ReadTrack(copy.device, track, length, reason)) {
+            return ReportReadFailure(copy, i * length, reason);
         }
-        if (!image.Write(track, done)) return CopyEnd::WriteFailed;
+        if (!copy.image.Write(track, length)) return ReportFailure(copy);
         const uint32_t t1 = platform::GetTickCount();
         if (pass % 10 == 0) {
             const ImageProgress progress = ComputeImageProgress(i, count, t1 - loopStart);
             window.SetStatusText(ImageProgressText(prefix, progress));
         }
     }
-    return CopyEnd::Done;
+    return 1;
 }
 
 // From the header write to the published image.
-int WriteImage(WorkWindow& window, const VolumeHandle& device, const ImageHeader& header,
-               PendingImage& image, uint32_t& elapsedMs) {
-    const auto bytes = header.Encode();
-    window.PumpMessages();
-    if (!image.Write(bytes.data(), static_cast<uint32_t>(bytes.size()))) {
-        return ReportFailure(window, image);
+int WriteImage(ImageCopy& copy, uint32_t& elapsedMs) {
+    const auto bytes = copy.header.Encode();
+    copy.window.PumpMessages();
+    if (!copy.image.Write(bytes.data(), static_cast<uint32_t>(bytes.size()))) {
+        return ReportFailure(copy);
     }
-    TrackBuffer track(new (kTrackAlignment, std::nothrow) uint8_t[header.TrackBytes()]);
-    if (!track) return ReportFailure(window, image.FinalPath(), std::strerror(ENOMEM));
+    TrackBuffer track(new (kTrackAlignment, std::nothrow) uint8_t[copy.header.TrackBytes()]);
+    if (!track) return ReportFailure(copy, copy.image.FinalPath(), std::strerror(ENOMEM));
     const uint32_t clockStart = platform::GetTickCount();
-    const CopyEnd end = CopyTracks(window, device, header, track.get(), image);
-    if (end == CopyEnd::ReadFailed) return 0;
-    if (end == CopyEnd::WriteFailed) return ReportFailure(window, image);
+    if (CopyTracks(copy, track.get()) == 0) return 0;
     elapsedMs = platform::GetTickCount() - clockStart;
     track.reset();
-    if (!image.Publish()) return ReportFailure(window, image);
+    if (!copy.image.Publish()) return ReportFailure(copy);
     return 1;
 }
 
 }  // namespace
 
-int CopyVolumeImage(WorkWindow& window, int index, uint32_t& elapsedMs) {
-    VolumeHandle device = OpenVolumeDevice(index, VolumeMode::Read);
-    if (!device) return 0;
+int CopyVolumeImage(WorkWindow& window, int index, uint32_t& elapsedMs, BackupReport* report) {
+    platform::DeviceError openError = platform::DeviceError::Invalid;
+    VolumeHandle device = OpenVolumeDevice(index, VolumeMode::Read, &openError);
+    if (!device) {
+        if (report != nullptr) report->imageFailure = platform::DescribeDeviceError(openError);
+        return 0;
+    }
     DISK_GEOMETRY geometry{};
     if (!GetDiskGeometry(device, &geometry)) {
         CloseVolumeDevice(device);
@@ -114,7 +143,8 @@ int CopyVolumeImage(WorkWindow& window, int index, uint32_t& elapsedMs) {
     }
     const ImageHeader header = ImageHeader::FromGeometry(geometry);
     ShowGeometryCells(window, index, geometry);
-    const int result = WriteImage(window, device, header, image, elapsedMs);
+    ImageCopy copy{window, index, device, header, image};
+    const int result = WriteImage(copy, elapsedMs);
     CloseVolumeDevice(device);
     return result;
 }

@@ -19,6 +19,19 @@ constexpr const char* kImageFailedNoFiles =
     "論理イメージバックアップに失敗しました。\r\nファイルバックアップはキャンセルされます";
 constexpr const char* kImageFailed = "論理イメージバックアップに失敗しました。\r\n";
 
+// The end of a drive's backups: the card may be taken out.
+std::string FinishedText(int index, const BackupReport& report, int32_t move) {
+    char text[256];
+    int n =
+        std::snprintf(text, sizeof text, "ドライブ '%c' のバックアップが終了しました", 'A' + index);
+    if (report.filesDone && move == 1 && n > 0) {
+        std::snprintf(text + n, sizeof text - static_cast<size_t>(n),
+                      "\r\n%u 個のファイルをカードから移動しました",
+                      static_cast<unsigned>(report.filesMoved));
+    }
+    return text;
+}
+
 std::string BackingUpText(int index) {
     char text[256];
     std::snprintf(text, sizeof text,
@@ -83,13 +96,27 @@ void AutoBackupRun::BackUpDrive(int index, const std::string& fileSystem) {
     }
     if (RefuseBySerialFilter(m_window, index)) return;
     m_window.ShowBalloon(BackingUpText(index), 10000, 1);
-    if (m_window.Options().doImage != 0 && m_window.BackupImage(index) == 0) {
-        m_window.MessageBox(m_window.Options().doFile != 0 ? kImageFailedNoFiles : kImageFailed);
+    BackupReport report;
+    const bool image = m_window.Options().doImage != 0;
+    if (image && m_window.BackupImage(index, report) == 0) {
+        std::string text = m_window.Options().doFile != 0 ? kImageFailedNoFiles : kImageFailed;
+        // The device's reason goes under the failure, on a line of its own.
+        if (!report.imageFailure.empty()) {
+            if (text.back() != '\n') text += "\r\n";
+            text += report.imageFailure;
+        }
+        m_window.MessageBox(text);
         return;
     }
-    if (m_window.Options().doFile != 0) {
-        m_window.BackupFiles(index);
+    const int32_t move = m_window.Options().moveAfterBackup;
+    const bool files = m_window.Options().doFile != 0;
+    if (files) {
+        m_window.BackupFiles(index, report);
         // A change that came during the file backup is looked at now.
         ServePendingScan();
+    }
+    // Said only when all that was asked for was done: the card may be taken out.
+    if ((image || files) && report.filesDone == files) {
+        m_window.ShowBalloon(FinishedText(index, report, move), 5000, 1);
     }
 }

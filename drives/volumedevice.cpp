@@ -15,10 +15,15 @@ BOOL Report(const platform::Result<size_t, platform::DeviceError>& moved, uint32
 
 }  // namespace
 
-VolumeHandle OpenVolumeDevice(int driveIndex, VolumeMode mode) {
-    if (driveIndex < 0 || driveIndex > 25) return {};
-    auto opened = platform::RawVolume::Open(static_cast<char>('A' + driveIndex), AccessOf(mode));
-    if (!opened) return {};
+VolumeHandle OpenVolumeDevice(int driveIndex, VolumeMode mode, platform::DeviceError* error) {
+    auto opened =
+        driveIndex < 0 || driveIndex > 25
+            ? platform::Result<VolumeHandle, platform::DeviceError>(platform::DeviceError::Invalid)
+            : platform::RawVolume::Open(static_cast<char>('A' + driveIndex), AccessOf(mode));
+    if (!opened) {
+        if (error != nullptr) *error = opened.error();
+        return {};
+    }
     return std::move(opened.value());
 }
 

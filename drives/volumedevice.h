@@ -11,7 +11,9 @@
 using VolumeHandle = std::unique_ptr<platform::RawVolume>;
 enum class VolumeMode { Read, Write };
 
-VolumeHandle OpenVolumeDevice(int driveIndex, VolumeMode mode);
+// error, when given, learns why an open failed.
+VolumeHandle OpenVolumeDevice(int driveIndex, VolumeMode mode,
+                              platform::DeviceError* error = nullptr);
 BOOL GetDiskGeometry(const VolumeHandle& handle, DISK_GEOMETRY* geometry);
 // Sequential transfers; TRUE when the call succeeded, the count moved in *done.
 BOOL ReadVolume(const VolumeHandle& handle, void* buffer, uint32_t length, uint32_t* done);

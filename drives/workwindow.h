@@ -20,6 +20,13 @@ struct WorkOptions {
     uint32_t imageSettleMs = 3000;  // the pause before the device is opened
 };
 
+// What a drive's backups leave for the run's closing words.
+struct BackupReport {
+    std::string imageFailure;  // why the image could not be begun (the device's reason)
+    bool filesDone = false;    // the file backup walked the card
+    uint32_t filesMoved = 0;   // files that left the card in a move
+};
+
 // What long work needs from the window it runs in: its state, the status
 // line, the progress bar, the drive list's rows, the user's attention, and the
 // event drain. The main window implements it; tests of the work record it.
@@ -55,6 +62,6 @@ class WorkWindow {
     virtual void BringToFront() = 0;
 
     // The backups a run starts, through the window so that they stay its own.
-    virtual int BackupImage(int index) = 0;
-    virtual void BackupFiles(int index) = 0;
+    virtual int BackupImage(int index, BackupReport& report) = 0;
+    virtual void BackupFiles(int index, BackupReport& report) = 0;
 };

@@ -4,6 +4,7 @@
 #include <ostream>
 #include <string>
 
+#include "backup/filebackup.h"
 #include "tests/backup/filebackup_volume.h"
 #include "tests/backup/filebackup_window.h"
 #include "tests/support/testsupport.h"
@@ -56,7 +57,7 @@ TEST_P(FileBackupFilter, RefusesUnregisteredSerialsWithTheRightNotice) {
                               .moveAfterBackup = 1,
                               .serialFilter = c.filter,
                               .registered = c.registered});
-        window.BackupFiles('E' - 'A');
+        FileBackup(window).BackupFiles('E' - 'A');
         busyAfter = window.busy;
     });
 

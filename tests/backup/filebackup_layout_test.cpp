@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "backup/filebackup.h"
 #include "tests/backup/filebackup_volume.h"
 #include "tests/backup/filebackup_window.h"
 #include "tests/support/testsupport.h"
@@ -106,13 +107,42 @@ TEST(FileBackupLayout, EmptyVolumeGetsItsFoldersAndAnEmptyStatusLine) {
     RunInRecordingWindow([&](testsupport::RecordingWindow& window) {
         ApplyOptions(window, {.backupRoot = dir / "root", .moveAfterBackup = 1});
         window.SetStatusText("hint");
-        window.BackupFiles('E' - 'A');
+        FileBackup(window).BackupFiles('E' - 'A');
         statusAfter = window.StatusText();
     });
     const std::string serial = dir / "root/[No Name]/1234-5678";
     EXPECT_EQ(OnlyEntry(serial + "/" + OnlyEntry(serial)), "E");
     EXPECT_TRUE(ListFiles(dir / "root").empty());
     EXPECT_EQ(statusAfter, "");
+}
+
+// A FAT16 card whose boot sector claims no root entries: recognised as FAT,
+// refused by the file engine. The user is told why; no empty dated folder.
+TEST(FileBackupLayout, UnreadableFileSystemIsToldAndMakesNoFolder) {
+    TempDir dir;
+    testsupport::ScopedChdir cd(dir.path());
+    const std::string image = dir / "card.img";
+    testsupport::MakeFatImage(image, 16384, 16, 0x12345678, "BROKEN");
+    testsupport::RunChecked("printf '\\000\\000' | dd of=" + testsupport::Quote(image) +
+                            " bs=1 seek=17 conv=notrunc status=none");
+    testsupport::LinkDrive(dir.path(), 'E', image);
+
+    ScopedRecorder scoped;
+    int32_t busyAfter = -1;
+    RunInRecordingWindow([&](testsupport::RecordingWindow& window) {
+        ASSERT_TRUE(window.Slot('E' - 'A')->IsPresent()) << "the volume query still sees FAT";
+        ApplyOptions(window, {.backupRoot = dir / "root"});
+        FileBackup(window).BackupFiles('E' - 'A');
+        busyAfter = window.busy;
+    });
+    const std::vector<std::string> boxes = scoped.recorder.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("ドライブ 'E' のファイルシステムを読み取れませんでした\r\n", 0), 0u)
+        << boxes[0];
+    EXPECT_GT(boxes[0].size(),
+              std::string("ドライブ 'E' のファイルシステムを読み取れませんでした\r\n").size());
+    EXPECT_FALSE(fs::exists(dir / "root/BROKEN"));
+    EXPECT_EQ(busyAfter, 0);
 }
 
 // Both backups must start within one second; a second boundary between them is retried.
@@ -136,11 +166,11 @@ TEST(FileBackupLayout, TwoBackupsInOneSecondShareTheTimeFolderAndTheSecondReplac
             while (Stamp() == start) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
-            window.BackupFiles('E' - 'A');
+            FileBackup(window).BackupFiles('E' - 'A');
             const std::string copy = serial + "/" + OnlyEntry(serial) + "/E";
             testsupport::WriteFile(copy + "/A.TXT", "spoiled");
             fs::remove(copy + "/D/B.TXT");
-            window.BackupFiles('E' - 'A');
+            FileBackup(window).BackupFiles('E' - 'A');
         });
         sameSecond = OnlyEntry(serial) != "";
     }

@@ -225,7 +225,7 @@ TEST(FileBackupMove, FilesBeyondTheRecordLimitStayOnTheVolume) {
     const std::string dst = card.dir / "copy/";
     fs::create_directories(dst);
     FileBackupRun run('E', dst, true, 2);
-    run.BeginCopy();
+    ASSERT_FALSE(run.BeginCopy().has_value());
     std::vector<std::pair<std::string, platform::FindData>> files;
     platform::FindData entry;
     platform::SearchHandle search = run.FindFirst("E:\\*", entry);

@@ -4,6 +4,7 @@
 #include <ostream>
 #include <string>
 
+#include "backup/filebackup.h"
 #include "tests/backup/filebackup_volume.h"
 #include "tests/backup/filebackup_window.h"
 #include "tests/support/testsupport.h"
@@ -116,7 +117,7 @@ TEST(FileBackupDamaged, FolderThatContainsItselfEndsWithoutCrashOrEscape) {
     std::string statusAfter = "unset";
     RunInRecordingWindow([&](testsupport::RecordingWindow& window) {
         ApplyOptions(window, {.backupRoot = dir / "sandbox/root", .moveAfterBackup = 1});
-        window.BackupFiles('E' - 'A');
+        FileBackup(window).BackupFiles('E' - 'A');
         statusAfter = window.StatusText();
     });
     EXPECT_EQ(statusAfter, "");

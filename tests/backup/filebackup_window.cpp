@@ -1,4 +1,5 @@
 #include "tests/backup/filebackup_window.h"
+#include "backup/filebackup.h"
 
 namespace filebackuptest {
 
@@ -46,7 +47,7 @@ void RunInRecordingWindow(const std::function<void(testsupport::RecordingWindow&
 void BackUp(const Options& options, char letter, int times) {
     RunInRecordingWindow([&](testsupport::RecordingWindow& window) {
         ApplyOptions(window, options);
-        for (int k = 0; k < times; ++k) window.BackupFiles(letter - 'A');
+        for (int k = 0; k < times; ++k) FileBackup(window).BackupFiles(letter - 'A');
     });
 }
 

@@ -13,9 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "backup/imagebackup.h"
+#include "drives/workwindow.h"
 #include "framework/file.h"
+#include "platform/rawvolume.h"
 #include "tests/backup/filebackup_window.h"
 #include "tests/backup/imagebackup_fixture.h"
+#include "tests/support/recordingwindow.h"
 #include "tests/support/testsupport.h"
 #include "tests/support/volumemedia.h"
 
@@ -28,6 +32,7 @@ namespace {
 
 constexpr uint32_t kSerial = 0x5EED0001;
 constexpr uint64_t kVolumeKiB = 16384;
+constexpr int kReadFailed = -1;  // the device failed under the copy: a box of its own
 
 // What a case builds around the card before the backup.
 struct Scene {
@@ -42,8 +47,9 @@ struct Scene {
 struct FailureCase {
     const char* name;
     std::function<void(const TempDir&, const std::string& volume, Scene&)> setUp;
-    // Text of the one message box expected (empty: none); %s stands for the reason.
-    int reason;  // errno whose text the box carries, 0 for no box
+    // errno whose text the one message box carries, 0 for no box, kReadFailed for
+    // the box of a device that failed under the copy.
+    int reason;
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) {
@@ -141,7 +147,12 @@ TEST_P(ImageBackupFailure, FailsWithoutLeavingAnImage) {
     EXPECT_EQ(o.duringCopyRan, static_cast<bool>(scene.duringCopy));
     EXPECT_EQ(o.states, 0u);
     EXPECT_EQ(o.position, 0);
-    EXPECT_EQ(o.status.rfind("Now Copying dive-E", 0), 0u) << o.status;
+    // A copy cut short after its file was begun is told, and the status line emptied.
+    if (c.reason == 0) {
+        EXPECT_EQ(o.status.rfind("Now Copying dive-E", 0), 0u) << o.status;
+    } else {
+        EXPECT_EQ(o.status, "");
+    }
     EXPECT_EQ(scoped.recorder.Balloons(), std::vector<std::string>{});
 
     const std::string folder = ImageFolder(scene.backupRoot);
@@ -156,6 +167,10 @@ TEST_P(ImageBackupFailure, FailsWithoutLeavingAnImage) {
     const std::vector<std::string> boxes = scoped.recorder.Boxes();
     if (c.reason == 0) {
         EXPECT_EQ(boxes, std::vector<std::string>{});
+    } else if (c.reason == kReadFailed) {
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].rfind("ドライブ 'E' を読み取れませんでした (", 0), 0u) << boxes[0];
+        EXPECT_NE(boxes[0].find(" バイト目)\r\n"), std::string::npos) << boxes[0];
     } else {
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].rfind("イメージファイル " + folder + "/", 0), 0u) << boxes[0];
@@ -170,10 +185,31 @@ INSTANTIATE_TEST_SUITE_P(
                     FailureCase{"FolderBlockedByFile", FolderBlockedByFile, 0},
                     FailureCase{"ReadOnlyFileSystem", ReadOnlyFileSystem, 0},
                     FailureCase{"ReadOnlyImageOfSameName", ReadOnlyImageOfSameName, 0},
-                    FailureCase{"VolumeCutShortDuringCopy", VolumeCutShortDuringCopy, 0},
-                    FailureCase{"LoopDeviceShrinksDuringCopy", LoopDeviceShrinksDuringCopy, 0},
+                    FailureCase{"VolumeCutShortDuringCopy", VolumeCutShortDuringCopy, kReadFailed},
+                    FailureCase{"LoopDeviceShrinksDuringCopy", LoopDeviceShrinksDuringCopy,
+                                kReadFailed},
                     FailureCase{"DestinationFull", DestinationFull, ENOSPC}),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+// A device that another holder has open exclusively: the backup names the reason.
+TEST(ImageBackupFailure, HeldDeviceGivesItsReason) {
+    TempDir dir;
+    testsupport::ScopedChdir cd(dir.path());
+    const std::string volume = dir / "card.img";
+    testsupport::MakeFatImage(volume, 1440, 12, kSerial, "CARD");
+    testsupport::LinkDrive(dir.path(), 'E', volume);
+    auto holder = platform::RawVolume::Open('E', platform::VolumeAccess::Read);
+    ASSERT_TRUE(holder.ok());
+
+    filebackuptest::ScopedRecorder scoped;
+    testsupport::RecordingWindow window;
+    window.options.backupRoot = dir / "root";
+    window.options.imageSettleMs = 0;
+    BackupReport report;
+    EXPECT_EQ(::BackupImage(window, 'E' - 'A', &report), 0);
+    EXPECT_EQ(report.imageFailure, platform::DescribeDeviceError(platform::DeviceError::Busy));
+    EXPECT_FALSE(fs::exists(dir / "root"));
+}
 
 // The refusal the backup relies on: creating over a read-only file fails, also for root.
 TEST(ImageBackupFile, CreateRefusesAReadOnlyFile) {

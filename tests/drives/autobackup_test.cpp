@@ -25,7 +25,10 @@ struct RunCase {
     bool ticked;
     int32_t doImage;
     int32_t doFile;
-    int imageResult;                    // what the stand-in image backup returns
+    int imageResult;           // what the stand-in image backup returns
+    const char* imageFailure;  // and the reason it gives for a 0
+    int32_t move;
+    uint32_t moved;                     // files the stand-in file backup moved
     std::vector<int> images;            // drives whose image backup ran
     std::vector<int> files;             // drives whose file backup ran
     std::vector<std::string> boxes;     // in order
@@ -69,8 +72,15 @@ TEST_P(AutoRun, BacksUpChangedTickedFatDrivesOnly) {
     window.checked[kE] = c.ticked;
     window.options.doImage = c.doImage;
     window.options.doFile = c.doFile;
-    window.imageBackup = [&](int) { return c.imageResult; };
-    window.fileBackup = [](int) {};
+    window.options.moveAfterBackup = c.move;
+    window.imageBackup = [&](int, BackupReport& report) {
+        report.imageFailure = c.imageFailure;
+        return c.imageResult;
+    };
+    window.fileBackup = [&](int, BackupReport& report) {
+        report.filesDone = true;
+        report.filesMoved = c.moved;
+    };
 
     AutoBackupRun run(window);
     EXPECT_EQ(run.OnDeviceChange(0x8000), TRUE);
@@ -91,36 +101,93 @@ TEST_P(AutoRun, BacksUpChangedTickedFatDrivesOnly) {
 const std::string kImageFailed = "論理イメージバックアップに失敗しました。\r\n";
 const std::string kNoFiles =
     "論理イメージバックアップに失敗しました。\r\nファイルバックアップはキャンセルされます";
+const std::string kDone = "ドライブ 'E' のバックアップが終了しました";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AutoRun,
     testing::Values(
-        RunCase{"ImageThenFiles", Medium::Fat, true, 1, 1, 1, {kE}, {kE}, {}, {kBackingUp}},
-        RunCase{"FilesOnly", Medium::Fat, true, 0, 1, 1, {}, {kE}, {}, {kBackingUp}},
-        RunCase{"Unticked", Medium::Fat, false, 1, 1, 1, {}, {}, {}, {}},
+        RunCase{"ImageThenFiles",
+                Medium::Fat,
+                true,
+                1,
+                1,
+                1,
+                "",
+                0,
+                0,
+                {kE},
+                {kE},
+                {},
+                {kBackingUp, kDone}},
+        RunCase{"FilesOnlyMoved",
+                Medium::Fat,
+                true,
+                0,
+                1,
+                1,
+                "",
+                1,
+                7,
+                {},
+                {kE},
+                {},
+                {kBackingUp, kDone + "\r\n7 個のファイルをカードから移動しました"}},
+        RunCase{
+            "ImageOnly", Medium::Fat, true, 1, 0, 1, "", 1, 0, {kE}, {}, {}, {kBackingUp, kDone}},
+        RunCase{"Unticked", Medium::Fat, false, 1, 1, 1, "", 0, 0, {}, {}, {}, {}},
         RunCase{"FailedImageCancelsFiles",
                 Medium::Fat,
                 true,
                 1,
                 1,
                 0,
+                "",
+                0,
+                0,
                 {kE},
                 {},
                 {kNoFiles},
                 {kBackingUp}},
-        RunCase{
-            "FailedImageAlone", Medium::Fat, true, 1, 0, 0, {kE}, {}, {kImageFailed}, {kBackingUp}},
+        RunCase{"FailedOpenGivesItsReason",
+                Medium::Fat,
+                true,
+                1,
+                1,
+                0,
+                "volume in use",
+                0,
+                0,
+                {kE},
+                {},
+                {kNoFiles + "\r\nvolume in use"},
+                {kBackingUp}},
+        RunCase{"FailedImageAlone",
+                Medium::Fat,
+                true,
+                1,
+                0,
+                0,
+                "access denied",
+                0,
+                0,
+                {kE},
+                {},
+                {kImageFailed + "access denied"},
+                {kBackingUp}},
         RunCase{"Ntfs",
                 Medium::Ntfs,
                 true,
                 1,
                 1,
                 1,
+                "",
+                0,
+                0,
                 {},
                 {},
                 {"FAT系フォーマット以外処理できません"},
                 {}},
-        RunCase{"NoMedium", Medium::None, true, 1, 1, 1, {}, {}, {}, {}}),
+        RunCase{"NoMedium", Medium::None, true, 1, 1, 1, "", 0, 0, {}, {}, {}, {}}),
     [](const testing::TestParamInfo<RunCase>& info) { return info.param.name; });
 
 // A change during busy work is held, not run inside it, and served once the
@@ -135,7 +202,8 @@ TEST(AutoRun, ChangesDuringBusyWorkAreHeld) {
     window.options.doFile = 1;
     int outermostEnds = 0;
     AutoBackupRun run(window, [&] { ++outermostEnds; });
-    window.fileBackup = [&](int) {
+    window.fileBackup = [&](int, BackupReport& report) {
+        report.filesDone = true;
         window.busy = 1;
         // Two changes arrive while the file backup runs.
         run.OnDeviceChange(0x8000);

@@ -46,17 +46,17 @@ void RecordingWindow::ShowBalloon(const std::string& text, UINT timeoutMs, DWORD
     CurrentResponder().ShowBalloon("Zelvan", text, timeoutMs, infoFlags);
 }
 
-int RecordingWindow::BackupImage(int index) {
+int RecordingWindow::BackupImage(int index, BackupReport& report) {
     imageBackups.push_back(index);
-    return imageBackup ? imageBackup(index) : ::BackupImage(*this, index);
+    return imageBackup ? imageBackup(index, report) : ::BackupImage(*this, index, &report);
 }
 
-void RecordingWindow::BackupFiles(int index) {
+void RecordingWindow::BackupFiles(int index, BackupReport& report) {
     fileBackups.push_back(index);
     if (fileBackup) {
-        fileBackup(index);
+        fileBackup(index, report);
     } else {
-        FileBackup(*this).BackupFiles(index);
+        FileBackup(*this, &report).BackupFiles(index);
     }
 }
 

@@ -43,8 +43,8 @@ class RecordingWindow : public WorkWindow {
     // Runs inside each event drain, as a nested handler would.
     std::function<void()> onPump;
     // Stand-ins for the backups a run starts; the real ones when empty.
-    std::function<int(int)> imageBackup;
-    std::function<void(int)> fileBackup;
+    std::function<int(int, BackupReport&)> imageBackup;
+    std::function<void(int, BackupReport&)> fileBackup;
 
     CDriveSlot* Slot(int index) override;
     WorkOptions Options() const override { return options; }
@@ -63,8 +63,8 @@ class RecordingWindow : public WorkWindow {
     void ShowBalloon(const std::string& text, UINT timeoutMs, DWORD infoFlags) override;
     BOOL IsMinimized() override { return minimized ? TRUE : FALSE; }
     void BringToFront() override { ++raised; }
-    int BackupImage(int index) override;
-    void BackupFiles(int index) override;
+    int BackupImage(int index, BackupReport& report) override;
+    void BackupFiles(int index, BackupReport& report) override;
 
   private:
     std::array<std::unique_ptr<CDriveSlot>, kDriveCount> m_slots;
