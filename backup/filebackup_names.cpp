@@ -5,9 +5,23 @@
 #include "drives/volumeidentity.h"
 #include "platform/clock.h"
 
+namespace {
+
+// Separators, and control characters, which would make a folder name that
+// breaks lines and listings.
+bool IsUnsafeNameByte(char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return c == '/' || c == '\\' || b < 0x20 || b == 0x7F;
+}
+
+}  // namespace
+
 bool IsSafePathComponent(const std::string& name) {
     if (name.empty() || name == "." || name == "..") return false;
-    return name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+    for (char c : name) {
+        if (IsUnsafeNameByte(c)) return false;
+    }
+    return true;
 }
 
 std::string LabelFolderName(const std::string& label) {
@@ -15,7 +29,7 @@ std::string LabelFolderName(const std::string& label) {
     if (IsSafePathComponent(label)) return label;
     std::string safe = label;
     for (char& c : safe) {
-        if (c == '/' || c == '\\' || c == '\0' || c == '.') c = '_';
+        if (IsUnsafeNameByte(c) || c == '.') c = '_';
     }
     return safe;
 }
