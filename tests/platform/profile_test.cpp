@@ -20,10 +20,17 @@ namespace {
 std::string Read(const std::string& path, const char* section, const char* key,
                  const char* defaultValue, uint32_t size = 256, uint32_t* count = nullptr) {
     std::vector<char> buffer(size + 1, '#');
-    const uint32_t n = platform::GetPrivateProfileStringA(section, key, defaultValue, buffer.data(),
-                                                          size, path.c_str());
+    const uint32_t n = platform::ProfileSession(path).GetPrivateProfileStringA(
+        section, key, defaultValue, buffer.data(), size);
     if (count != nullptr) *count = n;
     return std::string(buffer.data());
+}
+
+// One write in a session of its own, saved at once: 1 when taken and saved.
+int WriteOnce(const char* section, const char* key, const char* value, const char* path) {
+    platform::ProfileSession profile(path);
+    const int taken = profile.WritePrivateProfileStringA(section, key, value);
+    return taken == 1 && profile.Save().ok() ? 1 : 0;
 }
 
 struct ReadCase {
@@ -150,7 +157,7 @@ TEST(Profile, WritesKeepEveryOtherLine) {
         SCOPED_TRACE(c.name);
         fs::remove(path);
         if (c.before) testsupport::WriteFile(path, *c.before);
-        EXPECT_EQ(platform::WritePrivateProfileStringA("ZELVAN", c.key, c.value, path.c_str()), 1);
+        EXPECT_EQ(WriteOnce("ZELVAN", c.key, c.value, path.c_str()), 1);
         EXPECT_EQ(testsupport::ReadFile(path), c.after);
         EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"ZVL12.ini"});  // no temp left
     }
@@ -163,7 +170,7 @@ TEST(Profile, ValuesReadBackAsWritten) {
     for (const char* value : {"", "-1062727116", " lead", "trail\t", "\"quoted\"", "\"", "a=b",
                               "x;y", "/家/あ/日本", "[ZELVAN]"}) {
         SCOPED_TRACE(value);
-        ASSERT_EQ(platform::WritePrivateProfileStringA("ZELVAN", "K", value, path.c_str()), 1);
+        ASSERT_EQ(WriteOnce("ZELVAN", "K", value, path.c_str()), 1);
         EXPECT_EQ(Read(path, "ZELVAN", "k", "dflt"), value);
     }
 }
@@ -173,7 +180,7 @@ TEST(Profile, ReplaceKeepsThePermissions) {
     const std::string path = dir / "ZVL12.ini";
     testsupport::WriteFile(path, "[ZELVAN]\nA=1\n");
     ASSERT_EQ(chmod(path.c_str(), 0640), 0);
-    ASSERT_EQ(platform::WritePrivateProfileStringA("ZELVAN", "A", "2", path.c_str()), 1);
+    ASSERT_EQ(WriteOnce("ZELVAN", "A", "2", path.c_str()), 1);
     struct stat st {};
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -194,7 +201,7 @@ int WithoutRoot(int (*fn)(const char*), const char* path) {
 }
 
 int WriteOne(const char* path) {
-    return platform::WritePrivateProfileStringA("ZELVAN", "A", "2", path);
+    return WriteOnce("ZELVAN", "A", "2", path);
 }
 
 TEST(Profile, UnwritableFileIsLeftIntact) {
@@ -243,7 +250,7 @@ TEST(Profile, RefusesTextsThatCannotBeReadBack) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key != nullptr ? c.key : "null key");
-        EXPECT_EQ(platform::WritePrivateProfileStringA(c.section, c.key, c.value, path.c_str()), 0);
+        EXPECT_EQ(WriteOnce(c.section, c.key, c.value, path.c_str()), 0);
         EXPECT_EQ(testsupport::ReadFile(path), before);
     }
 }
