@@ -48,7 +48,7 @@ std::string FollowLinks(const std::string& path) {
     std::string at = path;
     std::string target;
     for (int hop = 0; hop < kMaxLinks && ReadLink(at, target); ++hop) {
-        at = target.starts_with('/') ? target : FolderOf(at) + "/" + target;
+        at = target.starts_with('/') ? target : FolderOf(at).append("/").append(target);
     }
     return at;
 }

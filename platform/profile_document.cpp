@@ -90,8 +90,9 @@ void ProfileDocument::Insert(Section& section, std::string text) {
                          {std::move(text), m_eol});
     section.filledEnd = at + 1;
     const ParsedProfileLine parsed = ParseProfileLine(section.lines[at].text);
-    if (parsed.kind == ProfileLineKind::Key)
+    if (parsed.kind == ProfileLineKind::Key) {
         section.keys.emplace(FoldedProfileName(parsed.name), at);
+    }
 }
 
 void ProfileDocument::TerminateLastLine() {
@@ -110,8 +111,9 @@ std::vector<std::string> ProfileDocument::KeyNames(std::string_view section) con
     std::vector<std::size_t> lines;
     for (const auto& [name, line] : found.keys) lines.push_back(line);
     std::sort(lines.begin(), lines.end());
-    for (std::size_t line : lines)
+    for (std::size_t line : lines) {
         names.emplace_back(ParseProfileLine(found.lines[line].text).name);
+    }
     return names;
 }
 
