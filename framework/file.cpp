@@ -34,7 +34,6 @@ BOOL CFile::Open(const std::string& path, UINT flags) {
     auto file = platform::HostFile::Open(path, AccessFor(flags), (flags & modeCreate) != 0);
     if (!file) return Failed(file.error());
     m_file = std::move(*file);
-    m_path = path;
     return TRUE;
 }
 
@@ -50,15 +49,6 @@ UINT CFile::Read(void* buffer, UINT count) {
 BOOL CFile::Write(const void* buffer, UINT count) {
     auto written = m_file.Write(buffer, count);
     return written ? TRUE : Failed(written.error());
-}
-
-BOOL CFile::Sync() {
-    auto synced = m_file.Sync();
-    return synced ? TRUE : Failed(synced.error());
-}
-
-void CFile::StartWriteback() {
-    m_file.StartWriteback();
 }
 
 void CFile::Close() {

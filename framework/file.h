@@ -44,14 +44,8 @@ class CFile {
     UINT Read(void* buffer, UINT count);
     // Returns TRUE only when all bytes were written.
     BOOL Write(const void* buffer, UINT count);
-    // Flushes the file to stable storage.
-    BOOL Sync();
-    // Starts writing the file's dirty pages out without waiting, so that a long
-    // copy overlaps its writes with its reads and the final Sync is short.
-    void StartWriteback();
     void Close();
     bool IsOpen() const { return m_file.IsOpen(); }
-    const std::string& GetFilePath() const { return m_path; }
     int LastError() const { return m_errno; }
     std::string LastErrorText() const;
 
@@ -63,5 +57,4 @@ class CFile {
 
     platform::HostFile m_file;
     int m_errno = 0;
-    std::string m_path;
 };

@@ -84,6 +84,10 @@ Result<HostWriter, HostError> HostWriter::Create(std::string destination, Replac
                       replace);
 }
 
+Result<bool, HostError> HostWriter::Write(const void* data, size_t count) {
+    return m_file.Write(data, count);
+}
+
 Result<bool, HostError> HostWriter::Publish() {
     if (m_file.IsOpen()) {
         auto synced = m_file.Sync();

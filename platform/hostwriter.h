@@ -17,8 +17,8 @@ namespace platform {
 // or a folder, judged at that moment (whatever was there when the writer
 // began). The temporary file goes with the writer unless it was published.
 //
-// The steps, in order: Write (and StartWriteback between), optionally
-// SetLastWriteTime / MakeReadOnly / SetMode, Sync, Close, Publish, SyncFolder.
+// The steps, in order: Write (with the file's StartWriteback between), the
+// file's stamps where wanted (last-write time, mode), Publish, SyncFolder.
 class HostWriter {
   public:
     [[nodiscard]] static Result<HostWriter, HostError> Create(
@@ -31,16 +31,13 @@ class HostWriter {
 
     // The open temporary file (for transfers made inside the kernel too).
     HostFile& file() { return m_file; }
-    [[nodiscard]] Result<bool, HostError> Write(const void* data, size_t count) {
-        return m_file.Write(data, count);
-    }
+    [[nodiscard]] Result<bool, HostError> Write(const void* data, size_t count);
     // Syncs and closes the file unless it was closed before (then its
     // durability is the caller's), and moves it to the destination's name.
     [[nodiscard]] Result<bool, HostError> Publish();
     // Puts the new name on stable storage.
     [[nodiscard]] Result<bool, HostError> SyncFolder() const;
 
-    const std::string& destination() const { return m_destination; }
     const std::string& folder() const { return m_folder; }
     // The file system the file lies on.
     uint64_t device() const { return m_device; }
