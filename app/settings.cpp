@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cstdio>
+#include <string_view>
 
 #include "app/settings_text.h"
 #include "app/zlv12dlg.h"
@@ -11,30 +13,63 @@ namespace {
 constexpr const char* kSection = "ZELVAN";
 constexpr uint32_t kValueBuffer = 256;
 
-std::string IndexedKey(const char* format, int index) {
-    char key[16];
-    std::snprintf(key, sizeof key, format, index);
+std::string IndexedKey(const char* format, int64_t index) {
+    char key[24];
+    std::snprintf(key, sizeof key, format, static_cast<long long>(index));
     return key;
 }
 
-std::string ReadValue(const std::string& iniPath, const std::string& key,
+constexpr const char* kDriveKey = "DRV-%.2lld";
+constexpr const char* kSerialKey = "SER-%.3lld";
+
+std::string ReadValue(const platform::ProfileSession& profile, const std::string& key,
                       const std::string& defaultValue) {
     char buffer[kValueBuffer];
-    platform::GetPrivateProfileStringA(kSection, key.c_str(), defaultValue.c_str(), buffer,
-                                       kValueBuffer, iniPath.c_str());
+    profile.GetPrivateProfileStringA(kSection, key.c_str(), defaultValue.c_str(), buffer,
+                                     kValueBuffer);
     return buffer;
 }
 
-int32_t ReadNumber(const std::string& iniPath, const std::string& key, const char* defaultValue) {
-    return SettingsNumber(ReadValue(iniPath, key, defaultValue).c_str());
+int32_t ReadNumber(const platform::ProfileSession& profile, const std::string& key,
+                   const char* defaultValue) {
+    return SettingsNumber(ReadValue(profile, key, defaultValue).c_str());
 }
 
-void WriteValue(const std::string& iniPath, const std::string& key, const std::string& value) {
-    platform::WritePrivateProfileStringA(kSection, key.c_str(), value.c_str(), iniPath.c_str());
+void WriteValue(platform::ProfileSession& profile, const std::string& key,
+                const std::string& value) {
+    profile.WritePrivateProfileStringA(kSection, key.c_str(), value.c_str());
 }
 
-void WriteNumber(const std::string& iniPath, const std::string& key, int32_t value) {
-    WriteValue(iniPath, key, SettingsNumberText(value));
+void WriteNumber(platform::ProfileSession& profile, const std::string& key, int32_t value) {
+    WriteValue(profile, key, SettingsNumberText(value));
+}
+
+// The index whose serial key the name is (as a read would find it: any case,
+// the digits exactly as formatted), or -1.
+int64_t SerialKeyIndex(std::string_view name) {
+    constexpr std::string_view kPrefix = "SER-";
+    if (name.size() <= kPrefix.size() || name.size() > kPrefix.size() + 10) return -1;
+    std::string prefix(name.substr(0, kPrefix.size()));
+    for (char& c : prefix) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    if (prefix != kPrefix) return -1;
+    int64_t index = 0;
+    for (char c : name.substr(kPrefix.size())) {
+        if (c < '0' || c > '9') return -1;
+        index = index * 10 + (c - '0');
+    }
+    if (index > INT32_MAX) return -1;
+    return IndexedKey(kSerialKey, index).substr(kPrefix.size()) == name.substr(kPrefix.size())
+               ? index
+               : -1;
+}
+
+// Serial entries past the highest key present would all read as the default.
+int64_t SerialKeysHeld(const platform::ProfileSession& profile) {
+    int64_t highest = -1;
+    for (const std::string& name : profile.KeyNames(kSection)) {
+        highest = std::max(highest, SerialKeyIndex(name));
+    }
+    return highest + 1;
 }
 
 }  // namespace
@@ -50,40 +85,48 @@ void CMonitorDlg::SetUpLocations() {
 }
 
 void CMonitorDlg::LoadSettings() {
+    const platform::ProfileSession profile(m_iniPath);
     for (int i = 0; i < kDriveCount; ++i) {
-        const int32_t ticked = ReadNumber(m_iniPath, IndexedKey("DRV-%.2d", i), "0");
+        const int32_t ticked = ReadNumber(profile, IndexedKey(kDriveKey, i), "0");
         m_driveList.SetCheck(i, ticked != 0 ? TRUE : FALSE);
     }
-    m_moveAfterBackup = ReadNumber(m_iniPath, "MOVE", "0");
-    m_doImage = ReadNumber(m_iniPath, "DOIMAGE", "1");
-    m_doFile = ReadNumber(m_iniPath, "DOFILE", "1");
-    m_startMinimized = ReadNumber(m_iniPath, "STARTMIN", "0");
-    m_serialFilter = ReadNumber(m_iniPath, "SERIALFILTER", "0");
-    m_backupRoot = WithoutTrailingSeparator(ReadValue(m_iniPath, "DEFDIR", m_backupRoot));
+    m_moveAfterBackup = ReadNumber(profile, "MOVE", "0");
+    m_doImage = ReadNumber(profile, "DOIMAGE", "1");
+    m_doFile = ReadNumber(profile, "DOFILE", "1");
+    m_startMinimized = ReadNumber(profile, "STARTMIN", "0");
+    m_serialFilter = ReadNumber(profile, "SERIALFILTER", "0");
+    m_backupRoot = WithoutTrailingSeparator(ReadValue(profile, "DEFDIR", m_backupRoot));
     CreateFolderChain(m_backupRoot);
-    const int32_t count = ReadNumber(m_iniPath, "SERIALS", "0");
-    for (int32_t i = 0; i < count; ++i) {
+    // No further than the file holds entries: past its highest serial key each
+    // would be the default 0, and a count set by hand may run to billions.
+    const int64_t count =
+        std::min<int64_t>(ReadNumber(profile, "SERIALS", "0"), SerialKeysHeld(profile));
+    for (int64_t i = 0; i < count; ++i) {
         const auto serial =
-            static_cast<uint32_t>(ReadNumber(m_iniPath, IndexedKey("SER-%.3d", i), "0"));
+            static_cast<uint32_t>(ReadNumber(profile, IndexedKey(kSerialKey, i), "0"));
         const int at = m_serialList.AddString(SerialText(serial));
         if (at >= 0) m_serialList.SetItemData(at, serial);
     }
 }
 
 void CMonitorDlg::SaveSettings() {
+    platform::ProfileSession profile(m_iniPath);
     for (int i = 0; i < kDriveCount; ++i) {
-        WriteNumber(m_iniPath, IndexedKey("DRV-%.2d", i), m_driveList.GetCheck(i) ? 1 : 0);
+        WriteNumber(profile, IndexedKey(kDriveKey, i), m_driveList.GetCheck(i) ? 1 : 0);
     }
-    WriteNumber(m_iniPath, "MOVE", m_moveAfterBackup);
-    WriteNumber(m_iniPath, "DOIMAGE", m_doImage);
-    WriteNumber(m_iniPath, "DOFILE", m_doFile);
-    WriteNumber(m_iniPath, "STARTMIN", m_startMinimized);
-    WriteNumber(m_iniPath, "SERIALFILTER", m_serialFilter);
+    WriteNumber(profile, "MOVE", m_moveAfterBackup);
+    WriteNumber(profile, "DOIMAGE", m_doImage);
+    WriteNumber(profile, "DOFILE", m_doFile);
+    WriteNumber(profile, "STARTMIN", m_startMinimized);
+    WriteNumber(profile, "SERIALFILTER", m_serialFilter);
     const int count = m_serialList.GetCount();
-    WriteNumber(m_iniPath, "SERIALS", count);
+    WriteNumber(profile, "SERIALS", count);
     for (int i = 0; i < count; ++i) {
         const auto serial = static_cast<uint32_t>(m_serialList.GetItemData(i));
-        WriteNumber(m_iniPath, IndexedKey("SER-%.3d", i), static_cast<int32_t>(serial));
+        WriteNumber(profile, IndexedKey(kSerialKey, i), static_cast<int32_t>(serial));
     }
-    WriteValue(m_iniPath, "DEFDIR", m_backupRoot);
+    WriteValue(profile, "DEFDIR", m_backupRoot);
+    // One replacement of the file for the whole save; as for each write, its
+    // result is not looked at.
+    static_cast<void>(profile.Save());
 }

@@ -1,45 +1,42 @@
 #include "backup/pendingimage.h"
 
-#include <cstring>
+#include <cerrno>
 #include <utility>
 
+#include "framework/file.h"
 #include "platform/hostfs.h"
 
 PendingImage::PendingImage(std::string folder, const std::string& name)
-    : m_folder(std::move(folder)),
-      m_final(m_folder + "/" + name),
-      m_temp(m_folder + "/." + name + ".part") {}
-
-PendingImage::~PendingImage() {
-    m_file.Close();
-    if (m_created && !m_published) platform::RemoveFile(m_temp);
-}
+    : m_final(std::move(folder) + "/" + name) {}
 
 bool PendingImage::Create() {
     // The final name is what an existing read-only image must be safe from.
     if (platform::IsReadOnly(m_final)) return false;
-    if (!m_file.Open(m_temp, CFile::modeCreate | CFile::modeWrite)) return false;
-    m_created = true;
+    auto writer = platform::HostWriter::Create(m_final);
+    if (!writer) return false;
+    m_writer.emplace(std::move(*writer));
     return true;
 }
 
 bool PendingImage::Write(const void* data, uint32_t count) {
-    if (!m_file.Write(data, count)) return Fail(m_file.LastErrorText());
+    if (!m_writer) return Fail(platform::HostError{EBADF});
+    auto written = m_writer->Write(data, count);
+    if (!written) return Fail(written.error());
     m_unflushed += count;
     if (m_unflushed >= kWritebackBytes) {
-        m_file.StartWriteback();
+        m_writer->file().StartWriteback();
         m_unflushed = 0;
     }
     return true;
 }
 
 bool PendingImage::Publish() {
-    if (!m_file.Sync()) return Fail(m_file.LastErrorText());
-    m_file.Close();
-    const int error = platform::PublishFile(m_temp, m_final);
-    if (error != 0) return Fail(std::strerror(error));
-    m_published = true;
-    platform::SyncDirectory(m_folder);
+    if (!m_writer) return Fail(platform::HostError{EBADF});
+    auto published = m_writer->Publish();
+    if (!published) return Fail(published.error());
+    // The image is whole under its name already; a folder sync that fails
+    // leaves only the name to the kernel's writeback.
+    static_cast<void>(m_writer->SyncFolder());
     CFileStatus status;
     if (CFile::GetStatus(m_final, status)) {
         status.m_attribute |= CFile::readOnly;
@@ -48,7 +45,7 @@ bool PendingImage::Publish() {
     return true;
 }
 
-bool PendingImage::Fail(const std::string& reason) {
-    m_error = reason;
+bool PendingImage::Fail(platform::HostError error) {
+    m_error = platform::DescribeHostError(error);
     return false;
 }

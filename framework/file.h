@@ -4,6 +4,7 @@
 #include <string>
 
 #include "framework/wintypes.h"
+#include "platform/hostfile.h"
 
 struct CFileStatus {
     int64_t m_mtime = 0;
@@ -12,8 +13,9 @@ struct CFileStatus {
     std::string m_szFullName;
 };
 
-// A host file. Errors are values: Open, Read and Write report failure in their
-// result, and LastError tells why in the system's words.
+// A host file (the platform's, with the framework's names). Errors are values:
+// Open, Read and Write report failure in their result, and LastError tells why
+// in the system's words.
 class CFile {
   public:
     enum OpenFlags : UINT {
@@ -42,14 +44,8 @@ class CFile {
     UINT Read(void* buffer, UINT count);
     // Returns TRUE only when all bytes were written.
     BOOL Write(const void* buffer, UINT count);
-    // Flushes the file to stable storage.
-    BOOL Sync();
-    // Starts writing the file's dirty pages out without waiting, so that a long
-    // copy overlaps its writes with its reads and the final Sync is short.
-    void StartWriteback();
     void Close();
-    bool IsOpen() const { return m_fd >= 0; }
-    const std::string& GetFilePath() const { return m_path; }
+    bool IsOpen() const { return m_file.IsOpen(); }
     int LastError() const { return m_errno; }
     std::string LastErrorText() const;
 
@@ -57,7 +53,8 @@ class CFile {
     static BOOL SetStatus(const std::string& path, const CFileStatus& status);
 
   private:
-    int m_fd = -1;
+    BOOL Failed(platform::HostError error);
+
+    platform::HostFile m_file;
     int m_errno = 0;
-    std::string m_path;
 };

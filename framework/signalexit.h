@@ -1,9 +1,11 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
-// Turns SIGTERM and SIGINT into a call of onSignal from the Qt event loop, so
-// that a program without a window can be ended through its exit command.
+// Turns SIGTERM and SIGINT (the platform's signal pipe) into a call of onSignal
+// from the Qt event loop, so that a program without a window can be ended
+// through its exit command.
 // One at a time; the previous signal handling comes back when it goes.
 class SignalExit {
   public:
@@ -14,5 +16,5 @@ class SignalExit {
 
   private:
     class Relay;
-    Relay* m_relay;
+    std::unique_ptr<Relay> m_relay;
 };

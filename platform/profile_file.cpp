@@ -7,49 +7,11 @@
 #include <unistd.h>
 
 #include "platform/hostfs.h"
+#include "platform/hostwriter.h"
 #include "platform/uniquefd.h"
 
 namespace platform {
 namespace {
-
-// The temporary file is removed unless it became the settings file.
-class TempBeside {
-  public:
-    explicit TempBeside(const std::string& path) {
-        for (int attempt = 0; attempt < 100 && !m_fd.valid(); ++attempt) {
-            m_name = path + ".~" + std::to_string(getpid()) + "-" + std::to_string(attempt);
-            m_fd = UniqueFd(open(m_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-            if (!m_fd.valid() && errno != EEXIST) break;
-        }
-    }
-    ~TempBeside() {
-        if (!m_renamed && m_fd.valid()) unlink(m_name.c_str());
-    }
-    TempBeside(const TempBeside&) = delete;
-    TempBeside& operator=(const TempBeside&) = delete;
-
-    int fd() const { return m_fd.get(); }
-    bool valid() const { return m_fd.valid(); }
-    bool RenameTo(const std::string& path) {
-        m_renamed = rename(m_name.c_str(), path.c_str()) == 0;
-        return m_renamed;
-    }
-
-  private:
-    std::string m_name;
-    UniqueFd m_fd;
-    bool m_renamed = false;
-};
-
-bool WriteAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t n = write(fd, data.data(), data.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
 
 bool ReadAll(int fd, std::string& content) {
     char chunk[8192];
@@ -60,12 +22,6 @@ bool ReadAll(int fd, std::string& content) {
         if (n == 0) return true;
         content.append(chunk, static_cast<std::size_t>(n));
     }
-}
-
-std::string FolderOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 }  // namespace
@@ -83,15 +39,20 @@ ProfileFileStatus ReadProfileFile(const std::string& path, std::string& content,
     return ReadAll(fd.get(), content) ? ProfileFileStatus::Ok : ProfileFileStatus::Unusable;
 }
 
-bool ReplaceProfileFile(const std::string& path, std::string_view content, int existingMode) {
-    TempBeside temp(path);
-    if (!temp.valid()) return false;
-    if (existingMode >= 0 && fchmod(temp.fd(), static_cast<mode_t>(existingMode)) != 0) {
-        return false;
+Result<bool, HostError> ReplaceProfileFile(const std::string& path, std::string_view content,
+                                           int existingMode) {
+    auto writer = HostWriter::Create(FollowLinks(path));
+    if (!writer) return writer.error();
+    if (existingMode >= 0) {
+        auto kept = writer->file().SetMode(static_cast<unsigned>(existingMode));
+        if (!kept) return kept;
     }
-    if (!WriteAll(temp.fd(), content) || fsync(temp.fd()) != 0) return false;
-    if (!temp.RenameTo(path)) return false;
-    SyncDirectory(FolderOf(path));
+    auto written = writer->Write(content.data(), content.size());
+    if (!written) return written;
+    auto published = writer->Publish();
+    if (!published) return published;
+    // The new content is in place; only its name may wait for the writeback.
+    static_cast<void>(writer->SyncFolder());
     return true;
 }
 

@@ -3,6 +3,9 @@
 #include <string>
 #include <string_view>
 
+#include "platform/hosterror.h"
+#include "platform/result.h"
+
 namespace platform {
 
 enum class ProfileFileStatus {
@@ -13,9 +16,12 @@ enum class ProfileFileStatus {
 
 ProfileFileStatus ReadProfileFile(const std::string& path, std::string& content, unsigned& mode);
 
-// Writes content to a new file beside path, syncs it and renames it over path,
-// so a failure at any point leaves the old file whole. existingMode: the old
-// file's permission bits, or -1 for a new file (then the umask decides).
-bool ReplaceProfileFile(const std::string& path, std::string_view content, int existingMode);
+// Puts content in place of the file through the host writer, so a failure at
+// any point leaves the old file whole. A symbolic link stays: its target is
+// replaced, beside itself. existingMode: the old file's permission bits, or -1
+// for a new file (then the umask decides).
+[[nodiscard]] Result<bool, HostError> ReplaceProfileFile(const std::string& path,
+                                                         std::string_view content,
+                                                         int existingMode);
 
 }  // namespace platform

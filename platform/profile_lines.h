@@ -9,11 +9,11 @@ namespace platform {
 
 // One line of a settings file and the bytes that end it.
 struct ProfileLine {
-    std::size_t begin = 0;  // offset of the line in the file
     std::string_view text;  // without the line ending
-    std::string_view eol;   // "\n", "\r\n", or empty on an unterminated last line
+    std::string_view eol;   // "\n", "\r\n", "\r", or empty on an unterminated last line
 };
 
+// CR, LF and CRLF end a line alike.
 std::vector<ProfileLine> SplitProfileLines(std::string_view content);
 
 enum class ProfileLineKind { Other, Section, Key };
@@ -26,20 +26,14 @@ struct ParsedProfileLine {
 
 ParsedProfileLine ParseProfileLine(std::string_view text);
 
-// Where a key stands in its section, or where a new one would go.
-struct ProfileKeyPlace {
-    bool sectionFound = false;
-    bool keyFound = false;
-    std::size_t line = 0;  // the key's line, else the line a new key goes before
-    ParsedProfileLine key;
-};
+// Nothing but spaces and tabs.
+bool IsBlankProfileLine(std::string_view text);
 
-// The first section of that name counts; in it, the first key of that name.
-ProfileKeyPlace FindProfileKey(const std::vector<ProfileLine>& lines, std::string_view section,
-                               std::string_view key);
+// Section and key names compare without regard to ASCII case: equal names
+// have equal folded forms.
+std::string FoldedProfileName(std::string_view name);
 
-// The file's text with the key set to value, every other line kept as it was.
-std::string WithProfileValue(std::string_view content, std::string_view section,
-                             std::string_view key, std::string_view value);
+// A value that would lose bytes on the way back is written in quotes.
+std::string ProfileValueAsWritten(std::string_view value);
 
 }  // namespace platform

@@ -1,26 +1,18 @@
 #include "platform/fat/hostcopy.h"
 
+#include <cerrno>
+#include <memory>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdlib>
-#include <memory>
-
 #include "platform/fat/filereader.h"
 #include "platform/hostfs.h"
+#include "platform/uniquefd.h"
 
 namespace platform::fat {
 namespace {
-
-constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
-
-std::string FolderOf(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 Result<bool, FileError> CheckDestination(const std::string& destination, bool failIfExists) {
     struct stat st {};
@@ -33,96 +25,75 @@ Result<bool, FileError> CheckDestination(const std::string& destination, bool fa
     return true;
 }
 
-mode_t CurrentUmask() {
-    mode_t mask = umask(022);
-    umask(mask);
-    return mask;
+// What a refused publish means for the copy.
+FileError FileErrorOf(HostError error, bool failIfExists) {
+    if (error.code == EEXIST) return failIfExists ? FileError::Exists : FileError::ReadOnly;
+    return FileError::HostIo;
 }
 
 }  // namespace
 
-HostCopy::HostCopy(std::string destination, std::string temporary, UniqueFd fd)
-    : m_destination(std::move(destination)),
-      m_temporary(std::move(temporary)),
-      m_folder(FolderOf(m_destination)),
-      m_fd(std::move(fd)) {
-    struct stat st {};
-    if (fstat(m_fd.get(), &st) == 0) m_device = st.st_dev;
-}
-
-HostCopy::~HostCopy() {
-    if (!m_committed) unlink(m_temporary.c_str());
-}
+HostCopy::HostCopy(HostWriter writer) : m_writer(std::move(writer)) {}
 
 Result<std::unique_ptr<HostCopy>, FileError> HostCopy::Begin(const std::string& destination,
                                                              bool failIfExists) {
     auto ok = CheckDestination(destination, failIfExists);
     if (!ok) return ok.error();
-    std::string temporary = FolderOf(destination) + "/.zlvcopy-XXXXXX";
-    UniqueFd fd(mkostemp(temporary.data(), O_CLOEXEC));
-    if (!fd.valid()) return FileError::HostIo;
-    return std::unique_ptr<HostCopy>(new HostCopy(destination, temporary, std::move(fd)));
+    auto writer =
+        HostWriter::Create(destination, failIfExists ? Replace::Nothing : Replace::WritableFile);
+    if (!writer) return FileError::HostIo;
+    return std::unique_ptr<HostCopy>(new HostCopy(std::move(*writer)));
 }
 
 bool HostCopy::Write(const uint8_t* data, size_t len) {
     m_hash.Update(data, len);
-    return WriteAll(data, len);
-}
-
-bool HostCopy::WriteAll(const uint8_t* data, size_t len) {
-    while (len > 0) {
-        ssize_t n = write(m_fd.get(), data, len);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        len -= static_cast<size_t>(n);
-    }
-    return true;
+    return m_writer.Write(data, len).ok();
 }
 
 Result<bool, FileError> HostCopy::Receive(BlockSource& source, uint64_t offset, uint64_t len,
                                           std::vector<uint8_t>& buffer) {
     while (len > 0) {
-        const size_t sent = source.SendAt(offset, m_fd.get(), static_cast<size_t>(len));
+        const size_t sent = source.SendAt(offset, m_writer.file().fd(), static_cast<size_t>(len));
         if (sent == 0) break;
         offset += sent;
         len -= sent;
     }
     if (len == 0) return true;
-    auto read = ReadRange(source, offset, len, buffer,
-                          [this](const uint8_t* data, size_t n) { return WriteAll(data, n); });
+    auto read = ReadRange(source, offset, len, buffer, [this](const uint8_t* data, size_t n) {
+        return m_writer.Write(data, n).ok();
+    });
     if (!read) return read;
     if (!*read) return FileError::HostIo;
     return true;
 }
 
-bool HostCopy::Stamp(int64_t lastWriteTime, bool readOnly) {
-    mode_t mode = 0666 & ~CurrentUmask();
-    if (readOnly) mode &= ~kWriteBits;
-    timespec times[2] = {{0, UTIME_NOW}, {static_cast<time_t>(lastWriteTime), 0}};
-    return futimens(m_fd.get(), times) == 0 && fchmod(m_fd.get(), mode) == 0;
+Result<bool, FileError> HostCopy::Stamp(int64_t lastWriteTime, bool readOnly) {
+    HostFile& file = m_writer.file();
+    if (!file.SetLastWriteTime(lastWriteTime)) return FileError::HostIo;
+    if (readOnly && !file.MakeReadOnly()) return FileError::HostIo;
+    return true;
 }
 
 Result<bool, FileError> HostCopy::Commit(int64_t lastWriteTime, bool readOnly) {
-    if (!Stamp(lastWriteTime, readOnly) || fsync(m_fd.get()) != 0 || close(m_fd.release()) != 0) {
-        return FileError::HostIo;
-    }
+    auto stamped = Stamp(lastWriteTime, readOnly);
+    if (!stamped) return stamped;
     auto published = Publish();
     if (!published) return published;
-    if (!SyncDirectory(m_folder)) return FileError::HostIo;
+    if (!m_writer.SyncFolder()) return FileError::HostIo;
     return true;
 }
 
 Result<bool, FileError> HostCopy::Seal(int64_t lastWriteTime, bool readOnly, bool startWriteback) {
-    if (!Stamp(lastWriteTime, readOnly)) return FileError::HostIo;
-    if (startWriteback) sync_file_range(m_fd.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
-    if (close(m_fd.release()) != 0) return FileError::HostIo;
+    auto stamped = Stamp(lastWriteTime, readOnly);
+    if (!stamped) return stamped;
+    if (startWriteback) m_writer.file().StartWriteback();
+    if (!m_writer.file().Close()) return FileError::HostIo;
     return true;
 }
 
 Result<bool, FileError> HostCopy::Publish() {
-    if (rename(m_temporary.c_str(), m_destination.c_str()) != 0) return FileError::HostIo;
-    m_committed = true;
+    auto published = m_writer.Publish();
+    if (!published) return FileErrorOf(published.error(), m_writer.replace() == Replace::Nothing);
     return true;
 }
 

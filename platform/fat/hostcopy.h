@@ -8,22 +8,20 @@
 #include "platform/drivefiles.h"
 #include "platform/fat/blocksource.h"
 #include "platform/fat/contenthash.h"
+#include "platform/hostwriter.h"
 #include "platform/result.h"
-#include "platform/uniquefd.h"
 
 namespace platform::fat {
 
-// A new host file written under a temporary name in the destination's folder
-// and renamed over the destination only when complete (and, where asked, on
-// stable storage).
-// Until then (and on every failure) the temporary file is removed.
+// A new host file made by the host writer: under a temporary name until it is
+// complete (and, where asked, on stable storage), then published under the
+// destination's name; on every failure the temporary file goes.
 class HostCopy {
   public:
     // Refuses an existing destination when failIfExists, and always a read-only
-    // or non-file one: the mode bits are checked here since root ignores them.
+    // or non-file one; the publish judges the name again, at its moment.
     static Result<std::unique_ptr<HostCopy>, FileError> Begin(const std::string& destination,
                                                               bool failIfExists);
-    ~HostCopy();
     HostCopy(const HostCopy&) = delete;
     HostCopy& operator=(const HostCopy&) = delete;
 
@@ -33,30 +31,24 @@ class HostCopy {
     // source allows; otherwise through `buffer`.
     Result<bool, FileError> Receive(BlockSource& source, uint64_t offset, uint64_t len,
                                     std::vector<uint8_t>& buffer);
-    // Stamps, syncs and renames into place; then the folder is synced too.
+    // Stamps, syncs and publishes; then the folder is synced too.
     Result<bool, FileError> Commit(int64_t lastWriteTime, bool readOnly);
     // Stamps and closes the copy, still under its temporary name. With
     // startWriteback its writeback is started, not awaited, so that a later
     // file-system sync finds little to do.
     Result<bool, FileError> Seal(int64_t lastWriteTime, bool readOnly, bool startWriteback);
-    // Renames a sealed copy into place; durable only after a sync of its file system.
+    // Publishes a sealed copy; durable only after a sync of its file system.
     Result<bool, FileError> Publish();
     uint64_t hash() const { return m_hash.Final(); }
-    const std::string& folder() const { return m_folder; }
-    uint64_t device() const { return m_device; }
+    const std::string& folder() const { return m_writer.folder(); }
+    uint64_t device() const { return m_writer.device(); }
 
   private:
-    HostCopy(std::string destination, std::string temporary, UniqueFd fd);
-    bool Stamp(int64_t lastWriteTime, bool readOnly);
-    bool WriteAll(const uint8_t* data, size_t len);
+    explicit HostCopy(HostWriter writer);
+    Result<bool, FileError> Stamp(int64_t lastWriteTime, bool readOnly);
 
-    std::string m_destination;
-    std::string m_temporary;
-    std::string m_folder;
-    UniqueFd m_fd;
+    HostWriter m_writer;
     ContentHash m_hash;
-    uint64_t m_device = 0;
-    bool m_committed = false;
 };
 
 struct FileDigest {

@@ -45,7 +45,8 @@ TEST_P(ImagePublish, NeverReplacesAReadOnlyFile) {
         ASSERT_EQ(mkdir(to.c_str(), 0755), 0);
     }
 
-    EXPECT_EQ(platform::PublishFile(from, to), c.error);
+    const auto published = platform::PublishFile(from, to);
+    EXPECT_EQ(published ? 0 : published.error().code, c.error);
 
     if (c.newAtFinal) {
         EXPECT_EQ(ReadFile(to), "new image");
@@ -72,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ImagePublish, MissingSourceIsAnError) {
     TempDir dir;
-    EXPECT_EQ(platform::PublishFile(dir / "absent", dir / "x.ZVK"), ENOENT);
+    EXPECT_EQ(platform::PublishFile(dir / "absent", dir / "x.ZVK").error().code, ENOENT);
     EXPECT_FALSE(platform::FileExists(dir / "x.ZVK"));
 }
 

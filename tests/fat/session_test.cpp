@@ -88,7 +88,7 @@ TEST_P(SessionTest, BatchPublishesEqualCopiesOnlyWhenFinished) {
     CopyBatch batch;
     auto reports = CopyFolder(*session, "E:\\*", dest, batch);
     ASSERT_EQ(reports.size(), 4u);
-    for (const auto& name : NamesIn(dest)) EXPECT_EQ(name.rfind(".zlvcopy-", 0), 0u) << name;
+    for (const auto& name : NamesIn(dest)) EXPECT_EQ(name.rfind(".zlvpart-", 0), 0u) << name;
     ASSERT_TRUE(batch.Finish(dest));
     ExpectCopiesAsMtools();
     for (const auto& r : reports) {
@@ -223,7 +223,7 @@ TEST(SessionBatch, FullBatchPublishesBeforeTheEnd) {
     ASSERT_EQ(CopyFolder(*session, "E:\\many\\*", dest, batch).size(), count);
     auto names = NamesIn(dest);
     const auto held = std::count_if(names.begin(), names.end(), [](const std::string& n) {
-        return n.rfind(".zlvcopy-", 0) == 0;
+        return n.rfind(".zlvpart-", 0) == 0;
     });
     EXPECT_EQ(held, 3);
     EXPECT_EQ(names.size() - static_cast<size_t>(held), CopyBatch::kMaxHeld);

@@ -49,7 +49,6 @@ TEST(File, CreateTruncatesAWritableFileAndWritesIt) {
     CFile file;
     ASSERT_TRUE(file.Open(path, CFile::modeCreate | CFile::modeWrite));
     EXPECT_TRUE(file.Write("new", 3));
-    EXPECT_TRUE(file.Sync());
     file.Close();
     EXPECT_EQ(ReadFile(path), "new");
 }

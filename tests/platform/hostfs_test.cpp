@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 
@@ -24,8 +25,8 @@ TEST(HostFs, FoldersAndPresence) {
     EXPECT_FALSE(platform::MakeDirectory(dir / "a"));    // exists
     EXPECT_FALSE(platform::MakeDirectory(dir / "x/y"));  // one level only
     EXPECT_TRUE(platform::IsDirectory(dir / "a"));
-    EXPECT_TRUE(platform::SyncDirectory(dir / "a"));
-    EXPECT_FALSE(platform::SyncDirectory(dir / "none"));
+    EXPECT_TRUE(platform::SyncDirectory(dir / "a").ok());
+    EXPECT_EQ(platform::SyncDirectory(dir / "none").error().code, ENOENT);
     fs::create_symlink(dir / "gone", dir / "dangling");
     EXPECT_FALSE(platform::FileExists(dir / "dangling"));
     EXPECT_FALSE(platform::FileExists(dir / "none"));
@@ -51,24 +52,39 @@ TEST(HostFs, ReadOnlyIsTheWriteBits) {
 
 TEST(HostFs, FileOperations) {
     testsupport::TempDir dir;
-    std::string a = dir / "a", b = dir / "b";
+    std::string a = dir / "a";
     testsupport::WriteFile(a, "12345");
-    testsupport::WriteFile(b, "old");
-    uint64_t size = 0;
-    ASSERT_TRUE(platform::FileSize(a, size));
-    EXPECT_EQ(size, 5u);
-    EXPECT_FALSE(platform::FileSize(dir.path(), size));  // a folder is no file
-    EXPECT_TRUE(platform::SyncFile(a));
     EXPECT_TRUE(platform::SetLastWriteTime(a, 946684800));  // 2000-01-01 00:00:00 UTC
     EXPECT_EQ(fs::last_write_time(a).time_since_epoch(),
               (fs::file_time_type::clock::from_sys(
                    std::chrono::sys_seconds{std::chrono::seconds{946684800}}))
                   .time_since_epoch());
-    ASSERT_TRUE(platform::RenameFile(a, b));  // replaces
-    EXPECT_EQ(testsupport::ReadFile(b), "12345");
-    EXPECT_FALSE(platform::FileExists(a));
-    EXPECT_TRUE(platform::RemoveFile(b));
-    EXPECT_FALSE(platform::RemoveFile(b));
+    auto status = platform::FileStatus(a);
+    ASSERT_TRUE(status.ok());
+    EXPECT_EQ(status->size, 5u);
+    EXPECT_EQ(status->lastWriteTime, 946684800);
+    EXPECT_FALSE(status->directory);
+    EXPECT_EQ(status->fullName, fs::canonical(a).string());
+    EXPECT_TRUE(platform::FileStatus(dir.path())->directory);
+    EXPECT_EQ(platform::FileStatus(dir / "none").error().code, ENOENT);
+    EXPECT_TRUE(platform::RemoveFile(a));
+    EXPECT_FALSE(platform::RemoveFile(a));
+}
+
+// A link is followed to the end of its chain, relative targets from the link's folder.
+TEST(HostFs, FollowLinksFindsTheTarget) {
+    testsupport::TempDir dir;
+    fs::create_directories(dir / "real");
+    testsupport::WriteFile(dir / "real/ZVL12.ini", "x");
+    fs::create_symlink("real/ZVL12.ini", dir / "one");
+    fs::create_symlink(dir / "one", dir / "two");
+    fs::create_symlink("gone.ini", dir / "dangling");
+    fs::create_symlink("loop", dir / "loop");
+    EXPECT_EQ(platform::FollowLinks(dir / "two"), dir / "real/ZVL12.ini");
+    EXPECT_EQ(platform::FollowLinks(dir / "real/ZVL12.ini"), dir / "real/ZVL12.ini");
+    EXPECT_EQ(platform::FollowLinks(dir / "dangling"), dir / "gone.ini");
+    EXPECT_EQ(platform::FollowLinks(dir / "none"), dir / "none");
+    EXPECT_EQ(platform::FollowLinks(dir / "loop"), dir / "loop");  // stops, never hangs
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <sys/stat.h>
@@ -20,10 +21,17 @@ namespace {
 std::string Read(const std::string& path, const char* section, const char* key,
                  const char* defaultValue, uint32_t size = 256, uint32_t* count = nullptr) {
     std::vector<char> buffer(size + 1, '#');
-    const uint32_t n = platform::GetPrivateProfileStringA(section, key, defaultValue, buffer.data(),
-                                                          size, path.c_str());
+    const uint32_t n = platform::ProfileSession(path).GetPrivateProfileStringA(
+        section, key, defaultValue, buffer.data(), size);
     if (count != nullptr) *count = n;
     return std::string(buffer.data());
+}
+
+// One write in a session of its own, saved at once: 1 when taken and saved.
+int WriteOnce(const char* section, const char* key, const char* value, const char* path) {
+    platform::ProfileSession profile(path);
+    const int taken = profile.WritePrivateProfileStringA(section, key, value);
+    return taken == 1 && profile.Save().ok() ? 1 : 0;
 }
 
 struct ReadCase {
@@ -35,6 +43,7 @@ struct ReadCase {
 };
 
 const std::string kJapanese = "あ";  // three bytes in UTF-8
+const std::string kBom = "\xEF\xBB\xBF";
 
 TEST(Profile, ReadsHandWrittenFiles) {
     const ReadCase cases[] = {
@@ -60,6 +69,10 @@ TEST(Profile, ReadsHandWrittenFiles) {
         {"comment is no key", "[ZELVAN]\n;K=5\n", "ZELVAN", "K", "dflt"},
         {"empty file", "", "ZELVAN", "K", "dflt"},
         {"prefix of a name is no match", "[ZELVAN]\nDRV-0=1\n", "ZELVAN", "DRV-00", "dflt"},
+        {"byte-order mark skipped", kBom + "[ZELVAN]\nDOIMAGE=1\n", "ZELVAN", "DOIMAGE", "1"},
+        {"cr only", "[OTHER]\rMOVE=5\r[ZELVAN]\rDOIMAGE=2\rMOVE=1\r", "ZELVAN", "MOVE", "1"},
+        {"cr only, unterminated", "[ZELVAN]\rA=1\rB=2", "ZELVAN", "B", "2"},
+        {"mixed line ends", "[ZELVAN]\r\nA=1\rB=2\nC=3", "ZELVAN", "B", "2"},
     };
     testsupport::TempDir dir;
     const std::string path = dir / "ZVL12.ini";
@@ -143,6 +156,10 @@ TEST(Profile, WritesKeepEveryOtherLine) {
         {"value with outer spaces is quoted", "[ZELVAN]\n", "DEFDIR", " /x ",
          "[ZELVAN]\nDEFDIR=\" /x \"\n"},
         {"empty value", "[ZELVAN]\nDEFDIR=/a\n", "DEFDIR", "", "[ZELVAN]\nDEFDIR=\n"},
+        {"byte-order mark kept", kBom + "[ZELVAN]\nA=1\n", "A", "2", kBom + "[ZELVAN]\nA=2\n"},
+        {"byte-order mark of an empty file", kBom, "A", "2", kBom + "[ZELVAN]\nA=2\n"},
+        {"cr-only file stays cr only", "[ZELVAN]\rA=1\r\r[B]\rC=1", "K", "v",
+         "[ZELVAN]\rA=1\rK=v\r\r[B]\rC=1"},
     };
     testsupport::TempDir dir;
     const std::string path = dir / "ZVL12.ini";
@@ -150,7 +167,7 @@ TEST(Profile, WritesKeepEveryOtherLine) {
         SCOPED_TRACE(c.name);
         fs::remove(path);
         if (c.before) testsupport::WriteFile(path, *c.before);
-        EXPECT_EQ(platform::WritePrivateProfileStringA("ZELVAN", c.key, c.value, path.c_str()), 1);
+        EXPECT_EQ(WriteOnce("ZELVAN", c.key, c.value, path.c_str()), 1);
         EXPECT_EQ(testsupport::ReadFile(path), c.after);
         EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"ZVL12.ini"});  // no temp left
     }
@@ -163,7 +180,7 @@ TEST(Profile, ValuesReadBackAsWritten) {
     for (const char* value : {"", "-1062727116", " lead", "trail\t", "\"quoted\"", "\"", "a=b",
                               "x;y", "/家/あ/日本", "[ZELVAN]"}) {
         SCOPED_TRACE(value);
-        ASSERT_EQ(platform::WritePrivateProfileStringA("ZELVAN", "K", value, path.c_str()), 1);
+        ASSERT_EQ(WriteOnce("ZELVAN", "K", value, path.c_str()), 1);
         EXPECT_EQ(Read(path, "ZELVAN", "k", "dflt"), value);
     }
 }
@@ -173,7 +190,7 @@ TEST(Profile, ReplaceKeepsThePermissions) {
     const std::string path = dir / "ZVL12.ini";
     testsupport::WriteFile(path, "[ZELVAN]\nA=1\n");
     ASSERT_EQ(chmod(path.c_str(), 0640), 0);
-    ASSERT_EQ(platform::WritePrivateProfileStringA("ZELVAN", "A", "2", path.c_str()), 1);
+    ASSERT_EQ(WriteOnce("ZELVAN", "A", "2", path.c_str()), 1);
     struct stat st {};
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -194,7 +211,7 @@ int WithoutRoot(int (*fn)(const char*), const char* path) {
 }
 
 int WriteOne(const char* path) {
-    return platform::WritePrivateProfileStringA("ZELVAN", "A", "2", path);
+    return WriteOnce("ZELVAN", "A", "2", path);
 }
 
 TEST(Profile, UnwritableFileIsLeftIntact) {
@@ -221,6 +238,88 @@ TEST(Profile, UnwritableFileIsLeftIntact) {
     EXPECT_EQ(NamesIn(folder), std::vector<std::string>{"ZVL12.ini"});
 }
 
+// A link stays a link: its target gets the new content, made beside the target.
+TEST(ProfileSession, SymbolicLinkIsWrittenThrough) {
+    testsupport::TempDir dir;
+    const std::string conf = dir / "conf";
+    ASSERT_TRUE(fs::create_directory(conf));
+    testsupport::WriteFile(conf + "/real.ini", "[ZELVAN]\nA=1\n");
+    ASSERT_EQ(chmod((conf + "/real.ini").c_str(), 0640), 0);
+    fs::create_symlink("conf/real.ini", dir / "ZVL12.ini");
+    ASSERT_EQ(WriteOnce("ZELVAN", "A", "2", (dir / "ZVL12.ini").c_str()), 1);
+    EXPECT_TRUE(fs::is_symlink(dir / "ZVL12.ini"));
+    EXPECT_EQ(testsupport::ReadFile(conf + "/real.ini"), "[ZELVAN]\nA=2\n");
+    struct stat st {};
+    ASSERT_EQ(stat((conf + "/real.ini").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(NamesIn(conf), std::vector<std::string>{"real.ini"});
+
+    // A link to a file not made yet makes that file.
+    fs::create_symlink("store.ini", dir / "new.ini");
+    ASSERT_EQ(WriteOnce("ZELVAN", "B", "3", (dir / "new.ini").c_str()), 1);
+    EXPECT_TRUE(fs::is_symlink(dir / "new.ini"));
+    EXPECT_EQ(testsupport::ReadFile(dir / "store.ini"), "[ZELVAN]\nB=3\n");
+    EXPECT_EQ(NamesIn(dir.path()),
+              (std::vector<std::string>{"ZVL12.ini", "conf", "new.ini", "store.ini"}));
+}
+
+struct Write {
+    const char* section;
+    const char* key;
+    const char* value;
+};
+
+// The writes of one save held in memory leave what the same writes, each
+// read and saved on its own, leave.
+TEST(ProfileSession, ManyWritesSaveAsOneByOne) {
+    const std::string starts[] = {
+        "",
+        "[ZELVAN]\nA=1\n\n\n[OTHER]\nB=2",
+        kBom + "; top\n[zelvan]\r\n  a = 1 \r\n\r\n",
+        "[ZELVAN]\rA=1",
+        "K=0\n[ZELVAN]\nX=1\n[OTHER]\n[ZELVAN]\nNEW=7\n\n",
+    };
+    const Write writes[] = {
+        {"ZELVAN", "A", "9"},   {"ZELVAN", "NEW", "1"},     {"OTHER", "B", "3"},
+        {"THIRD", "T", "1"},    {"ZELVAN", "NEW", "2"},     {"zelvan", "new2", "x"},
+        {"THIRD", "U", " q "},  {"ZELVAN", "A", "10"},      {"OTHER", "C", "\"c\""},
+        {"ZELVAN", "A=B", "0"}, {"ZELVAN", "NEW2", "last"}, {"THIRD", "T", ""},
+    };
+    testsupport::TempDir dir;
+    const std::string path = dir / "ZVL12.ini";
+    for (const std::string& start : starts) {
+        SCOPED_TRACE(start);
+        testsupport::WriteFile(path, start);
+        for (const Write& w : writes) WriteOnce(w.section, w.key, w.value, path.c_str());
+        const std::string oneByOne = testsupport::ReadFile(path);
+
+        testsupport::WriteFile(path, start);
+        platform::ProfileSession profile(path);
+        for (const Write& w : writes) {
+            EXPECT_EQ(profile.WritePrivateProfileStringA(w.section, w.key, w.value),
+                      std::string_view(w.key) == "A=B" ? 0 : 1);
+        }
+        char buffer[16];
+        profile.GetPrivateProfileStringA("ZELVAN", "NEW2", "", buffer, sizeof buffer);
+        EXPECT_STREQ(buffer, "last") << "reads see the session's writes";
+        ASSERT_TRUE(profile.Save().ok());
+        EXPECT_EQ(testsupport::ReadFile(path), oneByOne);
+    }
+}
+
+// A session that was refused every write leaves the file and its folder alone.
+TEST(ProfileSession, NothingTakenNothingWritten) {
+    testsupport::TempDir dir;
+    const std::string path = dir / "ZVL12.ini";
+    testsupport::WriteFile(path, "[ZELVAN]\nA=1\n");
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    platform::ProfileSession profile(path);
+    EXPECT_EQ(profile.WritePrivateProfileStringA("ZELVAN", "A", "2"), 0);
+    EXPECT_TRUE(profile.Save().ok());
+    EXPECT_EQ(testsupport::ReadFile(path), "[ZELVAN]\nA=1\n");
+    EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"ZVL12.ini"});
+}
+
 // A value or name with a line break would turn into lines of its own.
 TEST(Profile, RefusesTextsThatCannotBeReadBack) {
     testsupport::TempDir dir;
@@ -243,7 +342,7 @@ TEST(Profile, RefusesTextsThatCannotBeReadBack) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key != nullptr ? c.key : "null key");
-        EXPECT_EQ(platform::WritePrivateProfileStringA(c.section, c.key, c.value, path.c_str()), 0);
+        EXPECT_EQ(WriteOnce(c.section, c.key, c.value, path.c_str()), 0);
         EXPECT_EQ(testsupport::ReadFile(path), before);
     }
 }

@@ -7,6 +7,10 @@
 #include <optional>
 #include <string>
 
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "drives/volumeidentity.h"
 #include "tests/settings/settings_window.h"
 #include "tests/support/testsupport.h"
@@ -33,6 +37,11 @@ std::string Crlf(const std::string& text) {
     std::string out;
     for (char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
     return out;
+}
+
+std::string Cr(std::string text) {
+    for (char& c : text) c = c == '\n' ? '\r' : c;
+    return text;
 }
 
 void Register(CMonitorDlg& window, uint32_t serial) {
@@ -97,6 +106,16 @@ const SaveCase kSaveCases[] = {
      "; mine\n[OTHER]\nX=1\nMOVE=7\n[ZELVAN]\n; note\nFOO = bar \nMOVE=1\n" + DrvLines(0, 25) +
          "DOIMAGE=1\nDOFILE=1\nSTARTMIN=0\nSERIALFILTER=0\nSERIALS=0\n" + kDefdir +
          "\n[LAST]\nY=2"},
+    {"byte-order mark kept",
+     "\xEF\xBB\xBF[ZELVAN]\nMOVE=1\n",
+     {},
+     "\xEF\xBB\xBF[ZELVAN]\nMOVE=1\n" + DrvLines(0, 25) +
+         "DOIMAGE=1\nDOFILE=1\nSTARTMIN=0\nSERIALFILTER=0\nSERIALS=0\n" + kDefdir},
+    {"cr-only file stays cr only",
+     Cr("[ZELVAN]\nSTARTMIN=1\n"),
+     {},
+     Cr("[ZELVAN]\nSTARTMIN=1\n" + DrvLines(0, 25) +
+        "MOVE=0\nDOIMAGE=1\nDOFILE=1\nSERIALFILTER=0\nSERIALS=0\n" + kDefdir)},
     {"crlf file stays crlf",
      Crlf("[ZELVAN]\nSTARTMIN=1\n"),
      {},
@@ -165,6 +184,67 @@ TEST(SettingsRoundTrip, ExitWritesTheFileEvenWhenNothingChanged) {
     settingstest::SaveIn(dir, [](CMonitorDlg&) {});
     EXPECT_EQ(testsupport::ReadFile(ini), first);
     EXPECT_GT(fs::last_write_time(ini), old + std::chrono::hours(23));
+}
+
+// Files made in a folder and renames onto one name, counted by inotify.
+class FolderEvents {
+  public:
+    FolderEvents(const std::string& dir, std::string name)
+        : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), m_name(std::move(name)) {
+        EXPECT_GE(inotify_add_watch(m_fd, dir.c_str(), IN_CREATE | IN_MOVED_TO), 0);
+    }
+    ~FolderEvents() { close(m_fd); }
+    FolderEvents(const FolderEvents&) = delete;
+    FolderEvents& operator=(const FolderEvents&) = delete;
+
+    // Files (not folders) created, and renames onto the name, since the last call.
+    std::pair<int, int> Take() {
+        int created = 0, renamedOnto = 0;
+        alignas(inotify_event) char buffer[64 * 1024];
+        for (ssize_t n; (n = read(m_fd, buffer, sizeof buffer)) > 0;) {
+            for (char* at = buffer; at < buffer + n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                if ((event->mask & IN_CREATE) && !(event->mask & IN_ISDIR)) ++created;
+                if ((event->mask & IN_MOVED_TO) && event->len > 0 && m_name == event->name) {
+                    ++renamedOnto;
+                }
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        return {created, renamedOnto};
+    }
+
+  private:
+    int m_fd;
+    std::string m_name;
+};
+
+// The exit puts the whole file in place by one rename, new or replaced.
+TEST(SettingsRoundTrip, ExitReplacesTheFileOnce) {
+    testsupport::TempDir temp;
+    const std::string dir = fs::canonical(temp.path()).string();
+    FolderEvents events(dir, "ZVL12.ini");
+    settingstest::SaveIn(dir, [](CMonitorDlg& w) { Register(w, 7); });
+    EXPECT_EQ(events.Take(), std::make_pair(1, 1)) << "first exit";
+    settingstest::SaveIn(dir, [](CMonitorDlg& w) { Register(w, 8); });
+    EXPECT_EQ(events.Take(), std::make_pair(1, 1)) << "exit over an existing file";
+    EXPECT_EQ(testsupport::NamesIn(dir), (std::vector<std::string>{"BACKUP", "ZVL12.ini"}));
+}
+
+// A settings file that is a link stays one; what it points to is written.
+TEST(SettingsRoundTrip, LinkedFileIsWrittenThrough) {
+    testsupport::TempDir temp;
+    const std::string dir = fs::canonical(temp.path()).string();
+    fs::create_directory(dir + "/conf");
+    testsupport::WriteFile(dir + "/conf/zelvan.ini", "[ZELVAN]\nDOFILE=0\n");
+    fs::create_symlink("conf/zelvan.ini", dir + "/ZVL12.ini");
+    settingstest::SaveIn(dir);
+    EXPECT_TRUE(fs::is_symlink(dir + "/ZVL12.ini"));
+    EXPECT_EQ(testsupport::ReadFile(dir + "/conf/zelvan.ini"),
+              "[ZELVAN]\nDOFILE=0\n" + DrvLines(0, 25) +
+                  "MOVE=0\nDOIMAGE=1\nSTARTMIN=0\nSERIALFILTER=0\nSERIALS=0\nDEFDIR=" + dir +
+                  "/BACKUP\n");
+    EXPECT_EQ(testsupport::NamesIn(dir + "/conf"), std::vector<std::string>{"zelvan.ini"});
 }
 
 // Ending the window any other way than by the exit command saves nothing.

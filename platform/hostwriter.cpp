@@ -1,0 +1,108 @@
+#include "platform/hostwriter.h"
+
+#include <cerrno>
+#include <ctime>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/hostfs.h"
+
+namespace platform {
+namespace {
+
+constexpr int kNameAttempts = 100;
+
+// Six letters or digits; the clock stands in where the kernel gives no random bytes.
+std::string RandomSuffix(int attempt) {
+    static constexpr char kChars[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    unsigned char bytes[6] = {};
+    if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        uint64_t mixed = static_cast<uint64_t>(now.tv_nsec) ^
+                         (static_cast<uint64_t>(getpid()) << 20) ^ static_cast<uint64_t>(attempt);
+        for (unsigned char& b : bytes) {
+            b = static_cast<unsigned char>(mixed);
+            mixed = mixed * 6364136223846793005u + 1442695040888963407u;
+        }
+    }
+    std::string suffix;
+    for (unsigned char b : bytes) suffix += kChars[b % (sizeof kChars - 1)];
+    return suffix;
+}
+
+// A fixed-length name, so that a destination name of any length still leaves room.
+Result<UniqueFd, HostError> CreateTemporary(const std::string& folder, std::string& name) {
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        name = folder + "/.zlvpart-" + RandomSuffix(attempt);
+        // 0666: the umask decides, as for any new file.
+        UniqueFd fd(open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        if (fd.valid()) return fd;
+        if (errno != EEXIST) return LastHostError();
+    }
+    return HostError{EEXIST};
+}
+
+}  // namespace
+
+HostWriter::HostWriter(std::string destination, std::string temporary, HostFile file,
+                       Replace replace)
+    : m_destination(std::move(destination)),
+      m_folder(FolderOf(m_destination)),
+      m_temporary(std::move(temporary)),
+      m_file(std::move(file)),
+      m_replace(replace) {
+    struct stat st {};
+    if (fstat(m_file.fd(), &st) == 0) m_device = st.st_dev;
+}
+
+HostWriter::HostWriter(HostWriter&& other) noexcept
+    : m_destination(std::move(other.m_destination)),
+      m_folder(std::move(other.m_folder)),
+      m_temporary(std::move(other.m_temporary)),
+      m_file(std::move(other.m_file)),
+      m_device(other.m_device),
+      m_replace(other.m_replace),
+      m_published(std::exchange(other.m_published, true)) {}
+
+HostWriter::~HostWriter() {
+    if (m_published) return;
+    static_cast<void>(m_file.Close());
+    unlink(m_temporary.c_str());
+}
+
+Result<HostWriter, HostError> HostWriter::Create(std::string destination, Replace replace) {
+    std::string temporary;
+    auto fd = CreateTemporary(FolderOf(destination), temporary);
+    if (!fd) return fd.error();
+    return HostWriter(std::move(destination), std::move(temporary), HostFile(std::move(*fd)),
+                      replace);
+}
+
+Result<bool, HostError> HostWriter::Write(const void* data, size_t count) {
+    return m_file.Write(data, count);
+}
+
+Result<bool, HostError> HostWriter::Publish() {
+    if (m_file.IsOpen()) {
+        auto synced = m_file.Sync();
+        if (!synced) return synced;
+        auto closed = m_file.Close();
+        if (!closed) return closed;
+    }
+    auto published = PublishFile(m_temporary, m_destination, m_replace);
+    if (!published) return published;
+    m_published = true;
+    return true;
+}
+
+Result<bool, HostError> HostWriter::SyncFolder() const {
+    return SyncDirectory(m_folder);
+}
+
+}  // namespace platform

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/hosterror.h"
+#include "platform/hostfile.h"
+#include "platform/hostfs.h"
+#include "platform/result.h"
+
+namespace platform {
+
+// A new host file, written under a temporary name in its destination's folder
+// and published under the destination's name only when complete, so that the
+// name never holds a partial file. Publishing never replaces a read-only file
+// or a folder, judged at that moment (whatever was there when the writer
+// began). The temporary file goes with the writer unless it was published.
+//
+// The steps, in order: Write (with the file's StartWriteback between), the
+// file's stamps where wanted (last-write time, mode), Publish, SyncFolder.
+class HostWriter {
+  public:
+    [[nodiscard]] static Result<HostWriter, HostError> Create(
+        std::string destination, Replace replace = Replace::WritableFile);
+    ~HostWriter();
+    HostWriter(HostWriter&& other) noexcept;
+    HostWriter& operator=(HostWriter&&) = delete;
+    HostWriter(const HostWriter&) = delete;
+    HostWriter& operator=(const HostWriter&) = delete;
+
+    // The open temporary file (for transfers made inside the kernel too).
+    HostFile& file() { return m_file; }
+    [[nodiscard]] Result<bool, HostError> Write(const void* data, size_t count);
+    // Syncs and closes the file unless it was closed before (then its
+    // durability is the caller's), and moves it to the destination's name.
+    [[nodiscard]] Result<bool, HostError> Publish();
+    // Puts the new name on stable storage.
+    [[nodiscard]] Result<bool, HostError> SyncFolder() const;
+
+    const std::string& folder() const { return m_folder; }
+    // The file system the file lies on.
+    uint64_t device() const { return m_device; }
+    Replace replace() const { return m_replace; }
+
+  private:
+    HostWriter(std::string destination, std::string temporary, HostFile file, Replace replace);
+
+    std::string m_destination;
+    std::string m_folder;
+    std::string m_temporary;
+    HostFile m_file;
+    uint64_t m_device = 0;
+    Replace m_replace;
+    bool m_published = false;
+};
+
+}  // namespace platform

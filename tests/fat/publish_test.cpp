@@ -1,0 +1,121 @@
+// What holds a copy's name when the copy is published, not when it began,
+// decides whether it may be replaced: a read-only file or a folder that
+// appears meanwhile stays, and the copy fails.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+
+#include <sys/stat.h>
+
+#include "platform/copybatch.h"
+#include "platform/fat/hostcopy.h"
+#include "platform/hostfs.h"
+#include "tests/support/testsupport.h"
+
+namespace fs = std::filesystem;
+using platform::CopyBatch;
+using platform::CopyDurability;
+using platform::FileError;
+using platform::fat::HostCopy;
+
+namespace {
+
+enum class Occupant { ReadOnlyFile, WritableFile, Folder };
+enum class Way { Commit, HeldForStableStorage, Writeback };
+
+struct RaceCase {
+    const char* name;
+    Occupant occupant;
+    Way way;
+    bool failIfExists;
+    bool published;   // the new copy holds the name afterwards
+    FileError error;  // Commit's error when not published
+};
+
+void PrintTo(const RaceCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+constexpr int64_t kStamp = 1557146096;
+
+void Occupy(const std::string& path, Occupant occupant) {
+    if (occupant == Occupant::Folder) {
+        fs::create_directory(path);
+        testsupport::WriteFile(path + "/inside", "kept");
+        return;
+    }
+    testsupport::WriteFile(path, "old");
+    if (occupant == Occupant::ReadOnlyFile) {
+        ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    }
+}
+
+// Seals, hands to a batch of that durability and finishes it: whether all went in place.
+bool PublishThroughBatch(std::unique_ptr<HostCopy> copy, CopyDurability durability,
+                         const std::string& root) {
+    CopyBatch batch(durability);
+    const bool stable = durability == CopyDurability::StableStorage;
+    if (!copy->Seal(kStamp, false, stable)) return false;
+    batch.Hold(std::move(copy));
+    return batch.Finish(root);
+}
+
+class PublishRace : public testing::TestWithParam<RaceCase> {};
+
+TEST_P(PublishRace, NameTakenAfterTheCopyBegan) {
+    const RaceCase& c = GetParam();
+    testsupport::TempDir dest;
+    const std::string path = dest / "PHOTO.JPG";
+    auto begun = HostCopy::Begin(path, c.failIfExists);
+    ASSERT_TRUE(begun.ok()) << "the name was free when the copy began";
+    std::unique_ptr<HostCopy> copy = std::move(*begun);
+    const std::string data = "new copy";
+    ASSERT_TRUE(copy->Write(reinterpret_cast<const uint8_t*>(data.data()), data.size()));
+    Occupy(path, c.occupant);
+
+    if (c.way == Way::Commit) {
+        auto committed = copy->Commit(kStamp, false);
+        EXPECT_EQ(committed.ok(), c.published);
+        if (!committed) {
+            EXPECT_EQ(committed.error(), c.error);
+        }
+        copy.reset();
+    } else {
+        const auto durability =
+            c.way == Way::Writeback ? CopyDurability::Writeback : CopyDurability::StableStorage;
+        EXPECT_EQ(PublishThroughBatch(std::move(copy), durability, dest.path()), c.published);
+    }
+
+    EXPECT_EQ(testsupport::NamesIn(dest.path()), std::vector<std::string>{"PHOTO.JPG"})
+        << "no temporary file left";
+    if (c.published) {
+        EXPECT_EQ(testsupport::ReadFile(path), data);
+    } else if (c.occupant == Occupant::Folder) {
+        EXPECT_EQ(testsupport::ReadFile(path + "/inside"), "kept");
+    } else {
+        EXPECT_EQ(testsupport::ReadFile(path), "old");
+        EXPECT_EQ(platform::IsReadOnly(path), c.occupant == Occupant::ReadOnlyFile);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PublishRace,
+    testing::Values(RaceCase{"ReadOnlyFileStaysOnCommit", Occupant::ReadOnlyFile, Way::Commit,
+                             false, false, FileError::ReadOnly},
+                    RaceCase{"ReadOnlyFileStaysInAHeldBatch", Occupant::ReadOnlyFile,
+                             Way::HeldForStableStorage, false, false, FileError::ReadOnly},
+                    RaceCase{"ReadOnlyFileStaysInAWritebackBatch", Occupant::ReadOnlyFile,
+                             Way::Writeback, false, false, FileError::ReadOnly},
+                    RaceCase{"FolderStays", Occupant::Folder, Way::Commit, false, false,
+                             FileError::HostIo},
+                    RaceCase{"FolderStaysInAHeldBatch", Occupant::Folder, Way::HeldForStableStorage,
+                             false, false, FileError::HostIo},
+                    RaceCase{"WritableFileIsReplaced", Occupant::WritableFile, Way::Commit, false,
+                             true, FileError::HostIo},
+                    RaceCase{"WritableFileStaysWhenExistingMayNotBeReplaced",
+                             Occupant::WritableFile, Way::Commit, true, false, FileError::Exists}),
+    [](const testing::TestParamInfo<RaceCase>& info) { return info.param.name; });
+
+}  // namespace
