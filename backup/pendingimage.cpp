@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <utility>
 
-#include "framework/file.h"
 #include "platform/hostfs.h"
 
 PendingImage::PendingImage(std::string folder, const std::string& name)
@@ -37,11 +36,8 @@ bool PendingImage::Publish() {
     // The image is whole under its name already; a folder sync that fails
     // leaves only the name to the kernel's writeback.
     static_cast<void>(m_writer->SyncFolder());
-    CFileStatus status;
-    if (CFile::GetStatus(m_final, status)) {
-        status.m_attribute |= CFile::readOnly;
-        CFile::SetStatus(m_final, status);
-    }
+    // A finished image is read-only; failing that it is still whole.
+    static_cast<void>(platform::SetReadOnly(m_final, true));
     return true;
 }
 

@@ -50,6 +50,27 @@ for folder in backup drives dialogs; do
     done < <(includes "$folder")
 done
 
+# The work itself needs no window: only the dialogs build on the Qt layer.
+for folder in backup drives; do
+    while IFS= read -r hit; do
+        [[ ${hit##*:} == \"framework/* ]] && fail "$hit: $folder/ includes nothing from framework/"
+    done < <(includes "$folder")
+done
+
+# The Qt layer holds Qt code: the system's own calls live in platform/.
+while IFS= read -r hit; do
+    header=${hit##*:}
+    case "$header" in
+    \<Q* | \<q*/*) ;;
+    \<*\>)
+        name=${header#<}
+        name=${name%>}
+        grep -qw -- "$name" <<<"$std_headers" && [[ $name != */* ]] ||
+            fail "$hit: framework/ holds Qt code only"
+        ;;
+    esac
+done < <(includes framework)
+
 while IFS= read -r hit; do
     [[ ${hit##*:} == \"framework/* ]] && fail "$hit: platform/ includes nothing from framework/"
 done < <(includes platform)
