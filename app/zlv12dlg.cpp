@@ -84,7 +84,7 @@ BOOL CMonitorDlg::OnInitDialog() {
 
 void CMonitorDlg::AddDriveRow(int index) {
     PumpMessages();
-    m_slots[index] = std::make_unique<CDriveSlot>(index);
+    m_slots[index] = std::make_unique<CDriveSlot>(*m_driveMap, index);
     char label[8];
     std::snprintf(label, sizeof label, "-%c-", 'A' + index);
     const int row = m_listHelper.AddRow(index, label);
@@ -105,7 +105,7 @@ void CMonitorDlg::FillDriveRow(int index) {
     m_driveList.SetItemText(index, 2, SerialText(slot.GetSerial()));
     m_driveList.SetItemText(index, 3, "");
     m_driveList.SetItemText(index, 8, label);
-    VolumeHandle device = OpenVolumeDevice(index, VolumeMode::Read);
+    VolumeHandle device = OpenVolumeDevice(*m_driveMap, index, VolumeMode::Read);
     if (!device) return;
     DISK_GEOMETRY geometry{};
     if (GetDiskGeometry(device, &geometry)) FillGeometryCells(m_driveList, index, geometry);

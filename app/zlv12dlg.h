@@ -64,6 +64,8 @@ class CMonitorDlg : public CDialog {
     std::string m_defaultRoot;
     int32_t m_busy = 0;
     std::array<std::unique_ptr<CDriveSlot>, kDriveCount> m_slots;
+    // The drive map beside the settings file, fixed at start-up (SetUpLocations).
+    std::unique_ptr<platform::DriveMap> m_driveMap;
     int m_appIcon = 128;
     CListCtrl m_driveList;
     CButton m_exitButton;

@@ -29,7 +29,7 @@ void CMonitorDlg::BackupFiles(int index) {
     const std::string src = std::string(1, letter) + ":\\";
 
     const int32_t move = m_moveAfterBackup;
-    FileBackupRun run(letter, dst, move == 1);
+    FileBackupRun run(*m_driveMap, letter, dst, move == 1);
     run.BeginCopy();
     CopyTree(src, dst, run);
     run.EndCopy();

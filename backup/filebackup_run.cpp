@@ -1,15 +1,18 @@
 #include "backup/filebackup_run.h"
 
-FileBackupRun::FileBackupRun(char letter, std::string destinationRoot, bool move,
-                             size_t recordLimit)
-    : m_letter(letter),
+#include <tuple>
+
+FileBackupRun::FileBackupRun(const platform::DriveMap& map, char letter,
+                             std::string destinationRoot, bool move, size_t recordLimit)
+    : m_map(map),
+      m_letter(letter),
       m_destinationRoot(std::move(destinationRoot)),
       m_move(move),
       m_copied(recordLimit) {}
 
 void FileBackupRun::Open(platform::VolumeAccess access) {
     m_drive.reset();  // the device is exclusive: the last pass lets go first
-    auto drive = platform::DriveSession::Open(m_letter, access);
+    auto drive = platform::DriveSession::Open(m_map, m_letter, access);
     if (drive) m_drive = std::move(*drive);
 }
 
@@ -32,7 +35,8 @@ void FileBackupRun::BeginDelete() {
 }
 
 void FileBackupRun::EndDelete() {
-    if (m_drive) m_drive->Flush();
+    // Not tested, as every delete of the pass.
+    if (m_drive) std::ignore = m_drive->Flush();
     m_drive.reset();
 }
 
@@ -54,6 +58,6 @@ bool FileBackupRun::MayDelete(const std::string& drivePath, const platform::Find
     return m_durable && copy && platform::ReadsBackEqual(copy->hostPath, copy->written);
 }
 
-void FileBackupRun::Delete(const std::string& drivePath) {
-    if (m_drive) m_drive->DeleteFile(drivePath);
+void FileBackupRun::Delete(const platform::SearchHandle& search) {
+    if (m_drive) std::ignore = m_drive->DeleteFound(search);
 }

@@ -60,7 +60,7 @@ void CMonitorDlg::DeleteTreeFiles(const std::string& src, FileBackupRun& run) {
                 if (run.HoldsBelow(src + n + "\\")) DeleteTreeFiles(src + n + "\\", run);
             } else if (run.MayDelete(src + n, entry)) {
                 m_statusText.SetWindowText("deleteing... " + n);
-                run.Delete(src + n);
+                run.Delete(search);
             }
         }
         if (!platform::FindNextFileA(search, entry)) break;

@@ -92,7 +92,7 @@ int WriteImage(CMonitorDlg& dlg, const VolumeHandle& device, const ImageHeader& 
 }  // namespace
 
 int CMonitorDlg::CopyVolumeImage(int index, uint32_t& elapsedMs) {
-    VolumeHandle device = OpenVolumeDevice(index, VolumeMode::Read);
+    VolumeHandle device = OpenVolumeDevice(*m_driveMap, index, VolumeMode::Read);
     if (!device) return 0;
     DISK_GEOMETRY geometry{};
     if (!GetDiskGeometry(device, &geometry)) {

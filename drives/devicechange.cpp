@@ -1,7 +1,6 @@
 #include "app/zlv12dlg.h"
 #include "drives/autorunhooks.h"
 #include "framework/responder.h"
-#include "platform/drivemap.h"
 
 namespace {
 
@@ -12,7 +11,7 @@ constexpr UINT kVolumeEventBit = 0x8000;
 
 void CMonitorDlg::StartDeviceWatch() {
     m_autoRun = std::make_shared<AutoRunHooks>();
-    m_autoRun->deviceChanges = DeviceChangeSource::Start(this, platform::DriveMapFolder());
+    m_autoRun->deviceChanges = DeviceChangeSource::Start(this, *m_driveMap);
     if (IsHeadless()) {
         m_autoRun->signalExit = std::make_unique<SignalExit>([this] {
             m_pendingExit = true;

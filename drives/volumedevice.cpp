@@ -15,9 +15,10 @@ BOOL Report(const platform::Result<size_t, platform::DeviceError>& moved, uint32
 
 }  // namespace
 
-VolumeHandle OpenVolumeDevice(int driveIndex, VolumeMode mode) {
+VolumeHandle OpenVolumeDevice(const platform::DriveMap& map, int driveIndex, VolumeMode mode) {
     if (driveIndex < 0 || driveIndex > 25) return {};
-    auto opened = platform::RawVolume::Open(static_cast<char>('A' + driveIndex), AccessOf(mode));
+    auto opened =
+        platform::RawVolume::Open(map, static_cast<char>('A' + driveIndex), AccessOf(mode));
     if (!opened) return {};
     return std::move(opened.value());
 }

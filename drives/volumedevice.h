@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "framework/wintypes.h"
+#include "platform/drivemap.h"
 #include "platform/geometry.h"
 #include "platform/rawvolume.h"
 
@@ -11,7 +12,7 @@
 using VolumeHandle = std::unique_ptr<platform::RawVolume>;
 enum class VolumeMode { Read, Write };
 
-VolumeHandle OpenVolumeDevice(int driveIndex, VolumeMode mode);
+VolumeHandle OpenVolumeDevice(const platform::DriveMap& map, int driveIndex, VolumeMode mode);
 BOOL GetDiskGeometry(const VolumeHandle& handle, DISK_GEOMETRY* geometry);
 // Sequential transfers; TRUE when the call succeeded, the count moved in *done.
 BOOL ReadVolume(const VolumeHandle& handle, void* buffer, uint32_t length, uint32_t* done);

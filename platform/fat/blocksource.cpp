@@ -19,7 +19,7 @@ Result<size_t, DeviceError> RawVolumeSource::WriteAt(uint64_t offset, const void
     return m_volume.WriteAt(offset, buf, len);
 }
 
-bool RawVolumeSource::Flush() {
+Result<void, DeviceError> RawVolumeSource::Flush() {
     return m_volume.Flush();
 }
 

@@ -5,8 +5,6 @@
 namespace platform::fat {
 namespace {
 
-constexpr uint8_t kExtendedBootSignature = 0x29;
-
 // Bytes the FAT needs to describe `clusters` data clusters plus the two reserved entries.
 uint64_t FatBytesNeeded(FatType type, uint64_t clusters) {
     uint64_t entries = clusters + 2;
@@ -65,7 +63,7 @@ void FillFat32(Layout& l, const BootSector& b) {
     if (backup != Load16(x.fsInfoSector)) {
         l.backupBootOffset = ReservedSectorOffset(backup, b, l.bytesPerSector);
     }
-    l.hasBootLabel = x.tail.bootSignature == kExtendedBootSignature;
+    l.hasBootLabel = HasBootLabel(x.tail);
 }
 
 }  // namespace
@@ -107,7 +105,7 @@ Result<Layout, FileError> ParseBootSector(const BootSector& b) {
         if (!l.IsCluster(l.rootCluster)) return FileError::NotFat;
     } else {
         if (rootEntries == 0) return FileError::NotFat;
-        l.hasBootLabel = b.ext.fat16.bootSignature == kExtendedBootSignature;
+        l.hasBootLabel = HasBootLabel(b.ext.fat16);
     }
     return l;
 }

@@ -12,6 +12,7 @@
 #include "platform/drivesession.h"
 #include "platform/hostfs.h"
 #include "tests/fat/fatfixture.h"
+#include "tests/support/testsupport.h"
 
 namespace fs = std::filesystem;
 using fattest::FatDrive;
@@ -26,7 +27,7 @@ using testsupport::Quote;
 namespace {
 
 std::unique_ptr<DriveSession> OpenE(VolumeAccess access) {
-    auto session = DriveSession::Open('E', access);
+    auto session = DriveSession::Open(testsupport::CurrentDriveMap(), 'E', access);
     EXPECT_TRUE(session.ok());
     return session ? std::move(*session) : nullptr;
 }
@@ -157,7 +158,8 @@ TEST_P(SessionTest, ReadBackCatchesChangedCopies) {
 // A search only copies in the session that made it, and only while that is open.
 TEST_P(SessionTest, SearchCopiesOnlyInItsOwnOpenSession) {
     FindData found;
-    platform::SearchHandle free = platform::FindFirstFileA("E:\\*", found);
+    platform::SearchHandle free =
+        platform::FindFirstFileA(testsupport::CurrentDriveMap(), "E:\\*", found);
     ASSERT_TRUE(free);
     auto session = OpenE(VolumeAccess::Read);
     ASSERT_TRUE(session);

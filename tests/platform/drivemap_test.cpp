@@ -23,18 +23,20 @@ class DriveMap : public testing::Test {
 };
 
 TEST_F(DriveMap, EntriesThatHoldNoVolumeFailQuietly) {
-    EXPECT_EQ(platform::ResolveDrive('E').error(), DeviceError::NoEntry);  // no drive map at all
+    EXPECT_EQ(testsupport::CurrentDriveMap().Resolve('E').error(),
+              DeviceError::NoEntry);  // no drive map at all
     fs::create_directories(drives);
-    EXPECT_EQ(platform::ResolveDrive('E').error(), DeviceError::NoEntry);
+    EXPECT_EQ(testsupport::CurrentDriveMap().Resolve('E').error(), DeviceError::NoEntry);
     testsupport::LinkDrive(dir.path(), 'E', dir / "gone.img");
-    EXPECT_EQ(platform::ResolveDrive('E').error(), DeviceError::NoEntry);
+    EXPECT_EQ(testsupport::CurrentDriveMap().Resolve('E').error(), DeviceError::NoEntry);
     testsupport::WriteFile(dir / "empty.img", "");
     testsupport::LinkDrive(dir.path(), 'E', dir / "empty.img");
-    EXPECT_EQ(platform::ResolveDrive('E').error(), DeviceError::NoMedium);
+    EXPECT_EQ(testsupport::CurrentDriveMap().Resolve('E').error(), DeviceError::NoMedium);
     fs::create_directories(drives + "/F:");
-    EXPECT_EQ(platform::ResolveDrive('F').error(), DeviceError::Invalid);
+    EXPECT_EQ(testsupport::CurrentDriveMap().Resolve('F').error(), DeviceError::Invalid);
     for (char bad : {'1', '@', '[', '\0'}) {
-        EXPECT_EQ(platform::ResolveDrive(bad).error(), DeviceError::Invalid) << int(bad);
+        EXPECT_EQ(testsupport::CurrentDriveMap().Resolve(bad).error(), DeviceError::Invalid)
+            << int(bad);
     }
 }
 
@@ -45,7 +47,7 @@ TEST_F(DriveMap, LetterCaseIsIgnoredAndImagesMayStandInTheMap) {
     testsupport::MakeEmptyImage(dir / "e.img", 2ull * 1024 * 1024);
     testsupport::LinkDrive(dir.path(), 'E', dir / "e.img");
     for (char letter : {'E', 'e'}) {
-        auto e = platform::ResolveDrive(letter);
+        auto e = testsupport::CurrentDriveMap().Resolve(letter);
         ASSERT_TRUE(e.ok());
         EXPECT_EQ(e->path, fs::canonical(dir / "e.img").string());
         EXPECT_FALSE(e->isBlockDevice);
@@ -53,7 +55,7 @@ TEST_F(DriveMap, LetterCaseIsIgnoredAndImagesMayStandInTheMap) {
         EXPECT_EQ(e->length, 2u * 1024 * 1024);
         EXPECT_EQ(e->sectorSize, 512u);
     }
-    auto g = platform::ResolveDrive('G');
+    auto g = testsupport::CurrentDriveMap().Resolve('G');
     ASSERT_TRUE(g.ok());
     EXPECT_EQ(g->length, 1024u * 1024);
 }
@@ -78,7 +80,7 @@ TEST_F(DriveMap, WindowIsTheFirstPartitionOfATable) {
         testsupport::MakeEmptyImage(img, 32ull * 1024 * 1024);
         testsupport::WritePartitionTable(img, c.script);
         testsupport::LinkDrive(dir.path(), 'E', img);
-        auto w = platform::ResolveDrive('E');
+        auto w = testsupport::CurrentDriveMap().Resolve('E');
         ASSERT_TRUE(w.ok());
         EXPECT_EQ(w->offset, c.offset * 512);
         EXPECT_EQ(w->length, c.length * 512);
@@ -91,7 +93,7 @@ TEST_F(DriveMap, APartitionPastTheEndOfACutImageKeepsWhatExists) {
     testsupport::WritePartitionTable(img, "label: dos\nstart=2048, size=60000, type=c\n");
     RunChecked("truncate -s 4M " + Quote(img));
     testsupport::LinkDrive(dir.path(), 'E', img);
-    auto w = platform::ResolveDrive('E');
+    auto w = testsupport::CurrentDriveMap().Resolve('E');
     ASSERT_TRUE(w.ok());
     EXPECT_EQ(w->offset, 2048u * 512);
     EXPECT_EQ(w->offset + w->length, 4u * 1024 * 1024);
