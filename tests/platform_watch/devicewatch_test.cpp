@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <thread>
 
@@ -169,7 +169,8 @@ TEST(DriveMapEvents, OwnWritesAreNoChangeAndOthersAre) {
         EXPECT_TRUE((*session)->DeleteFound(search).ok());
     }
     EXPECT_EQ(collect(), Codes{}) << "a move's delete";
-    EXPECT_FALSE(testsupport::Run("mdir -i " + testsupport::Quote(entry) + " ::/A.TXT").status == 0);
+    EXPECT_FALSE(testsupport::Run("mdir -i " + testsupport::Quote(entry) + " ::/A.TXT").status ==
+                 0);
 
     // A write in the same clock tick as ours would leave the same stamps.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
