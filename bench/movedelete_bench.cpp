@@ -43,7 +43,7 @@ std::string MakeCard(int count) {
         std::snprintf(name, sizeof name, "/IMG_%04d.JPG", k);
         std::ofstream(staging + name) << std::string(1024 + (k * 37) % 3072, 'a' + k % 26);
     }
-    const std::string image = dir + "/card.img";
+    std::string image = dir + "/card.img";
     if (!Sh("mkfs.fat -C -F 32 -s 1 -n MOVE " + image + " 131072 >/dev/null") ||
         !Sh("mmd -i " + image + " ::/DCIM") ||
         !Sh("mcopy -m -i " + image + " " + staging + "/* ::/DCIM/")) {

@@ -50,10 +50,6 @@ class RawVolume {
     // Flushes written data to the device.
     Result<void, DeviceError> Flush();
 
-    // Bytes at the end of the window that make no whole sector; the geometry
-    // leaves them out.
-    uint64_t PartialSectorBytes() const { return m_window.length % m_window.sectorSize; }
-
   private:
     RawVolume(UniqueFd fd, VolumeWindow window, VolumeAccess access, MEDIA_TYPE media,
               std::shared_ptr<OwnWrites> ownWrites);

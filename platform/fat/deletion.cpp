@@ -25,8 +25,7 @@ Result<void, FileError> StillInPlace(FatVolume& volume, const DirImage& image,
     if (!ReadExact(volume.source(), image.SlotOffset(item.shortSlot), &e, sizeof e)) {
         return FileError::DeviceIo;
     }
-    const uint32_t high = volume.layout().type == FatType::Fat32 ? Load16(e.clusterHigh) : 0;
-    const uint32_t cluster = (high << 16 | Load16(e.clusterLow)) & 0x0FFFFFFF;
+    const uint32_t cluster = FirstClusterOf(e, volume.layout().type == FatType::Fat32);
     const bool same = e.name[0] != kEntryEnd && e.name[0] != kEntryDeleted &&
                       e.attributes == item.attributes && cluster == item.firstCluster &&
                       Load32(e.size) == item.size && Load16(e.writeDate) == item.writeDate &&

@@ -57,7 +57,7 @@ uint64_t ReservedSectorOffset(uint32_t sector, const BootSector& b, uint32_t bps
 
 void FillFat32(Layout& l, const BootSector& b) {
     const Fat32Extension& x = b.ext.fat32;
-    l.rootCluster = Load32(x.rootCluster) & 0x0FFFFFFF;
+    l.rootCluster = Load32(x.rootCluster) & kClusterMask;
     l.fsInfoOffset = ReservedSectorOffset(Load16(x.fsInfoSector), b, l.bytesPerSector);
     uint32_t backup = Load16(x.backupBootSector);
     if (backup != Load16(x.fsInfoSector)) {

@@ -107,6 +107,14 @@ struct DirEntry {
 };
 static_assert(sizeof(DirEntry) == 32);
 
+// FAT32's cluster numbers have 28 bits; the four above them are reserved.
+constexpr uint32_t kClusterMask = 0x0FFFFFFF;
+// The first cluster an entry names (the high half exists on FAT32 only).
+inline uint32_t FirstClusterOf(const DirEntry& e, bool fat32) {
+    const uint32_t high = fat32 ? Load16(e.clusterHigh) : 0;
+    return (high << 16 | Load16(e.clusterLow)) & kClusterMask;
+}
+
 constexpr uint8_t kEntryEnd = 0x00;      // this and every later slot are free
 constexpr uint8_t kEntryDeleted = 0xE5;  // a free slot
 constexpr uint8_t kEntryKanjiE5 = 0x05;  // stands for a first name byte 0xE5

@@ -51,7 +51,7 @@ TEST_P(RawVolumeTracks, CoverTheWindowExactly) {
     DISK_GEOMETRY g = v.value()->Geometry();
     EXPECT_EQ(g.BytesPerSector, 512u);
     EXPECT_EQ(g.MediaType, c.media);
-    EXPECT_EQ(v.value()->PartialSectorBytes(), c.tail);
+    EXPECT_EQ(v.value()->window().length % v.value()->window().sectorSize, c.tail);
     testsupport::ExpectSameAsDd(dir, img, c.offset, c.wholeSectorBytes,
                                 testsupport::ReadTracks(*v.value()));
     char more[512];
