@@ -58,8 +58,10 @@ class MemorySource : public BlockSource {
     std::vector<uint8_t> m_bytes;
 };
 
-// Reads exactly len bytes or fails: a short read inside a structure is damage.
-[[nodiscard]] bool ReadExact(BlockSource& source, uint64_t offset, void* buf, size_t len);
-[[nodiscard]] bool WriteExact(BlockSource& source, uint64_t offset, const void* buf, size_t len);
+// Moves exactly len bytes or fails: a transfer that ends short inside a
+// structure is damage (OutOfRange), a failing device says why.
+Result<void, DeviceError> ReadExact(BlockSource& source, uint64_t offset, void* buf, size_t len);
+Result<void, DeviceError> WriteExact(BlockSource& source, uint64_t offset, const void* buf,
+                                     size_t len);
 
 }  // namespace platform::fat
