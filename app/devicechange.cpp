@@ -1,7 +1,6 @@
 #include "app/autorunhooks.h"
 #include "app/zlv12dlg.h"
 #include "framework/responder.h"
-#include "platform/drivemap.h"
 
 void CMonitorDlg::RunAutoBackup() {
     m_autoBackup.RunAutoBackup();
@@ -18,7 +17,7 @@ void CMonitorDlg::AfterOutermostRun() {
 
 void CMonitorDlg::StartDeviceWatch() {
     m_autoRun = std::make_shared<AutoRunHooks>();
-    m_autoRun->deviceChanges = DeviceChangeSource::Start(this, platform::DriveMapFolder());
+    m_autoRun->deviceChanges = DeviceChangeSource::Start(this, *m_driveMap);
     if (IsHeadless()) {
         m_autoRun->signalExit = std::make_unique<SignalExit>([this] {
             m_pendingExit = true;

@@ -78,6 +78,7 @@ void CMonitorDlg::SetUpLocations() {
     std::string dir = platform::CurrentDirectory();
     if (!EndsWithSeparator(dir)) dir += '/';
     m_iniPath = dir + "ZVL12.ini";
+    m_driveMap = std::make_unique<platform::DriveMap>(platform::DriveMap::In(dir));
     const std::string root = dir + "BACKUP";
     platform::MakeDirectory(root);
     m_backupRoot = root;

@@ -82,7 +82,7 @@ BOOL CMonitorDlg::OnInitDialog() {
 
 void CMonitorDlg::AddDriveRow(int index) {
     PumpMessages();
-    m_slots[index] = std::make_unique<CDriveSlot>(index);
+    m_slots[index] = std::make_unique<CDriveSlot>(*m_driveMap, index);
     const int row = m_listHelper.AddRow(index, DriveRowLabel(index));
     m_driveList.SetItemData(row, static_cast<DWORD_PTR>(index));
     FillDriveRow(index);
@@ -98,7 +98,7 @@ void CMonitorDlg::FillDriveRow(int index) {
     }
     ShowIdentityCells(*this, index, slot);
     SetCellText(index, kColumnSize, "");
-    VolumeHandle device = OpenVolumeDevice(index, VolumeMode::Read);
+    VolumeHandle device = OpenVolumeDevice(*m_driveMap, index, VolumeMode::Read);
     if (!device) return;
     DISK_GEOMETRY geometry{};
     if (GetDiskGeometry(device, &geometry)) ShowGeometryCells(*this, index, geometry);

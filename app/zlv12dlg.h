@@ -68,6 +68,8 @@ class CMonitorDlg : public CDialog, public WorkWindow {
     std::string m_defaultRoot;
     int32_t m_busy = 0;
     std::array<std::unique_ptr<CDriveSlot>, kDriveCount> m_slots;
+    // The drive map beside the settings file, fixed at start-up (SetUpLocations).
+    std::unique_ptr<platform::DriveMap> m_driveMap;
     int m_appIcon = 128;
     CListCtrl m_driveList;
     CButton m_exitButton;
@@ -77,6 +79,7 @@ class CMonitorDlg : public CDialog, public WorkWindow {
     CListBox m_serialList;
 
     // What the work needs from its window (WorkWindow).
+    const platform::DriveMap& Drives() const override { return *m_driveMap; }
     CDriveSlot* Slot(int index) override;
     WorkOptions Options() const override;
     int32_t& Busy() override { return m_busy; }

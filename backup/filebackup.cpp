@@ -38,7 +38,8 @@ void FileBackup::BackupFiles(int index) {
     const char letter = static_cast<char>('A' + index);
     const int32_t move = m_window.Options().moveAfterBackup;
     std::string dst = VolumeBackupFolder(m_window.Options().backupRoot, label, serial);
-    FileBackupRun run(letter, dst + "/" + TimeFolderName(started) + "/" + letter + "/", move == 1);
+    FileBackupRun run(m_window.Drives(), letter,
+                      dst + "/" + TimeFolderName(started) + "/" + letter + "/", move == 1);
     // A card whose file system cannot be read gets no empty dated folder.
     if (const auto unreadable = run.BeginCopy()) {
         m_window.SetStatusText("");

@@ -1,15 +1,18 @@
 #include "backup/filebackup_run.h"
 
-FileBackupRun::FileBackupRun(char letter, std::string destinationRoot, bool move,
-                             size_t recordLimit)
-    : m_letter(letter),
+#include <tuple>
+
+FileBackupRun::FileBackupRun(const platform::DriveMap& map, char letter,
+                             std::string destinationRoot, bool move, size_t recordLimit)
+    : m_map(map),
+      m_letter(letter),
       m_destinationRoot(std::move(destinationRoot)),
       m_move(move),
       m_copied(recordLimit) {}
 
 std::optional<platform::FileError> FileBackupRun::Open(platform::VolumeAccess access) {
     m_drive.reset();  // the device is exclusive: the last pass lets go first
-    auto drive = platform::DriveSession::Open(m_letter, access);
+    auto drive = platform::DriveSession::Open(m_map, m_letter, access);
     if (!drive) return drive.error();
     m_drive = std::move(*drive);
     return std::nullopt;
@@ -36,7 +39,8 @@ void FileBackupRun::BeginDelete() {
 }
 
 void FileBackupRun::EndDelete() {
-    if (m_drive) m_drive->Flush();
+    // Not tested, as every delete of the pass.
+    if (m_drive) std::ignore = m_drive->Flush();
     m_drive.reset();
 }
 
@@ -58,6 +62,6 @@ bool FileBackupRun::MayDelete(const std::string& drivePath, const platform::Find
     return m_durable && copy && platform::ReadsBackEqual(copy->hostPath, copy->written);
 }
 
-bool FileBackupRun::Delete(const std::string& drivePath) {
-    return m_drive && m_drive->DeleteFile(drivePath).ok();
+bool FileBackupRun::Delete(const platform::SearchHandle& search) {
+    return m_drive && m_drive->DeleteFound(search).ok();
 }

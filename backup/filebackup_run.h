@@ -17,8 +17,8 @@
 class FileBackupRun {
   public:
     // A move remembers at most recordLimit copies (the rest stay on the card).
-    FileBackupRun(char letter, std::string destinationRoot, bool move,
-                  size_t recordLimit = CopiedFiles::kDefaultLimit);
+    FileBackupRun(const platform::DriveMap& map, char letter, std::string destinationRoot,
+                  bool move, size_t recordLimit = CopiedFiles::kDefaultLimit);
 
     // The copy pass: the drive opened for reading; the reason when it could not be.
     [[nodiscard]] std::optional<platform::FileError> BeginCopy();
@@ -40,12 +40,14 @@ class FileBackupRun {
     }
     // A file copied in this run, unchanged since, whose copy is durable and reads back equal.
     bool MayDelete(const std::string& drivePath, const platform::FindData& entry) const;
-    // True when the file has left the card.
-    bool Delete(const std::string& drivePath);
+    // Deletes the file the search (of the delete pass) reported last; true
+    // when it has left the card.
+    bool Delete(const platform::SearchHandle& search);
 
   private:
     std::optional<platform::FileError> Open(platform::VolumeAccess access);
 
+    platform::DriveMap m_map;
     char m_letter;
     std::string m_destinationRoot;
     bool m_move;

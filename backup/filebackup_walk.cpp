@@ -60,7 +60,7 @@ void FileBackup::DeleteTreeFiles(const std::string& src, FileBackupRun& run) {
                 if (run.HoldsBelow(src + n + "\\")) DeleteTreeFiles(src + n + "\\", run);
             } else if (run.MayDelete(src + n, entry)) {
                 m_window.SetStatusText("deleteing... " + n);
-                if (run.Delete(src + n)) ++m_moved;
+                if (run.Delete(search)) ++m_moved;
             }
         }
         if (!platform::FindNextFileA(search, entry)) break;

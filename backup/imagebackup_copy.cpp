@@ -119,7 +119,7 @@ int WriteImage(ImageCopy& copy, uint32_t& elapsedMs) {
 
 int CopyVolumeImage(WorkWindow& window, int index, uint32_t& elapsedMs, BackupReport* report) {
     platform::DeviceError openError = platform::DeviceError::Invalid;
-    VolumeHandle device = OpenVolumeDevice(index, VolumeMode::Read, &openError);
+    VolumeHandle device = OpenVolumeDevice(window.Drives(), index, VolumeMode::Read, &openError);
     if (!device) {
         if (report != nullptr) report->imageFailure = platform::DescribeDeviceError(openError);
         return 0;

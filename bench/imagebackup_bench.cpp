@@ -16,6 +16,7 @@
 #include "drives/volumedevice.h"
 #include "framework/deferredcalls.h"
 #include "framework/winapp.h"
+#include "platform/hostfs.h"
 
 namespace fs = std::filesystem;
 
@@ -83,7 +84,9 @@ class BenchApp : public CWinApp {
 };
 
 uint32_t TrackBytesOfDrive() {
-    VolumeHandle device = OpenVolumeDevice(kDrive, VolumeMode::Read);
+    // Called with the bench folder current, as the program is started.
+    const platform::DriveMap map = platform::DriveMap::In(platform::CurrentDirectory());
+    VolumeHandle device = OpenVolumeDevice(map, kDrive, VolumeMode::Read);
     DISK_GEOMETRY g{};
     const bool ok = device && GetDiskGeometry(device, &g);
     CloseVolumeDevice(device);

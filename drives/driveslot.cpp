@@ -1,24 +1,9 @@
 #include "drives/driveslot.h"
 
-namespace {
+#include "platform/asciifold.h"
 
-char FoldAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// Byte by byte with only A to Z folded: a double-byte character never matches
-// another by case.
-bool SameFolded(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-    }
-    return true;
-}
-
-}  // namespace
-
-CDriveSlot::CDriveSlot(int driveIndex) : m_query(std::make_unique<CVolumeInfo>(driveIndex)) {
+CDriveSlot::CDriveSlot(const platform::DriveMap& map, int driveIndex)
+    : m_query(std::make_unique<CVolumeInfo>(map, driveIndex)) {
     Look(m_previous);
     m_current = m_previous;
 }
@@ -32,8 +17,8 @@ int CDriveSlot::RefreshSlot() {
 int CDriveSlot::IsChanged() const {
     bool changed = m_previous.present != m_current.present ||
                    m_previous.serial != m_current.serial ||
-                   !SameFolded(m_previous.label, m_current.label) ||
-                   !SameFolded(m_previous.fileSystem, m_current.fileSystem);
+                   !platform::SameFoldedAscii(m_previous.label, m_current.label) ||
+                   !platform::SameFoldedAscii(m_previous.fileSystem, m_current.fileSystem);
     return changed ? 1 : 0;
 }
 

@@ -9,7 +9,7 @@
 // The previous and the latest look at one drive.
 class CDriveSlot {
   public:
-    explicit CDriveSlot(int driveIndex);
+    CDriveSlot(const platform::DriveMap& map, int driveIndex);
     int RefreshSlot();
     int IsChanged() const;
     int IsPresent() const { return m_current.present; }

@@ -15,11 +15,12 @@ BOOL Report(const platform::Result<size_t, platform::DeviceError>& moved, uint32
 
 }  // namespace
 
-VolumeHandle OpenVolumeDevice(int driveIndex, VolumeMode mode, platform::DeviceError* error) {
+VolumeHandle OpenVolumeDevice(const platform::DriveMap& map, int driveIndex, VolumeMode mode,
+                              platform::DeviceError* error) {
     auto opened =
         driveIndex < 0 || driveIndex > 25
             ? platform::Result<VolumeHandle, platform::DeviceError>(platform::DeviceError::Invalid)
-            : platform::RawVolume::Open(static_cast<char>('A' + driveIndex), AccessOf(mode));
+            : platform::RawVolume::Open(map, static_cast<char>('A' + driveIndex), AccessOf(mode));
     if (!opened) {
         if (error != nullptr) *error = opened.error();
         return {};

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/drivemap.h"
 #include "platform/geometry.h"
 #include "platform/rawvolume.h"
 #include "platform/wintypes.h"
@@ -12,7 +13,7 @@ using VolumeHandle = std::unique_ptr<platform::RawVolume>;
 enum class VolumeMode { Read, Write };
 
 // error, when given, learns why an open failed.
-VolumeHandle OpenVolumeDevice(int driveIndex, VolumeMode mode,
+VolumeHandle OpenVolumeDevice(const platform::DriveMap& map, int driveIndex, VolumeMode mode,
                               platform::DeviceError* error = nullptr);
 BOOL GetDiskGeometry(const VolumeHandle& handle, DISK_GEOMETRY* geometry);
 // Sequential transfers; TRUE when the call succeeded, the count moved in *done.

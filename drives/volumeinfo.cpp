@@ -2,8 +2,9 @@
 
 #include "platform/volumequery.h"
 
-CVolumeInfo::CVolumeInfo(int driveIndex)
-    : m_rootPath(std::string(1, static_cast<char>('A' + driveIndex)) + ":\\"),
+CVolumeInfo::CVolumeInfo(platform::DriveMap map, int driveIndex)
+    : m_map(std::move(map)),
+      m_rootPath(std::string(1, static_cast<char>('A' + driveIndex)) + ":\\"),
       m_driveIndex(driveIndex) {}
 
 int CVolumeInfo::Query() {
@@ -11,7 +12,7 @@ int CVolumeInfo::Query() {
     m_fileSystem.clear();
     m_label.clear();
     platform::Result<platform::VolumeDescription, platform::DeviceError> found =
-        platform::QueryVolume(static_cast<char>('A' + m_driveIndex));
+        platform::QueryVolume(m_map, static_cast<char>('A' + m_driveIndex));
     m_result = found.ok() ? 1 : 0;
     if (found) {
         m_serial = found->serial;

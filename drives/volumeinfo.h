@@ -3,10 +3,12 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/drivemap.h"
+
 // The volume query of one drive letter.
 class CVolumeInfo {
   public:
-    explicit CVolumeInfo(int driveIndex);
+    CVolumeInfo(platform::DriveMap map, int driveIndex);
     int Query();
     uint32_t GetSerial() const { return m_serial; }
     const std::string& GetLabel() const { return m_label; }
@@ -16,6 +18,7 @@ class CVolumeInfo {
     int GetResult() const { return m_result; }
 
   private:
+    platform::DriveMap m_map;
     std::string m_rootPath;
     int32_t m_driveIndex;
     std::string m_fileSystem;

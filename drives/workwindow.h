@@ -6,6 +6,9 @@
 #include "platform/wintypes.h"
 
 class CDriveSlot;
+namespace platform {
+class DriveMap;
+}
 
 constexpr int kDriveCount = 26;
 
@@ -35,6 +38,7 @@ class WorkWindow {
     virtual ~WorkWindow() = default;
 
     // The window's state.
+    virtual const platform::DriveMap& Drives() const = 0;
     virtual CDriveSlot* Slot(int index) = 0;
     virtual WorkOptions Options() const = 0;
     virtual int32_t& Busy() = 0;

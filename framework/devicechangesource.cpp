@@ -58,8 +58,8 @@ class DeviceChangeSource::Relay : public QObject {
 };
 
 std::unique_ptr<DeviceChangeSource> DeviceChangeSource::Start(CDialog* dialog,
-                                                              const std::string& driveMapFolder) {
-    std::unique_ptr<platform::DeviceWatch> watch = platform::DeviceWatch::Start(driveMapFolder);
+                                                              const platform::DriveMap& map) {
+    std::unique_ptr<platform::DeviceWatch> watch = platform::DeviceWatch::Start(map);
     if (!watch) return nullptr;
     return std::unique_ptr<DeviceChangeSource>(
         new DeviceChangeSource(new Relay(dialog, std::move(watch))));

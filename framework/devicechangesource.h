@@ -1,7 +1,8 @@
 #pragma once
 
 #include <memory>
-#include <string>
+
+#include "platform/drivemap.h"
 
 class CDialog;
 
@@ -12,7 +13,7 @@ class DeviceChangeSource {
   public:
     // Null when neither the drive map nor the block devices can be watched.
     static std::unique_ptr<DeviceChangeSource> Start(CDialog* dialog,
-                                                     const std::string& driveMapFolder);
+                                                     const platform::DriveMap& map);
     ~DeviceChangeSource();
     DeviceChangeSource(const DeviceChangeSource&) = delete;
     DeviceChangeSource& operator=(const DeviceChangeSource&) = delete;

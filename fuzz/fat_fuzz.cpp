@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/fat/blocksource.h"
@@ -55,12 +56,12 @@ void WriteSome(FatVolume& volume) {
     if (root) {
         for (size_t i = 0; i < root->items.size(); ++i) {
             if (root->items[i].safe && !root->items[i].dot) {
-                platform::fat::DeleteFile(volume, {volume.Root(), *root, i});
+                std::ignore = platform::fat::DeleteItem(volume, root->image, root->items[i]);
             }
         }
     }
     auto label = platform::fat::EncodeLabel("FUZZ");
-    if (label) platform::fat::WriteLabel(volume, *label);
+    if (label) std::ignore = platform::fat::WriteLabel(volume, *label);
 }
 
 }  // namespace

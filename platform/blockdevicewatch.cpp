@@ -31,8 +31,8 @@ std::string KeyOf(udev_device* device) {
 
 }  // namespace
 
-std::unique_ptr<BlockDeviceWatch> BlockDeviceWatch::Open(const std::string& driveMapFolder) {
-    std::unique_ptr<BlockDeviceWatch> watch(new BlockDeviceWatch(driveMapFolder));
+std::unique_ptr<BlockDeviceWatch> BlockDeviceWatch::Open(const DriveMap& map) {
+    std::unique_ptr<BlockDeviceWatch> watch(new BlockDeviceWatch(map));
     watch->m_udev = udev_new();
     if (watch->m_udev == nullptr) return nullptr;
     watch->m_monitor = udev_monitor_new_from_netlink(watch->m_udev, MonitorSource());

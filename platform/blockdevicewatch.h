@@ -21,7 +21,7 @@ namespace platform {
 class BlockDeviceWatch {
   public:
     // Null when no monitor could be made.
-    static std::unique_ptr<BlockDeviceWatch> Open(const std::string& driveMapFolder);
+    static std::unique_ptr<BlockDeviceWatch> Open(const DriveMap& map);
     ~BlockDeviceWatch();
     BlockDeviceWatch(const BlockDeviceWatch&) = delete;
     BlockDeviceWatch& operator=(const BlockDeviceWatch&) = delete;
@@ -31,7 +31,7 @@ class BlockDeviceWatch {
     void Drain(std::vector<uint32_t>& codes);
 
   private:
-    explicit BlockDeviceWatch(const std::string& driveMapFolder) : m_mapped(driveMapFolder) {}
+    explicit BlockDeviceWatch(const DriveMap& map) : m_mapped(map) {}
     void LearnSizes();
     bool IsMapped(udev_device* device) const;
     uint32_t CodeFor(udev_device* device);

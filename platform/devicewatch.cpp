@@ -14,10 +14,10 @@ DeviceWatch::DeviceWatch() : m_state(std::make_unique<State>()) {}
 
 DeviceWatch::~DeviceWatch() = default;
 
-std::unique_ptr<DeviceWatch> DeviceWatch::Start(const std::string& driveMapFolder) {
+std::unique_ptr<DeviceWatch> DeviceWatch::Start(const DriveMap& map) {
     std::unique_ptr<DeviceWatch> watch(new DeviceWatch());
-    watch->m_state->map = DriveMapWatch::Open(driveMapFolder);
-    watch->m_state->block = BlockDeviceWatch::Open(driveMapFolder);
+    watch->m_state->map = DriveMapWatch::Open(map);
+    watch->m_state->block = BlockDeviceWatch::Open(map);
     if (!watch->m_state->map && !watch->m_state->block) return nullptr;
     return watch;
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/drivemap.h"
+
 namespace platform {
 
 // Windows' device-change event codes.
@@ -16,10 +18,11 @@ enum : uint32_t {
 
 // Watches the drive map folder (inotify) and the kernel's block devices
 // (libudev) and turns what it sees into device-change event codes: a block
-// device's medium arrives or goes only where the drive map leads.
+// device's medium arrives or goes only where the drive map leads, and the
+// program's own writes to the map's images are no change.
 class DeviceWatch {
   public:
-    static std::unique_ptr<DeviceWatch> Start(const std::string& driveMapFolder);
+    static std::unique_ptr<DeviceWatch> Start(const DriveMap& map);
     ~DeviceWatch();
     DeviceWatch(const DeviceWatch&) = delete;
     DeviceWatch& operator=(const DeviceWatch&) = delete;

@@ -4,19 +4,23 @@
 #include <memory>
 #include <string>
 
+#include "platform/drivemap.h"
+#include "platform/fat/records.h"
 #include "platform/result.h"
 
 // Windows' file functions for paths on a drive ("E:\\DCIM\\IMG_0001.JPG"),
-// served by the FAT engine over the drive's raw volume. Host paths (native,
-// with '/') are accepted as copy destinations.
+// served by the FAT engine over the drive's raw volume, each through a drive
+// session of its own. Host paths (native, with '/') are accepted as copy
+// destinations.
 namespace platform {
 
+// Windows reports a file's attributes as the FAT stores them.
 enum : uint32_t {
-    FILE_ATTRIBUTE_READONLY = 0x01,
-    FILE_ATTRIBUTE_HIDDEN = 0x02,
-    FILE_ATTRIBUTE_SYSTEM = 0x04,
-    FILE_ATTRIBUTE_DIRECTORY = 0x10,
-    FILE_ATTRIBUTE_ARCHIVE = 0x20,
+    FILE_ATTRIBUTE_READONLY = fat::kReadOnly,
+    FILE_ATTRIBUTE_HIDDEN = fat::kHidden,
+    FILE_ATTRIBUTE_SYSTEM = fat::kSystem,
+    FILE_ATTRIBUTE_DIRECTORY = fat::kDirectory,
+    FILE_ATTRIBUTE_ARCHIVE = fat::kArchive,
 };
 
 // Why a file operation failed.
@@ -51,7 +55,7 @@ using SearchHandle = std::unique_ptr<DriveSearch, DriveSearchDeleter>;
 // pattern: a drive folder followed by "*" ("E:\\*", "E:\\DCIM\\*"). Returns an
 // empty handle when the folder cannot be searched or holds no entry; "." and
 // ".." of subfolders are reported as Windows does.
-SearchHandle FindFirstFileA(const std::string& pattern, FindData& found);
+SearchHandle FindFirstFileA(const DriveMap& map, const std::string& pattern, FindData& found);
 bool FindNextFileA(const SearchHandle& search, FindData& found);
 void FindClose(SearchHandle& search);
 
@@ -67,14 +71,14 @@ struct CopyReport {
 // attribute becomes a mode without write bits. An existing read-only
 // destination is never replaced. A chain shorter than the file's size gives a
 // short copy that is not verified; callers delete a source only when verified.
-Result<CopyReport, FileError> CopyFileA(const std::string& source, const std::string& destination,
-                                        bool failIfExists);
+Result<CopyReport, FileError> CopyFileA(const DriveMap& map, const std::string& source,
+                                        const std::string& destination, bool failIfExists);
 
 // Removes a file of a drive: its long-name and short entries and its cluster
 // chain in every FAT. A read-only file is refused.
-Result<bool, FileError> DeleteFileA(const std::string& path);
+Result<void, FileError> DeleteFileA(const DriveMap& map, const std::string& path);
 
 // Writes (or with an empty text removes) the volume label of a drive.
-Result<bool, FileError> SetVolumeLabelA(char letter, const std::string& label);
+Result<void, FileError> SetVolumeLabelA(const DriveMap& map, char letter, const std::string& label);
 
 }  // namespace platform

@@ -3,14 +3,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <memory>
-#include <optional>
 
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
+#include "platform/asciifold.h"
 #include "platform/blkidprobe.h"
 #include "platform/hostfs.h"
 #include "platform/uniquefd.h"
@@ -20,15 +21,9 @@ namespace {
 
 constexpr uint64_t kBlkidSector = 512;
 
-// "E:" first, then "e:"; a dangling link is found here and fails later.
-std::optional<std::string> FindEntry(char upper) {
-    std::string folder = DriveMapFolder();
-    for (char c : {upper, static_cast<char>(upper - 'A' + 'a')}) {
-        std::string entry = folder + "/" + c + ":";
-        struct stat st {};
-        if (lstat(entry.c_str(), &st) == 0) return entry;
-    }
-    return std::nullopt;
+std::string WithoutTrailingSlash(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
 }
 
 // Size and logical sector size of what the descriptor holds.
@@ -74,14 +69,40 @@ void ApplyFirstPartition(int fd, VolumeWindow& w) {
 
 }  // namespace
 
-std::string DriveMapFolder() {
-    return CurrentDirectory() + "/drives";
+DriveMap DriveMap::In(const std::string& directory) {
+    return DriveMap(WithoutTrailingSlash(directory) + "/" + kFolderName);
 }
 
-Result<VolumeWindow, DeviceError> ResolveDrive(char letter) {
-    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
-    if (letter < 'A' || letter > 'Z') return DeviceError::Invalid;
-    std::optional<std::string> entry = FindEntry(letter);
+DriveMap::DriveMap(std::string folder)
+    : m_folder(WithoutTrailingSlash(folder.starts_with('/') ? std::move(folder)
+                                                            : CurrentDirectory() + "/" + folder)),
+      m_ownWrites(std::make_shared<OwnWrites>()) {}
+
+std::optional<char> DriveMap::DriveLetter(char c) {
+    const char upper = UpperAscii(c);
+    if (upper < 'A' || upper > 'Z') return std::nullopt;
+    return upper;
+}
+
+std::optional<char> DriveMap::EntryLetter(std::string_view name) {
+    if (name.size() != 2 || name[1] != ':') return std::nullopt;
+    return DriveLetter(name[0]);
+}
+
+std::optional<std::string> DriveMap::EntryPath(char letter) const {
+    const std::optional<char> upper = DriveLetter(letter);
+    if (!upper) return std::nullopt;
+    for (char c : {*upper, static_cast<char>(*upper - 'A' + 'a')}) {
+        std::string entry = m_folder + "/" + c + ":";
+        struct stat st {};
+        if (lstat(entry.c_str(), &st) == 0) return entry;
+    }
+    return std::nullopt;
+}
+
+Result<VolumeWindow, DeviceError> DriveMap::Resolve(char letter) const {
+    if (!DriveLetter(letter)) return DeviceError::Invalid;
+    std::optional<std::string> entry = EntryPath(letter);
     if (!entry) return DeviceError::NoEntry;
     struct stat st {};
     if (stat(entry->c_str(), &st) != 0) return DeviceErrorFromErrno(errno);
@@ -96,6 +117,16 @@ Result<VolumeWindow, DeviceError> ResolveDrive(char letter) {
     ApplyFirstPartition(fd.get(), w);
     if (w.length == 0) return DeviceError::NoMedium;
     return w;
+}
+
+std::string DriveMap::SysfsBlockPath(uint64_t device) {
+    return "/sys/dev/block/" + std::to_string(major(device)) + ":" + std::to_string(minor(device));
+}
+
+std::string DriveMap::SysfsDiskPath(uint64_t device) {
+    const std::string own = SysfsBlockPath(device);
+    // Only a partition has this attribute; its folder lies inside its disk's.
+    return access((own + "/partition").c_str(), F_OK) == 0 ? own + "/.." : own;
 }
 
 }  // namespace platform

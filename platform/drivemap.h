@@ -1,29 +1,52 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/deviceerror.h"
+#include "platform/ownwrites.h"
 #include "platform/result.h"
+#include "platform/volumewindow.h"
 
 namespace platform {
 
-// Where a drive letter's volume lies: the file or block device behind the
-// drive map entry and the byte window of the volume inside it (first MBR/GPT
-// partition, or the whole device).
-struct VolumeWindow {
-    std::string path;  // the resolved device node or image file
-    bool isBlockDevice = false;
-    uint64_t offset = 0;  // first byte of the volume
-    uint64_t length = 0;  // bytes of the volume
-    uint32_t sectorSize = 512;
+// The drive map: a folder whose entry "E:" (letter case ignored) stands for
+// drive E, as a symbolic link to a block device or image file, or as an image
+// file itself. The folder is fixed when the map is made; nothing here looks at
+// the current directory afterwards. Copies share one record of the program's
+// own writes, so the watch of the folder can tell them from other writers'.
+class DriveMap {
+  public:
+    static constexpr const char* kFolderName = "drives";
+    // The map beside the settings file: the folder "drives" in `directory`.
+    static DriveMap In(const std::string& directory);
+    // A relative folder is taken from the directory current now.
+    explicit DriveMap(std::string folder);
+
+    const std::string& folder() const { return m_folder; }
+
+    // 'A'..'Z' for a letter of either case, nothing for anything else.
+    static std::optional<char> DriveLetter(char c);
+    // The drive an entry name stands for ("E:" and "e:" are both E).
+    static std::optional<char> EntryLetter(std::string_view name);
+    // The entry of a drive, "E:" before "e:"; a dangling link counts.
+    std::optional<std::string> EntryPath(char letter) const;
+    // The volume behind a drive's entry.
+    Result<VolumeWindow, DeviceError> Resolve(char letter) const;
+
+    // The sysfs folder of a block device, and that of the whole disk it lies
+    // on (its own for a disk).
+    static std::string SysfsBlockPath(uint64_t device);
+    static std::string SysfsDiskPath(uint64_t device);
+
+    const std::shared_ptr<OwnWrites>& ownWrites() const { return m_ownWrites; }
+
+  private:
+    std::string m_folder;
+    std::shared_ptr<OwnWrites> m_ownWrites;
 };
-
-// The drive map is the folder "drives" in the current directory; the entry for
-// drive E is "E:" (letter case ignored).
-std::string DriveMapFolder();
-
-// letter: 'A'..'Z' (lower case accepted).
-Result<VolumeWindow, DeviceError> ResolveDrive(char letter);
 
 }  // namespace platform

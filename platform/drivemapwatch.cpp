@@ -1,7 +1,6 @@
 #include "platform/drivemapwatch.h"
 
 #include <array>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -17,12 +16,6 @@ namespace {
 constexpr uint32_t kFolderMask =
     IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE | IN_DELETE | IN_MOVED_FROM | IN_ONLYDIR;
 constexpr uint32_t kParentMask = IN_CREATE | IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM | IN_ONLYDIR;
-
-// Only "E:" and its kin are drive letters; other names in the folder are not ours.
-bool IsDriveEntryName(const std::string& name) {
-    return name.size() == 2 && name[1] == ':' &&
-           std::isalpha(static_cast<unsigned char>(name[0])) != 0;
-}
 
 // A new regular file is still being written: it arrives when its writer closes
 // it. A hard link to an existing image is complete at once.
@@ -42,24 +35,24 @@ std::pair<std::string, std::string> SplitFolder(const std::string& folder) {
 
 }  // namespace
 
-std::unique_ptr<DriveMapWatch> DriveMapWatch::Open(const std::string& driveMapFolder) {
+std::unique_ptr<DriveMapWatch> DriveMapWatch::Open(const DriveMap& map) {
     UniqueFd fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
     if (!fd.valid()) return nullptr;
-    std::unique_ptr<DriveMapWatch> watch(new DriveMapWatch(std::move(fd), driveMapFolder));
-    const std::string parent = SplitFolder(driveMapFolder).first;
+    std::unique_ptr<DriveMapWatch> watch(new DriveMapWatch(std::move(fd), map));
+    const std::string parent = SplitFolder(map.folder()).first;
     watch->m_parentWatch = inotify_add_watch(watch->m_fd.get(), parent.c_str(), kParentMask);
     watch->WatchFolder();
     if (watch->m_parentWatch < 0 && watch->m_folderWatch < 0) return nullptr;
     return watch;
 }
 
-DriveMapWatch::DriveMapWatch(UniqueFd fd, std::string folder)
+DriveMapWatch::DriveMapWatch(UniqueFd fd, DriveMap map)
     : m_fd(std::move(fd)),
-      m_folder(std::move(folder)),
-      m_folderName(SplitFolder(m_folder).second) {}
+      m_map(std::move(map)),
+      m_folderName(SplitFolder(m_map.folder()).second) {}
 
 void DriveMapWatch::WatchFolder() {
-    m_folderWatch = inotify_add_watch(m_fd.get(), m_folder.c_str(), kFolderMask);
+    m_folderWatch = inotify_add_watch(m_fd.get(), m_map.folder().c_str(), kFolderMask);
 }
 
 void DriveMapWatch::DropFolder() {
@@ -93,13 +86,17 @@ void DriveMapWatch::OnFolderEvent(uint32_t mask, const std::string& name,
         m_folderWatch = -1;
         return;
     }
-    if (!IsDriveEntryName(name)) return;
+    // Only "E:" and its kin are drive letters; other names in the folder are not ours.
+    if (!DriveMap::EntryLetter(name)) return;
+    const std::string entry = m_map.folder() + "/" + name;
     if (mask & (IN_DELETE | IN_MOVED_FROM)) {
         codes.push_back(DBT_DEVICEREMOVECOMPLETE);
     } else if (mask & IN_CREATE) {
-        if (!IsFileStillBeingWritten(m_folder + "/" + name)) codes.push_back(DBT_DEVICEARRIVAL);
-    } else if (mask & (IN_MOVED_TO | IN_CLOSE_WRITE)) {
+        if (!IsFileStillBeingWritten(entry)) codes.push_back(DBT_DEVICEARRIVAL);
+    } else if (mask & IN_MOVED_TO) {
         codes.push_back(DBT_DEVICEARRIVAL);
+    } else if (mask & IN_CLOSE_WRITE) {
+        if (!m_map.ownWrites()->LeftAsWritten(entry)) codes.push_back(DBT_DEVICEARRIVAL);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/copybatch.h"
 #include "platform/drivefiles.h"
+#include "platform/drivemap.h"
 #include "platform/rawvolume.h"
 #include "platform/result.h"
 
@@ -15,11 +16,15 @@ class MountedDrive;
 }
 
 // A drive's volume opened and mounted once for a whole walk (the raw device
-// stays exclusive while the session lives). Searches made here let their
-// entries be copied without a second lookup; they must not outlive it.
+// stays exclusive while the session lives): the one way into a drive's files.
+// Searches made here let their entries be copied and deleted without a second
+// lookup; they must not outlive it. Deletes are put on the device's stable
+// storage by Flush, or when the session closes.
 class DriveSession {
   public:
-    static Result<std::unique_ptr<DriveSession>, FileError> Open(char letter, VolumeAccess access);
+    [[nodiscard]] static Result<std::unique_ptr<DriveSession>, FileError> Open(const DriveMap& map,
+                                                                               char letter,
+                                                                               VolumeAccess access);
     ~DriveSession();
     DriveSession(const DriveSession&) = delete;
     DriveSession& operator=(const DriveSession&) = delete;
@@ -32,11 +37,20 @@ class DriveSession {
     Result<CopyReport, FileError> CopyFound(const SearchHandle& search,
                                             const std::string& destination, bool failIfExists,
                                             CopyBatch* batch);
-    // As DeleteFileA (the session must be open for Write), except that the
-    // device is flushed once by Flush or when the session closes.
-    Result<bool, FileError> DeleteFile(const std::string& path);
+    // Deletes the file the search reported last (the session must be open
+    // for Write); NotFound when its entry is no longer as the search read it.
+    Result<void, FileError> DeleteFound(const SearchHandle& search);
+
+    // The same by a path of this drive ("E:\\DCIM\\IMG_0001.JPG"), looked up
+    // from the root.
+    Result<CopyReport, FileError> CopyFile(const std::string& path, const std::string& destination,
+                                           bool failIfExists);
+    Result<void, FileError> DeleteFile(const std::string& path);
+    // Writes (or with an empty text removes) the volume label, flushed at once.
+    Result<void, FileError> SetLabel(const std::string& label);
+
     // Puts the deletes made so far on the device's stable storage.
-    bool Flush();
+    Result<void, FileError> Flush();
 
   private:
     DriveSession(char letter, std::unique_ptr<fat::MountedDrive> drive);

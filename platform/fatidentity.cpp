@@ -1,10 +1,7 @@
 #include "platform/fatidentity.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <string>
-
-#include <unistd.h>
 
 #include "platform/codepage.h"
 #include "platform/fat/blocksource.h"
@@ -20,30 +17,23 @@ class WindowSource : public fat::BlockSource {
   public:
     WindowSource(int fd, const VolumeWindow& w) : m_fd(fd), m_w(w) {}
     uint64_t size() const override { return m_w.length; }
-    Result<size_t, DeviceError> ReadAt(uint64_t offset, void* buf, size_t len) override;
+    Result<size_t, DeviceError> ReadAt(uint64_t offset, void* buf, size_t len) override {
+        return m_w.ReadAt(m_fd, offset, buf, len);
+    }
     Result<size_t, DeviceError> WriteAt(uint64_t, const void*, size_t) override {
         return DeviceError::Access;
     }
-    bool Flush() override { return true; }
+    Result<void, DeviceError> Flush() override { return {}; }
 
   private:
     int m_fd;
     const VolumeWindow& m_w;
 };
 
-Result<size_t, DeviceError> WindowSource::ReadAt(uint64_t offset, void* buf, size_t len) {
-    if (offset >= m_w.length) return size_t{0};
-    len = static_cast<size_t>(std::min<uint64_t>(len, m_w.length - offset));
-    ssize_t n = pread(m_fd, buf, len, static_cast<off_t>(m_w.offset + offset));
-    if (n < 0) return DeviceError::Io;
-    return static_cast<size_t>(n);
-}
-
 // Without the extended boot signature the volume carries no serial.
 uint32_t SerialOf(fat::BootSector& boot, fat::FatType type) {
     const fat::BootTail& tail = fat::TailOf(boot, type);
-    bool extended = tail.bootSignature == 0x29 || tail.bootSignature == 0x28;
-    return extended ? fat::Load32(tail.volumeId) : 0;
+    return fat::HasVolumeId(tail) ? fat::Load32(tail.volumeId) : 0;
 }
 
 // The root directory's label entry; a root the engine cannot read has none.
@@ -51,9 +41,7 @@ std::string RootLabel(fat::FatVolume& volume) {
     auto root = volume.ReadDirectory(volume.Root());
     if (!root || !root->label) return {};
     std::string raw(root->label->name.begin(), root->label->name.end());
-    if (static_cast<uint8_t>(raw[0]) == fat::kEntryKanjiE5) {
-        raw[0] = static_cast<char>(fat::kEntryDeleted);
-    }
+    raw[0] = static_cast<char>(fat::NameFirstByte(static_cast<uint8_t>(raw[0])));
     raw.erase(raw.find_last_not_of(' ') + 1);
     return Cp932ToUtf8(raw);
 }

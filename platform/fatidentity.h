@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "platform/drivemap.h"
 #include "platform/volumequery.h"
+#include "platform/volumewindow.h"
 
 namespace platform {
 

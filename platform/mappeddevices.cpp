@@ -1,23 +1,19 @@
 #include "platform/mappeddevices.h"
 
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-
 #include <algorithm>
 #include <fstream>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace platform {
 namespace {
 
-std::string SysfsOf(uint64_t device) {
-    return "/sys/dev/block/" + std::to_string(major(device)) + ":" + std::to_string(minor(device));
-}
-
 // The whole disk a partition lies on; 0 for a device that is no partition.
 uint64_t DiskOf(uint64_t device) {
-    const std::string sysfs = SysfsOf(device);
-    if (!std::ifstream(sysfs + "/partition")) return 0;
-    std::ifstream numbers(sysfs + "/../dev");
+    const std::string disk = DriveMap::SysfsDiskPath(device);
+    if (disk == DriveMap::SysfsBlockPath(device)) return 0;
+    std::ifstream numbers(disk + "/dev");
     unsigned int maj = 0, min = 0;
     char colon = 0;
     if (!(numbers >> maj >> colon >> min) || colon != ':') return 0;
@@ -26,19 +22,17 @@ uint64_t DiskOf(uint64_t device) {
 
 }  // namespace
 
-MappedDevices::MappedDevices(std::string driveMapFolder) : m_folder(std::move(driveMapFolder)) {
+MappedDevices::MappedDevices(DriveMap map) : m_map(std::move(map)) {
     Refresh();
 }
 
 void MappedDevices::Refresh() {
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
-        for (char c : {letter, static_cast<char>(letter - 'A' + 'a')}) {
-            struct stat st {};
-            const std::string entry = m_folder + "/" + c + ":";
-            if (stat(entry.c_str(), &st) != 0 || !S_ISBLK(st.st_mode)) continue;
-            Remember(st.st_rdev);
-            if (const uint64_t disk = DiskOf(st.st_rdev); disk != 0) Remember(disk);
-        }
+        const std::optional<std::string> entry = m_map.EntryPath(letter);
+        struct stat st {};
+        if (!entry || stat(entry->c_str(), &st) != 0 || !S_ISBLK(st.st_mode)) continue;
+        Remember(st.st_rdev);
+        if (const uint64_t disk = DiskOf(st.st_rdev); disk != 0) Remember(disk);
     }
 }
 

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/drivemap.h"
+
 namespace platform {
 
 // The block devices that the drive map's entries lead to, and the disks they
@@ -11,7 +13,7 @@ namespace platform {
 // device whose node has gone still counts when its removal is reported.
 class MappedDevices {
   public:
-    explicit MappedDevices(std::string driveMapFolder);
+    explicit MappedDevices(DriveMap map);
 
     // Looks at the entries again.
     void Refresh();
@@ -24,7 +26,7 @@ class MappedDevices {
   private:
     void Remember(uint64_t device);
 
-    std::string m_folder;
+    DriveMap m_map;
     std::vector<uint64_t> m_devices;  // oldest first
 };
 

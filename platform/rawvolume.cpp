@@ -9,10 +9,7 @@
 #include <sys/file.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
-
-#include "platform/uniquefd.h"
 
 namespace platform {
 namespace {
@@ -30,21 +27,19 @@ bool SysfsFlag(const std::string& path) {
     return static_cast<bool>(in >> value) && value != 0;
 }
 
-// A card reader or stick says so in sysfs; a partition asks its disk.
+// A card reader or stick says so in sysfs, on its disk.
 MEDIA_TYPE MediaOf(int fd, bool blockDevice) {
     struct stat st {};
     if (!blockDevice || fstat(fd, &st) != 0) return RemovableMedia;
-    std::string dev = "/sys/dev/block/" + std::to_string(major(st.st_rdev)) + ":" +
-                      std::to_string(minor(st.st_rdev));
-    std::ifstream partition(dev + "/partition");
-    std::string flag = partition ? dev + "/../removable" : dev + "/removable";
-    return SysfsFlag(flag) ? RemovableMedia : FixedMedia;
+    return SysfsFlag(DriveMap::SysfsDiskPath(st.st_rdev) + "/removable") ? RemovableMedia
+                                                                         : FixedMedia;
 }
 
 }  // namespace
 
-Result<std::unique_ptr<RawVolume>, DeviceError> RawVolume::Open(char letter, VolumeAccess access) {
-    Result<VolumeWindow, DeviceError> window = ResolveDrive(letter);
+Result<std::unique_ptr<RawVolume>, DeviceError> RawVolume::Open(const DriveMap& map, char letter,
+                                                                VolumeAccess access) {
+    Result<VolumeWindow, DeviceError> window = map.Resolve(letter);
     if (!window) return window.error();
     UniqueFd fd(open(window->path.c_str(), OpenFlags(access, window->isBlockDevice)));
     if (!fd.valid()) return DeviceErrorFromErrno(errno);
@@ -54,44 +49,32 @@ Result<std::unique_ptr<RawVolume>, DeviceError> RawVolume::Open(char letter, Vol
     }
     MEDIA_TYPE media = MediaOf(fd.get(), window->isBlockDevice);
     return std::unique_ptr<RawVolume>(
-        new RawVolume(fd.release(), std::move(window.value()), access, media));
+        new RawVolume(std::move(fd), std::move(window.value()), access, media, map.ownWrites()));
 }
 
-RawVolume::RawVolume(int fd, VolumeWindow window, VolumeAccess access, MEDIA_TYPE media)
-    : m_fd(fd), m_window(std::move(window)), m_access(access), m_media(media) {}
+RawVolume::RawVolume(UniqueFd fd, VolumeWindow window, VolumeAccess access, MEDIA_TYPE media,
+                     std::shared_ptr<OwnWrites> ownWrites)
+    : m_fd(std::move(fd)),
+      m_window(std::move(window)),
+      m_access(access),
+      m_media(media),
+      m_ownWrites(std::move(ownWrites)) {}
 
 RawVolume::~RawVolume() {
-    close(m_fd);
+    if (m_access == VolumeAccess::Write) m_ownWrites->Closing(m_fd.get());
 }
 
 DISK_GEOMETRY RawVolume::Geometry() const {
     return GeometryForSize(m_window.length, m_window.sectorSize, m_media);
 }
 
-Result<size_t, DeviceError> RawVolume::Transfer(uint64_t offset, void* buf, size_t len,
-                                                bool write) {
-    if (write && m_access == VolumeAccess::Read) return DeviceError::Access;
-    if (offset >= m_window.length) return size_t{0};
-    size_t todo = static_cast<size_t>(std::min<uint64_t>(len, m_window.length - offset));
-    size_t done = 0;
-    while (done < todo) {
-        off_t at = static_cast<off_t>(m_window.offset + offset + done);
-        char* p = static_cast<char*>(buf) + done;
-        ssize_t n = write ? pwrite(m_fd, p, todo - done, at) : pread(m_fd, p, todo - done, at);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return DeviceErrorFromErrno(errno);
-        if (n == 0) break;
-        done += static_cast<size_t>(n);
-    }
-    return done;
-}
-
 Result<size_t, DeviceError> RawVolume::ReadAt(uint64_t offset, void* buf, size_t len) {
-    return Transfer(offset, buf, len, false);
+    return m_window.ReadAt(m_fd.get(), offset, buf, len);
 }
 
 Result<size_t, DeviceError> RawVolume::WriteAt(uint64_t offset, const void* buf, size_t len) {
-    return Transfer(offset, const_cast<void*>(buf), len, true);
+    if (m_access == VolumeAccess::Read) return DeviceError::Access;
+    return m_window.WriteAt(m_fd.get(), offset, buf, len);
 }
 
 Result<size_t, DeviceError> RawVolume::SendAt(uint64_t offset, int fd, size_t len) {
@@ -99,7 +82,7 @@ Result<size_t, DeviceError> RawVolume::SendAt(uint64_t offset, int fd, size_t le
     size_t todo = static_cast<size_t>(std::min<uint64_t>(len, m_window.length - offset));
     off_t at = static_cast<off_t>(m_window.offset + offset);
     for (;;) {
-        ssize_t n = sendfile(fd, m_fd, &at, todo);
+        ssize_t n = sendfile(fd, m_fd.get(), &at, todo);
         if (n >= 0) return static_cast<size_t>(n);
         if (errno != EINTR) return DeviceErrorFromErrno(errno);
     }
@@ -117,8 +100,9 @@ Result<size_t, DeviceError> RawVolume::Write(const void* buf, size_t len) {
     return r;
 }
 
-bool RawVolume::Flush() {
-    return fsync(m_fd) == 0;
+Result<void, DeviceError> RawVolume::Flush() {
+    if (fsync(m_fd.get()) != 0) return DeviceErrorFromErrno(errno);
+    return {};
 }
 
 }  // namespace platform

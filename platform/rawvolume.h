@@ -8,6 +8,7 @@
 #include "platform/drivemap.h"
 #include "platform/geometry.h"
 #include "platform/result.h"
+#include "platform/uniquefd.h"
 
 namespace platform {
 
@@ -17,10 +18,13 @@ enum class VolumeAccess { Read, Write };
 
 // One exclusive open of a drive's volume: O_EXCL on block devices, an exclusive
 // flock on image files. Transfers never leave the volume window. The descriptor
-// is closed when the object goes.
+// is closed when the object goes; the close of a write open is recorded in the
+// drive map's own writes, so that it counts as no medium change.
 class RawVolume {
   public:
-    static Result<std::unique_ptr<RawVolume>, DeviceError> Open(char letter, VolumeAccess access);
+    [[nodiscard]] static Result<std::unique_ptr<RawVolume>, DeviceError> Open(const DriveMap& map,
+                                                                              char letter,
+                                                                              VolumeAccess access);
     ~RawVolume();
     RawVolume(const RawVolume&) = delete;
     RawVolume& operator=(const RawVolume&) = delete;
@@ -44,20 +48,17 @@ class RawVolume {
     Result<size_t, DeviceError> SendAt(uint64_t offset, int fd, size_t len);
 
     // Flushes written data to the device.
-    bool Flush();
-
-    // Bytes at the end of the window that make no whole sector; the geometry
-    // leaves them out.
-    uint64_t PartialSectorBytes() const { return m_window.length % m_window.sectorSize; }
+    Result<void, DeviceError> Flush();
 
   private:
-    RawVolume(int fd, VolumeWindow window, VolumeAccess access, MEDIA_TYPE media);
-    Result<size_t, DeviceError> Transfer(uint64_t offset, void* buf, size_t len, bool write);
-    int m_fd;
+    RawVolume(UniqueFd fd, VolumeWindow window, VolumeAccess access, MEDIA_TYPE media,
+              std::shared_ptr<OwnWrites> ownWrites);
+    UniqueFd m_fd;
     VolumeWindow m_window;
     VolumeAccess m_access;
     uint64_t m_position = 0;
     MEDIA_TYPE m_media;
+    std::shared_ptr<OwnWrites> m_ownWrites;  // told of the close of a write open
 };
 
 }  // namespace platform

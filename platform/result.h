@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <utility>
 #include <variant>
 
@@ -8,7 +9,7 @@ namespace platform {
 // A value or the error that kept it from being made; the platform edge returns
 // errors this way instead of throwing.
 template <class T, class E>
-class Result {
+class [[nodiscard]] Result {
   public:
     Result(T value) : m_v(std::in_place_index<0>, std::move(value)) {}
     Result(E error) : m_v(std::in_place_index<1>, error) {}
@@ -23,6 +24,21 @@ class Result {
 
   private:
     std::variant<T, E> m_v;
+};
+
+// Done, or the error that kept it from being done (`return {};` for success).
+template <class E>
+class [[nodiscard]] Result<void, E> {
+  public:
+    Result() = default;
+    Result(E error) : m_error(error) {}
+
+    bool ok() const { return !m_error.has_value(); }
+    explicit operator bool() const { return ok(); }
+    E error() const { return *m_error; }
+
+  private:
+    std::optional<E> m_error;
 };
 
 }  // namespace platform

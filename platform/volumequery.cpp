@@ -8,7 +8,6 @@
 
 #include "platform/blkidprobe.h"
 #include "platform/codepage.h"
-#include "platform/drivemap.h"
 #include "platform/fatidentity.h"
 #include "platform/uniquefd.h"
 
@@ -52,8 +51,8 @@ VolumeDescription FromBlkid(const BlkidProbe& probe, const std::string& type) {
 
 }  // namespace
 
-Result<VolumeDescription, DeviceError> QueryVolume(char letter) {
-    Result<VolumeWindow, DeviceError> window = ResolveDrive(letter);
+Result<VolumeDescription, DeviceError> QueryVolume(const DriveMap& map, char letter) {
+    Result<VolumeWindow, DeviceError> window = map.Resolve(letter);
     if (!window) return window.error();
     UniqueFd fd(open(window->path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd.valid()) return DeviceErrorFromErrno(errno);

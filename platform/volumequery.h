@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/deviceerror.h"
+#include "platform/drivemap.h"
 #include "platform/result.h"
 
 namespace platform {
@@ -17,6 +18,6 @@ struct VolumeDescription {
 
 // Probes the volume of a drive letter; fails quietly (an error value) for an
 // empty reader, a missing entry or unrecognised content.
-Result<VolumeDescription, DeviceError> QueryVolume(char letter);
+Result<VolumeDescription, DeviceError> QueryVolume(const DriveMap& map, char letter);
 
 }  // namespace platform

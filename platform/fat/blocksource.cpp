@@ -19,7 +19,7 @@ Result<size_t, DeviceError> RawVolumeSource::WriteAt(uint64_t offset, const void
     return m_volume.WriteAt(offset, buf, len);
 }
 
-bool RawVolumeSource::Flush() {
+Result<void, DeviceError> RawVolumeSource::Flush() {
     return m_volume.Flush();
 }
 
@@ -42,28 +42,31 @@ Result<size_t, DeviceError> MemorySource::WriteAt(uint64_t offset, const void* b
     return n;
 }
 
-bool ReadExact(BlockSource& source, uint64_t offset, void* buf, size_t len) {
+Result<void, DeviceError> ReadExact(BlockSource& source, uint64_t offset, void* buf, size_t len) {
     auto* p = static_cast<uint8_t*>(buf);
     while (len > 0) {
         auto got = source.ReadAt(offset, p, len);
-        if (!got || *got == 0) return false;
+        if (!got) return got.error();
+        if (*got == 0) return DeviceError::OutOfRange;
         p += *got;
         offset += *got;
         len -= *got;
     }
-    return true;
+    return {};
 }
 
-bool WriteExact(BlockSource& source, uint64_t offset, const void* buf, size_t len) {
+Result<void, DeviceError> WriteExact(BlockSource& source, uint64_t offset, const void* buf,
+                                     size_t len) {
     const auto* p = static_cast<const uint8_t*>(buf);
     while (len > 0) {
         auto put = source.WriteAt(offset, p, len);
-        if (!put || *put == 0) return false;
+        if (!put) return put.error();
+        if (*put == 0) return DeviceError::OutOfRange;
         p += *put;
         offset += *put;
         len -= *put;
     }
-    return true;
+    return {};
 }
 
 }  // namespace platform::fat

@@ -23,7 +23,7 @@ class BlockSource {
     // Moves up to len bytes at offset; a transfer crossing the end is cut there.
     virtual Result<size_t, DeviceError> ReadAt(uint64_t offset, void* buf, size_t len) = 0;
     virtual Result<size_t, DeviceError> WriteAt(uint64_t offset, const void* buf, size_t len) = 0;
-    virtual bool Flush() = 0;
+    virtual Result<void, DeviceError> Flush() = 0;
     // Writes up to len bytes at offset straight into the host file fd at its
     // position. 0 when it cannot: the caller then reads and writes itself,
     // which also tells a failing volume from a failing host file.
@@ -37,7 +37,7 @@ class RawVolumeSource : public BlockSource {
     uint64_t size() const override;
     Result<size_t, DeviceError> ReadAt(uint64_t offset, void* buf, size_t len) override;
     Result<size_t, DeviceError> WriteAt(uint64_t offset, const void* buf, size_t len) override;
-    bool Flush() override;
+    Result<void, DeviceError> Flush() override;
     size_t SendAt(uint64_t offset, int fd, size_t len) override;
 
   private:
@@ -51,15 +51,17 @@ class MemorySource : public BlockSource {
     uint64_t size() const override { return m_bytes.size(); }
     Result<size_t, DeviceError> ReadAt(uint64_t offset, void* buf, size_t len) override;
     Result<size_t, DeviceError> WriteAt(uint64_t offset, const void* buf, size_t len) override;
-    bool Flush() override { return true; }
+    Result<void, DeviceError> Flush() override { return {}; }
     const std::vector<uint8_t>& bytes() const { return m_bytes; }
 
   private:
     std::vector<uint8_t> m_bytes;
 };
 
-// Reads exactly len bytes or fails: a short read inside a structure is damage.
-bool ReadExact(BlockSource& source, uint64_t offset, void* buf, size_t len);
-bool WriteExact(BlockSource& source, uint64_t offset, const void* buf, size_t len);
+// Moves exactly len bytes or fails: a transfer that ends short inside a
+// structure is damage (OutOfRange), a failing device says why.
+Result<void, DeviceError> ReadExact(BlockSource& source, uint64_t offset, void* buf, size_t len);
+Result<void, DeviceError> WriteExact(BlockSource& source, uint64_t offset, const void* buf,
+                                     size_t len);
 
 }  // namespace platform::fat

@@ -7,14 +7,31 @@
 namespace platform::fat {
 namespace {
 
-Result<bool, FileError> MarkSlotsFree(FatVolume& volume, const DirImage& image, size_t first,
+Result<void, FileError> MarkSlotsFree(FatVolume& volume, const DirImage& image, size_t first,
                                       size_t last) {
     for (size_t slot = first; slot <= last; ++slot) {
         if (!WriteExact(volume.source(), image.SlotOffset(slot), &kEntryDeleted, 1)) {
             return FileError::DeviceIo;
         }
     }
-    return true;
+    return {};
+}
+
+// The short entry on the device still names the file the item was read from.
+Result<void, FileError> StillInPlace(FatVolume& volume, const DirImage& image,
+                                     const DirItem& item) {
+    if (item.shortSlot >= image.slotCount()) return FileError::NotFound;
+    DirEntry e;
+    if (!ReadExact(volume.source(), image.SlotOffset(item.shortSlot), &e, sizeof e)) {
+        return FileError::DeviceIo;
+    }
+    const uint32_t cluster = FirstClusterOf(e, volume.layout().type == FatType::Fat32);
+    const bool same = e.name[0] != kEntryEnd && e.name[0] != kEntryDeleted &&
+                      e.attributes == item.attributes && cluster == item.firstCluster &&
+                      Load32(e.size) == item.size && Load16(e.writeDate) == item.writeDate &&
+                      Load16(e.writeTime) == item.writeTime;
+    if (!same) return FileError::NotFound;
+    return {};
 }
 
 // Frees the chain as far as it is sound; returns the clusters freed and the lowest of them.
@@ -38,21 +55,18 @@ Result<std::pair<uint64_t, uint32_t>, FileError> FreeChain(FatVolume& volume, ui
 
 }  // namespace
 
-Result<bool, FileError> DeleteFileUnflushed(FatVolume& volume, const Located& file) {
-    const DirItem& item = file.item();
+Result<void, FileError> DeleteItem(FatVolume& volume, const DirImage& folder, const DirItem& item) {
     if (item.isDirectory() || item.dot) return FileError::NotFound;
     if (item.attributes & kReadOnly) return FileError::ReadOnly;
-    auto marked = MarkSlotsFree(volume, file.listing.image, item.firstSlot, item.shortSlot);
+    auto inPlace = StillInPlace(volume, folder, item);
+    if (!inPlace) return inPlace;
+    auto marked = MarkSlotsFree(volume, folder, item.firstSlot, item.shortSlot);
     if (!marked) return marked;
     auto freed = FreeChain(volume, item.firstCluster);
     if (!freed) return freed.error();
-    return AdjustFsInfo(volume, static_cast<int64_t>(freed->first), freed->second);
-}
-
-Result<bool, FileError> DeleteFile(FatVolume& volume, const Located& file) {
-    auto deleted = DeleteFileUnflushed(volume, file);
-    if (!deleted) return deleted;
-    return volume.source().Flush() ? Result<bool, FileError>(true) : FileError::DeviceIo;
+    auto adjusted = AdjustFsInfo(volume, static_cast<int64_t>(freed->first), freed->second);
+    if (!adjusted) return adjusted.error();
+    return {};
 }
 
 }  // namespace platform::fat

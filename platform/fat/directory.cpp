@@ -16,8 +16,7 @@ DirItem ItemOf(const DirEntry& e, FatType type, size_t slot) {
         item.dot ? std::string(raw[1] == '.' ? ".." : ".") : DecodeShortName(raw, e.caseFlags);
     item.name = item.shortName;
     item.attributes = e.attributes;
-    uint32_t high = type == FatType::Fat32 ? Load16(e.clusterHigh) : 0;
-    item.firstCluster = (high << 16 | Load16(e.clusterLow)) & 0x0FFFFFFF;
+    item.firstCluster = FirstClusterOf(e, type == FatType::Fat32);
     item.size = Load32(e.size);
     item.writeDate = Load16(e.writeDate);
     item.writeTime = Load16(e.writeTime);

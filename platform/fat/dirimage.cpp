@@ -3,13 +3,9 @@
 #include <algorithm>
 
 namespace platform::fat {
+namespace {
 
-uint64_t DirImage::SlotOffset(size_t slot) const {
-    uint64_t at = static_cast<uint64_t>(slot) * kDirEntrySize;
-    if (clusterOffsets.empty()) return fixedOffset + at;
-    return clusterOffsets[at / clusterBytes] + at % clusterBytes;
-}
-
+// Reads the clusters of the runs into one buffer, in big transfers.
 bool ReadRuns(BlockSource& source, const Layout& layout, const std::vector<ClusterRun>& runs,
               uint8_t* out) {
     for (const ClusterRun& run : runs) {
@@ -18,6 +14,14 @@ bool ReadRuns(BlockSource& source, const Layout& layout, const std::vector<Clust
         out += len;
     }
     return true;
+}
+
+}  // namespace
+
+uint64_t DirImage::SlotOffset(size_t slot) const {
+    uint64_t at = static_cast<uint64_t>(slot) * kDirEntrySize;
+    if (clusterOffsets.empty()) return fixedOffset + at;
+    return clusterOffsets[at / clusterBytes] + at % clusterBytes;
 }
 
 Result<DirImage, FileError> ReadDirImage(BlockSource& source, FatTable& fat, const Layout& layout,

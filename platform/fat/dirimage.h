@@ -33,8 +33,4 @@ struct DirImage {
 Result<DirImage, FileError> ReadDirImage(BlockSource& source, FatTable& fat, const Layout& layout,
                                          DirRef dir);
 
-// Reads the clusters of the runs into one buffer, in big transfers.
-bool ReadRuns(BlockSource& source, const Layout& layout, const std::vector<ClusterRun>& runs,
-              uint8_t* out);
-
 }  // namespace platform::fat

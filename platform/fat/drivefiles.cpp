@@ -1,48 +1,46 @@
 #include "platform/drivefiles.h"
 
+#include "platform/drivesession.h"
 #include "platform/fat/drivepath.h"
 #include "platform/fat/label.h"
-#include "platform/fat/mounteddrive.h"
-#include "platform/fat/volumefiles.h"
 
 namespace platform {
 namespace {
 
-// The drive of the path mounted for this one call, with the names below its root.
-struct OpenedPath {
-    std::unique_ptr<fat::MountedDrive> drive;
-    std::vector<std::string> parts;
-};
-
-Result<OpenedPath, FileError> OpenPath(const std::string& path, VolumeAccess access) {
+// A session of the drive a path names, for this one call.
+Result<std::unique_ptr<DriveSession>, FileError> SessionFor(const DriveMap& map,
+                                                            const std::string& path,
+                                                            VolumeAccess access) {
     auto parsed = fat::ParseDrivePath(path);
     if (!parsed || parsed->parts.empty()) return FileError::NotFound;
-    auto drive = fat::MountedDrive::Open(parsed->letter, access);
-    if (!drive) return drive.error();
-    return OpenedPath{std::move(*drive), std::move(parsed->parts)};
+    return DriveSession::Open(map, parsed->letter, access);
 }
 
 }  // namespace
 
-Result<CopyReport, FileError> CopyFileA(const std::string& source, const std::string& destination,
-                                        bool failIfExists) {
-    auto opened = OpenPath(source, VolumeAccess::Read);
-    if (!opened) return opened.error();
-    return fat::CopyPath(opened->drive->volume(), opened->parts, destination, failIfExists);
+Result<CopyReport, FileError> CopyFileA(const DriveMap& map, const std::string& source,
+                                        const std::string& destination, bool failIfExists) {
+    auto session = SessionFor(map, source, VolumeAccess::Read);
+    if (!session) return session.error();
+    return (*session)->CopyFile(source, destination, failIfExists);
 }
 
-Result<bool, FileError> DeleteFileA(const std::string& path) {
-    auto opened = OpenPath(path, VolumeAccess::Write);
-    if (!opened) return opened.error();
-    return fat::DeletePath(opened->drive->volume(), opened->parts, true);
+Result<void, FileError> DeleteFileA(const DriveMap& map, const std::string& path) {
+    auto session = SessionFor(map, path, VolumeAccess::Write);
+    if (!session) return session.error();
+    auto deleted = (*session)->DeleteFile(path);
+    if (!deleted) return deleted;
+    return (*session)->Flush();
 }
 
-Result<bool, FileError> SetVolumeLabelA(char letter, const std::string& label) {
+Result<void, FileError> SetVolumeLabelA(const DriveMap& map, char letter,
+                                        const std::string& label) {
+    // A label that cannot be written is refused before the drive is opened.
     auto encoded = fat::EncodeLabel(label);
     if (!encoded) return encoded.error();
-    auto drive = fat::MountedDrive::Open(letter, VolumeAccess::Write);
-    if (!drive) return drive.error();
-    return fat::WriteLabel((*drive)->volume(), *encoded);
+    auto session = DriveSession::Open(map, letter, VolumeAccess::Write);
+    if (!session) return session.error();
+    return (*session)->SetLabel(label);
 }
 
 }  // namespace platform

@@ -1,13 +1,14 @@
 #include "platform/fat/drivepath.h"
 
+#include "platform/drivemap.h"
+
 namespace platform::fat {
 
 std::optional<DrivePath> ParseDrivePath(const std::string& text) {
     if (text.size() < 3 || text[1] != ':' || text[2] != '\\') return std::nullopt;
-    char letter = text[0];
-    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
-    if (letter < 'A' || letter > 'Z') return std::nullopt;
-    DrivePath path{letter, {}};
+    const std::optional<char> letter = DriveMap::DriveLetter(text[0]);
+    if (!letter) return std::nullopt;
+    DrivePath path{*letter, {}};
     size_t start = 3;
     while (start < text.size()) {
         size_t end = text.find('\\', start);

@@ -1,7 +1,7 @@
 #include "platform/fat/drivesearch.h"
 
+#include "platform/drivesession.h"
 #include "platform/fat/fattime.h"
-#include "platform/fat/mounteddrive.h"
 
 namespace platform {
 namespace {
@@ -19,17 +19,25 @@ FindData ToFindData(const fat::DirItem& item) {
     return d;
 }
 
-// Every reportable entry of the folder.
-std::vector<fat::DirItem> ListFolder(fat::FatVolume& volume, const fat::DrivePath& folder) {
-    std::vector<fat::DirItem> items;
+Result<fat::DirListing, FileError> ReadFolder(fat::FatVolume& volume,
+                                              const fat::DrivePath& folder) {
     auto dir = volume.OpenFolder(folder.parts);
-    if (!dir) return items;
-    auto listing = volume.ReadDirectory(*dir);
-    if (!listing) return items;
-    for (fat::DirItem& item : listing->items) {
-        if (item.safe) items.push_back(std::move(item));
+    if (!dir) return dir.error();
+    return volume.ReadDirectory(*dir);
+}
+
+// Every reportable entry of the folder; none when it cannot be read.
+std::unique_ptr<DriveSearch> ListFolder(fat::FatVolume& volume, const fat::DrivePath& folder,
+                                        std::weak_ptr<const void> session) {
+    fat::DirImage slots;
+    std::vector<fat::DirItem> items;
+    if (auto listing = ReadFolder(volume, folder)) {
+        for (fat::DirItem& item : listing->items) {
+            if (item.safe) items.push_back(std::move(item));
+        }
+        slots = std::move(listing->image);
     }
-    return items;
+    return std::make_unique<DriveSearch>(std::move(slots), std::move(items), std::move(session));
 }
 
 }  // namespace
@@ -51,18 +59,18 @@ void DriveSearchDeleter::operator()(DriveSearch* s) const {
 
 SearchHandle SearchFolder(fat::FatVolume& volume, const fat::DrivePath& folder, FindData& found,
                           std::weak_ptr<const void> session) {
-    SearchHandle search(new DriveSearch(ListFolder(volume, folder), std::move(session)));
+    SearchHandle search(ListFolder(volume, folder, std::move(session)).release());
     if (!search->Next(found)) return SearchHandle();
     return search;
 }
 
-SearchHandle FindFirstFileA(const std::string& pattern, FindData& found) {
+SearchHandle FindFirstFileA(const DriveMap& map, const std::string& pattern, FindData& found) {
     auto folder = fat::ParseSearchPattern(pattern);
     if (!folder) return SearchHandle();
-    auto drive = fat::MountedDrive::Open(folder->letter, VolumeAccess::Read);
-    if (!drive) return SearchHandle();
-    // The volume is closed again on return: this search remembers no volume.
-    return SearchFolder((*drive)->volume(), *folder, found, {});
+    auto session = DriveSession::Open(map, folder->letter, VolumeAccess::Read);
+    if (!session) return SearchHandle();
+    // The session closes on return: its entries can no longer be copied by it.
+    return (*session)->FindFirst(pattern, found);
 }
 
 bool FindNextFileA(const SearchHandle& search, FindData& found) {

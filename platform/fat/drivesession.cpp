@@ -1,7 +1,11 @@
 #include "platform/drivesession.h"
 
+#include <tuple>
+
+#include "platform/fat/deletion.h"
 #include "platform/fat/drivepath.h"
 #include "platform/fat/drivesearch.h"
+#include "platform/fat/label.h"
 #include "platform/fat/mounteddrive.h"
 #include "platform/fat/volumefiles.h"
 
@@ -10,23 +14,26 @@ namespace platform {
 DriveSession::DriveSession(char letter, std::unique_ptr<fat::MountedDrive> drive)
     : m_letter(letter), m_drive(std::move(drive)), m_token(std::make_shared<char>(0)) {}
 
+// A failed flush here has nobody left to tell; Flush reports it.
 DriveSession::~DriveSession() {
-    Flush();
+    std::ignore = Flush();
 }
 
-bool DriveSession::Flush() {
-    if (!m_unflushed) return true;
+Result<void, FileError> DriveSession::Flush() {
+    if (!m_unflushed) return {};
     m_unflushed = false;
-    return m_drive->volume().source().Flush();
+    if (!m_drive->volume().source().Flush()) return FileError::DeviceIo;
+    return {};
 }
 
-Result<std::unique_ptr<DriveSession>, FileError> DriveSession::Open(char letter,
+Result<std::unique_ptr<DriveSession>, FileError> DriveSession::Open(const DriveMap& map,
+                                                                    char letter,
                                                                     VolumeAccess access) {
-    auto parsed = fat::ParseDrivePath(std::string(1, letter) + ":\\");
-    if (!parsed) return FileError::NoDrive;
-    auto drive = fat::MountedDrive::Open(parsed->letter, access);
+    const std::optional<char> upper = DriveMap::DriveLetter(letter);
+    if (!upper) return FileError::NoDrive;
+    auto drive = fat::MountedDrive::Open(map, *upper, access);
     if (!drive) return drive.error();
-    return std::unique_ptr<DriveSession>(new DriveSession(parsed->letter, std::move(*drive)));
+    return std::unique_ptr<DriveSession>(new DriveSession(*upper, std::move(*drive)));
 }
 
 SearchHandle DriveSession::FindFirst(const std::string& pattern, FindData& found) {
@@ -43,11 +50,34 @@ Result<CopyReport, FileError> DriveSession::CopyFound(const SearchHandle& search
     return fat::CopyItem(m_drive->volume(), *item, destination, failIfExists, batch);
 }
 
-Result<bool, FileError> DriveSession::DeleteFile(const std::string& path) {
+Result<void, FileError> DriveSession::DeleteFound(const SearchHandle& search) {
+    const fat::DirItem* item = search ? search->Current(m_token) : nullptr;
+    if (!item) return FileError::NotFound;
+    m_unflushed = true;
+    return fat::DeleteItem(m_drive->volume(), search->folder(), *item);
+}
+
+Result<CopyReport, FileError> DriveSession::CopyFile(const std::string& path,
+                                                     const std::string& destination,
+                                                     bool failIfExists) {
+    auto parsed = fat::ParseDrivePath(path);
+    if (!parsed || parsed->letter != m_letter) return FileError::NotFound;
+    return fat::CopyPath(m_drive->volume(), parsed->parts, destination, failIfExists);
+}
+
+Result<void, FileError> DriveSession::DeleteFile(const std::string& path) {
     auto parsed = fat::ParseDrivePath(path);
     if (!parsed || parsed->letter != m_letter) return FileError::NotFound;
     m_unflushed = true;
-    return fat::DeletePath(m_drive->volume(), parsed->parts, false);
+    return fat::DeletePath(m_drive->volume(), parsed->parts);
+}
+
+Result<void, FileError> DriveSession::SetLabel(const std::string& label) {
+    auto encoded = fat::EncodeLabel(label);
+    if (!encoded) return encoded.error();
+    auto written = fat::WriteLabel(m_drive->volume(), *encoded);
+    if (!written) return written.error();
+    return {};
 }
 
 }  // namespace platform

@@ -27,10 +27,10 @@ uint64_t Offset32(uint32_t c) {
     return static_cast<uint64_t>(c) * 4;
 }
 uint32_t Decode32(uint32_t raw, uint32_t) {
-    return raw & 0x0FFFFFFF;
+    return raw & kClusterMask;
 }
 uint32_t Encode32(uint32_t raw, uint32_t, uint32_t v) {
-    return (raw & 0xF0000000) | (v & 0x0FFFFFFF);
+    return (raw & ~kClusterMask) | (v & kClusterMask);
 }
 
 constexpr FatOps kFat12{Offset12, 2, Decode12, Encode12, 0xFF8, 0xFF7, 0xFFF};

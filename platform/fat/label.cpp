@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/asciifold.h"
 #include "platform/codepage.h"
 #include "platform/fat/fattime.h"
 #include "platform/fat/rootgrowth.h"
@@ -21,7 +22,7 @@ bool AllowedAscii(char c) {
 DirEntry LabelEntry(const RawName& name) {
     DirEntry e{};
     std::memcpy(e.name, name.data(), name.size());
-    if (e.name[0] == 0xE5) e.name[0] = kEntryKanjiE5;
+    e.name[0] = StoredFirstByte(e.name[0]);
     e.attributes = kVolumeLabel;
     FatStamp now = NowAsFatStamp();
     Store16(e.writeDate, now.date);
@@ -82,7 +83,7 @@ Result<std::optional<RawName>, FileError> EncodeLabel(const std::string& utf8) {
     if (text.empty()) return std::optional<RawName>();
     for (char& c : text) {
         if (static_cast<unsigned char>(c) < 0x80 && !AllowedAscii(c)) return FileError::UnsafeName;
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        c = UpperAscii(c);
     }
     std::optional<std::string> cp932 = Utf8ToCp932(text);
     if (!cp932 || cp932->size() > 11) return FileError::UnsafeName;

@@ -5,8 +5,6 @@
 namespace platform::fat {
 namespace {
 
-constexpr uint8_t kExtendedBootSignature = 0x29;
-
 // Bytes the FAT needs to describe `clusters` data clusters plus the two reserved entries.
 uint64_t FatBytesNeeded(FatType type, uint64_t clusters) {
     uint64_t entries = clusters + 2;
@@ -59,13 +57,13 @@ uint64_t ReservedSectorOffset(uint32_t sector, const BootSector& b, uint32_t bps
 
 void FillFat32(Layout& l, const BootSector& b) {
     const Fat32Extension& x = b.ext.fat32;
-    l.rootCluster = Load32(x.rootCluster) & 0x0FFFFFFF;
+    l.rootCluster = Load32(x.rootCluster) & kClusterMask;
     l.fsInfoOffset = ReservedSectorOffset(Load16(x.fsInfoSector), b, l.bytesPerSector);
     uint32_t backup = Load16(x.backupBootSector);
     if (backup != Load16(x.fsInfoSector)) {
         l.backupBootOffset = ReservedSectorOffset(backup, b, l.bytesPerSector);
     }
-    l.hasBootLabel = x.tail.bootSignature == kExtendedBootSignature;
+    l.hasBootLabel = HasBootLabel(x.tail);
 }
 
 }  // namespace
@@ -107,7 +105,7 @@ Result<Layout, FileError> ParseBootSector(const BootSector& b) {
         if (!l.IsCluster(l.rootCluster)) return FileError::NotFat;
     } else {
         if (rootEntries == 0) return FileError::NotFat;
-        l.hasBootLabel = b.ext.fat16.bootSignature == kExtendedBootSignature;
+        l.hasBootLabel = HasBootLabel(b.ext.fat16);
     }
     return l;
 }

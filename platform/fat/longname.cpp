@@ -34,6 +34,21 @@ bool IsLow(char16_t u) {
     return u >= 0xDC00 && u < 0xE000;
 }
 
+// UTF-16 code units up to the first NUL as UTF-8; unpaired surrogates become U+FFFD.
+std::string Utf16ToUtf8(const std::u16string& units) {
+    std::string out;
+    for (size_t i = 0; i < units.size() && units[i] != 0; ++i) {
+        char16_t u = units[i];
+        if (IsHigh(u) && i + 1 < units.size() && IsLow(units[i + 1])) {
+            AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00));
+            ++i;
+        } else {
+            AppendUtf8(out, (IsHigh(u) || IsLow(u)) ? 0xFFFD : u);
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 void LongNameBuilder::Add(const LfnEntry& e, size_t slot) {
@@ -61,20 +76,6 @@ std::optional<std::string> LongNameBuilder::Take(uint8_t checksum) {
     m_active = false;
     if (!whole) return std::nullopt;
     return Utf16ToUtf8(m_units);
-}
-
-std::string Utf16ToUtf8(const std::u16string& units) {
-    std::string out;
-    for (size_t i = 0; i < units.size() && units[i] != 0; ++i) {
-        char16_t u = units[i];
-        if (IsHigh(u) && i + 1 < units.size() && IsLow(units[i + 1])) {
-            AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00));
-            ++i;
-        } else {
-            AppendUtf8(out, (IsHigh(u) || IsLow(u)) ? 0xFFFD : u);
-        }
-    }
-    return out;
 }
 
 }  // namespace platform::fat

@@ -29,7 +29,4 @@ class LongNameBuilder {
     std::u16string m_units;
 };
 
-// UTF-16 code units up to the first NUL as UTF-8; unpaired surrogates become U+FFFD.
-std::string Utf16ToUtf8(const std::u16string& units);
-
 }  // namespace platform::fat

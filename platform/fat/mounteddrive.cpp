@@ -5,9 +5,10 @@ namespace platform::fat {
 MountedDrive::MountedDrive(std::unique_ptr<RawVolume> raw)
     : m_raw(std::move(raw)), m_source(*m_raw) {}
 
-Result<std::unique_ptr<MountedDrive>, FileError> MountedDrive::Open(char letter,
+Result<std::unique_ptr<MountedDrive>, FileError> MountedDrive::Open(const DriveMap& map,
+                                                                    char letter,
                                                                     VolumeAccess access) {
-    auto raw = RawVolume::Open(letter, access);
+    auto raw = RawVolume::Open(map, letter, access);
     if (!raw) return raw.error() == DeviceError::Io ? FileError::DeviceIo : FileError::NoDrive;
     std::unique_ptr<MountedDrive> drive(new MountedDrive(std::move(*raw)));
     auto volume = FatVolume::Mount(drive->m_source);

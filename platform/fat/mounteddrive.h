@@ -10,11 +10,12 @@
 
 namespace platform::fat {
 
-// A drive's raw volume opened and mounted for the length of one call: the raw
-// device is exclusive, so nothing keeps it open between calls.
+// A drive's raw volume opened and mounted, for as long as one session lasts:
+// the raw device is exclusive, so nothing keeps it open between sessions.
 class MountedDrive {
   public:
-    static Result<std::unique_ptr<MountedDrive>, FileError> Open(char letter, VolumeAccess access);
+    static Result<std::unique_ptr<MountedDrive>, FileError> Open(const DriveMap& map, char letter,
+                                                                 VolumeAccess access);
     MountedDrive(const MountedDrive&) = delete;
     MountedDrive& operator=(const MountedDrive&) = delete;
 

@@ -1,13 +1,8 @@
 #include "platform/fat/names.h"
 
+#include "platform/asciifold.h"
+
 namespace platform::fat {
-namespace {
-
-char Fold(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-}  // namespace
 
 bool IsSafeName(std::string_view name) {
     if (name.empty() || name == "." || name == "..") return false;
@@ -19,11 +14,7 @@ bool IsSafeName(std::string_view name) {
 }
 
 bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (Fold(a[i]) != Fold(b[i])) return false;
-    }
-    return true;
+    return SameFoldedAscii(a, b);
 }
 
 }  // namespace platform::fat

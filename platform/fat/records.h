@@ -27,12 +27,21 @@ inline void Store32(uint8_t* p, uint32_t v) {
 struct BootTail {
     uint8_t driveNumber;
     uint8_t reserved1;
-    uint8_t bootSignature;  // 0x29 when the three fields after it are present
+    uint8_t bootSignature;  // which of the fields after it are present, below
     uint8_t volumeId[4];
     uint8_t volumeLabel[11];
     uint8_t fileSystemType[8];
 };
 static_assert(sizeof(BootTail) == 26);
+
+constexpr uint8_t kBootSignatureFull = 0x29;    // serial, label and type name follow
+constexpr uint8_t kBootSignatureSerial = 0x28;  // only the serial follows
+inline bool HasVolumeId(const BootTail& t) {
+    return t.bootSignature == kBootSignatureFull || t.bootSignature == kBootSignatureSerial;
+}
+inline bool HasBootLabel(const BootTail& t) {
+    return t.bootSignature == kBootSignatureFull;
+}
 
 struct Fat32Extension {
     uint8_t fatSize32[4];
@@ -98,9 +107,25 @@ struct DirEntry {
 };
 static_assert(sizeof(DirEntry) == 32);
 
+// FAT32's cluster numbers have 28 bits; the four above them are reserved.
+constexpr uint32_t kClusterMask = 0x0FFFFFFF;
+// The first cluster an entry names (the high half exists on FAT32 only).
+inline uint32_t FirstClusterOf(const DirEntry& e, bool fat32) {
+    const uint32_t high = fat32 ? Load16(e.clusterHigh) : 0;
+    return (high << 16 | Load16(e.clusterLow)) & kClusterMask;
+}
+
 constexpr uint8_t kEntryEnd = 0x00;      // this and every later slot are free
 constexpr uint8_t kEntryDeleted = 0xE5;  // a free slot
 constexpr uint8_t kEntryKanjiE5 = 0x05;  // stands for a first name byte 0xE5
+// A name's first byte as stored, and back: 0xE5 (a lead byte in code page
+// 932) would mark the slot free.
+inline uint8_t StoredFirstByte(uint8_t b) {
+    return b == kEntryDeleted ? kEntryKanjiE5 : b;
+}
+inline uint8_t NameFirstByte(uint8_t stored) {
+    return stored == kEntryKanjiE5 ? kEntryDeleted : stored;
+}
 constexpr uint8_t kCaseLowerBase = 0x08;
 constexpr uint8_t kCaseLowerExt = 0x10;
 

@@ -49,7 +49,7 @@ bool IsDotEntry(const RawName& name) {
 
 std::string DecodeShortName(const RawName& stored, uint8_t caseFlags) {
     RawName name = stored;
-    if (name[0] == kEntryKanjiE5) name[0] = 0xE5;
+    name[0] = NameFirstByte(name[0]);
     std::string base = Part(name.data(), 8, caseFlags & kCaseLowerBase);
     std::string ext = Part(name.data() + 8, 3, caseFlags & kCaseLowerExt);
     return Cp932ToUtf8(ext.empty() ? base : base + "." + ext);

@@ -74,11 +74,10 @@ Result<CopyReport, FileError> CopyPath(FatVolume& volume, const std::vector<std:
     return CopyItem(volume, found->item(), destination, failIfExists, nullptr);
 }
 
-Result<bool, FileError> DeletePath(FatVolume& volume, const std::vector<std::string>& parts,
-                                   bool flush) {
+Result<void, FileError> DeletePath(FatVolume& volume, const std::vector<std::string>& parts) {
     auto found = FindFile(volume, parts);
     if (!found) return found.error();
-    return flush ? DeleteFile(volume, *found) : DeleteFileUnflushed(volume, *found);
+    return DeleteItem(volume, found->listing.image, found->item());
 }
 
 }  // namespace platform::fat

@@ -23,8 +23,7 @@ Result<CopyReport, FileError> CopyItem(FatVolume& volume, const DirItem& item,
 Result<CopyReport, FileError> CopyPath(FatVolume& volume, const std::vector<std::string>& parts,
                                        const std::string& destination, bool failIfExists);
 
-// Deletes the file at the path; with flush false the device flush is left to the caller.
-Result<bool, FileError> DeletePath(FatVolume& volume, const std::vector<std::string>& parts,
-                                   bool flush);
+// Deletes the file at the path, leaving the device flush to the caller.
+Result<void, FileError> DeletePath(FatVolume& volume, const std::vector<std::string>& parts);
 
 }  // namespace platform::fat

@@ -93,7 +93,8 @@ INSTANTIATE_TEST_SUITE_P(Labels, FileBackupLayout,
                                          LayoutCase{"NoLabel", "", "", "[No Name]"},
                                          LayoutCase{"LabelDotDot", "XXXXXXXX", "..", ""},
                                          LayoutCase{"LabelDotDotSlash", "XXXXXXXX", "../../x", ""},
-                                         LayoutCase{"LabelWithNewline", "XXXXXXXX", "A\nB\tC", "A_B_C"}),
+                                         LayoutCase{"LabelWithNewline", "XXXXXXXX", "A\nB\tC",
+                                                    "A_B_C"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FileBackupLayout, EmptyVolumeGetsItsFoldersAndAnEmptyStatusLine) {

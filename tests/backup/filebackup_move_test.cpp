@@ -224,7 +224,7 @@ TEST(FileBackupMove, FilesBeyondTheRecordLimitStayOnTheVolume) {
     Card card(12, 1440, {{"A.TXT", 100, ""}, {"B.TXT", 200, ""}, {"C.TXT", 300, ""}});
     const std::string dst = card.dir / "copy/";
     fs::create_directories(dst);
-    FileBackupRun run('E', dst, true, 2);
+    FileBackupRun run(testsupport::CurrentDriveMap(), 'E', dst, true, 2);
     ASSERT_FALSE(run.BeginCopy().has_value());
     std::vector<std::pair<std::string, platform::FindData>> files;
     platform::FindData entry;

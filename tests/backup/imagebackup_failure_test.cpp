@@ -198,7 +198,8 @@ TEST(ImageBackupFailure, HeldDeviceGivesItsReason) {
     const std::string volume = dir / "card.img";
     testsupport::MakeFatImage(volume, 1440, 12, kSerial, "CARD");
     testsupport::LinkDrive(dir.path(), 'E', volume);
-    auto holder = platform::RawVolume::Open('E', platform::VolumeAccess::Read);
+    auto holder = platform::RawVolume::Open(testsupport::CurrentDriveMap(), 'E',
+                                            platform::VolumeAccess::Read);
     ASSERT_TRUE(holder.ok());
 
     filebackuptest::ScopedRecorder scoped;

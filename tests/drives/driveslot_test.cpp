@@ -54,7 +54,7 @@ class DriveSlotMedia : public testing::Test {
 TEST_F(DriveSlotMedia, FirstLookIsNoChange) {
     Make("a.img", 12, 0xAAAA0001, "DATA");
     Insert("a.img");
-    CDriveSlot present(kDriveE);
+    CDriveSlot present(testsupport::CurrentDriveMap(), kDriveE);
     EXPECT_EQ(present.IsPresent(), 1);
     EXPECT_EQ(present.IsChanged(), 0);
     EXPECT_EQ(present.GetSerial(), 0xAAAA0001u);
@@ -64,7 +64,7 @@ TEST_F(DriveSlotMedia, FirstLookIsNoChange) {
     EXPECT_EQ(label, "DATA");
     EXPECT_EQ(fileSystem, "FAT");
 
-    CDriveSlot absent(kDriveE + 1);
+    CDriveSlot absent(testsupport::CurrentDriveMap(), kDriveE + 1);
     EXPECT_EQ(absent.IsPresent(), 0);
     EXPECT_EQ(absent.IsChanged(), 0);
     EXPECT_EQ(absent.GetSerial(), 0xFFFFFFFFu);
@@ -106,7 +106,7 @@ TEST_F(DriveSlotMedia, ChangeDetectionAcrossRuns) {
         {"one double-byte character", "kana-other.img", 1, 1, 0xCCCC0003, "ｄａｔ写具"},
         {"removed again", "", 0, 1, 0xFFFFFFFF, ""},
     };
-    CDriveSlot slot(kDriveE);
+    CDriveSlot slot(testsupport::CurrentDriveMap(), kDriveE);
     ASSERT_EQ(slot.IsPresent(), 0);
     for (const Step& s : steps) {
         SCOPED_TRACE(s.event);
@@ -126,7 +126,7 @@ TEST_F(DriveSlotMedia, ChangeDetectionAcrossRuns) {
 TEST_F(DriveSlotMedia, AccessorsDoNotQueryTheDrive) {
     Make("a.img", 12, 0xAAAA0001, "DATA");
     Insert("a.img");
-    CDriveSlot slot(kDriveE);
+    CDriveSlot slot(testsupport::CurrentDriveMap(), kDriveE);
     Insert("");
     EXPECT_EQ(slot.IsPresent(), 1);
     EXPECT_EQ(slot.GetSerial(), 0xAAAA0001u);
@@ -136,7 +136,7 @@ TEST_F(DriveSlotMedia, AccessorsDoNotQueryTheDrive) {
 TEST_F(DriveSlotMedia, VolumeInfoQueriesOnlyWhenAsked) {
     Make("a.img", 12, 0xAAAA0001, "DATA");
     Insert("a.img");
-    CVolumeInfo info(kDriveE);
+    CVolumeInfo info(testsupport::CurrentDriveMap(), kDriveE);
     EXPECT_EQ(info.GetRootPath(), "E:\\");
     EXPECT_EQ(info.GetDriveIndex(), kDriveE);
     EXPECT_EQ(info.GetResult(), 0);
@@ -151,8 +151,8 @@ TEST_F(DriveSlotMedia, VolumeInfoQueriesOnlyWhenAsked) {
     EXPECT_EQ(info.GetSerial(), 0u);
     EXPECT_EQ(info.GetLabel(), "");
     EXPECT_EQ(info.GetFileSystemName(), "");
-    EXPECT_EQ(CVolumeInfo(0).GetRootPath(), "A:\\");
-    EXPECT_EQ(CVolumeInfo(25).GetRootPath(), "Z:\\");
+    EXPECT_EQ(CVolumeInfo(testsupport::CurrentDriveMap(), 0).GetRootPath(), "A:\\");
+    EXPECT_EQ(CVolumeInfo(testsupport::CurrentDriveMap(), 25).GetRootPath(), "Z:\\");
 }
 
 }  // namespace

@@ -46,7 +46,8 @@ class VolumeDevice : public testing::Test {
 
 TEST_F(VolumeDevice, FailedOpenGivesAnEmptyHandle) {
     for (int index : {-1, 26, kDriveE}) {
-        EXPECT_FALSE(OpenVolumeDevice(index, VolumeMode::Read)) << index;
+        EXPECT_FALSE(OpenVolumeDevice(testsupport::CurrentDriveMap(), index, VolumeMode::Read))
+            << index;
     }
     VolumeHandle none;
     DISK_GEOMETRY g{};
@@ -68,7 +69,7 @@ TEST_F(VolumeDevice, TrackReadsCopyTheWholeWindow) {
                " bs=512 seek=2048 conv=notrunc status=none");
     testsupport::LinkDrive(dir.path(), 'E', img);
 
-    VolumeHandle h = OpenVolumeDevice(kDriveE, VolumeMode::Read);
+    VolumeHandle h = OpenVolumeDevice(testsupport::CurrentDriveMap(), kDriveE, VolumeMode::Read);
     ASSERT_TRUE(h);
     DISK_GEOMETRY g{};
     ASSERT_EQ(GetDiskGeometry(h, &g), TRUE);
@@ -94,9 +95,11 @@ TEST_F(VolumeDevice, ReadCloseWriteChangesTheBootSector) {
     testsupport::MakeFatImage(img, 16ull * 1024, 16, 0x11223344, "SERIAL");
     testsupport::LinkDrive(dir.path(), 'E', img);
     std::vector<unsigned char> head(4096);
-    VolumeHandle reader = OpenVolumeDevice(kDriveE, VolumeMode::Read);
+    VolumeHandle reader =
+        OpenVolumeDevice(testsupport::CurrentDriveMap(), kDriveE, VolumeMode::Read);
     ASSERT_TRUE(reader);
-    EXPECT_FALSE(OpenVolumeDevice(kDriveE, VolumeMode::Write));  // share mode 0
+    EXPECT_FALSE(OpenVolumeDevice(testsupport::CurrentDriveMap(), kDriveE,
+                                  VolumeMode::Write));  // share mode 0
     uint32_t done = 0;
     ASSERT_EQ(ReadVolume(reader, head.data(), 4096, &done), TRUE);
     ASSERT_EQ(done, 4096u);
@@ -104,7 +107,8 @@ TEST_F(VolumeDevice, ReadCloseWriteChangesTheBootSector) {
 
     const unsigned char serial[4] = {0xEF, 0xBE, 0xAD, 0xDE};
     std::memcpy(&head[0x27], serial, sizeof serial);
-    VolumeHandle writer = OpenVolumeDevice(kDriveE, VolumeMode::Write);
+    VolumeHandle writer =
+        OpenVolumeDevice(testsupport::CurrentDriveMap(), kDriveE, VolumeMode::Write);
     ASSERT_TRUE(writer);
     ASSERT_EQ(WriteVolume(writer, head.data(), 4096, &done), TRUE);
     EXPECT_EQ(done, 4096u);
@@ -113,7 +117,7 @@ TEST_F(VolumeDevice, ReadCloseWriteChangesTheBootSector) {
     EXPECT_EQ(testsupport::Run("fatlabel -i " + Quote(img)).output, "deadbeef\n");
     auto fsck = testsupport::Run("fsck.fat -n " + Quote(img));
     EXPECT_EQ(fsck.status, 0) << fsck.output;
-    auto found = platform::QueryVolume('E');
+    auto found = platform::QueryVolume(testsupport::CurrentDriveMap(), 'E');
     ASSERT_TRUE(found.ok());
     EXPECT_EQ(found->serial, 0xDEADBEEFu);
 }

@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "platform/drivefiles.h"
+#include "tests/support/testsupport.h"
 
 namespace fs = std::filesystem;
 using testsupport::Quote;
@@ -271,7 +272,8 @@ static void Walk(const std::string& src, const std::string& dst, int depth, int 
         return;
     }
     platform::FindData entry;
-    platform::SearchHandle search = platform::FindFirstFileA(src + "*", entry);
+    platform::SearchHandle search =
+        platform::FindFirstFileA(testsupport::CurrentDriveMap(), src + "*", entry);
     if (!search) return;
     do {
         if (entry.name == "." || entry.name == "..") continue;
@@ -282,7 +284,8 @@ static void Walk(const std::string& src, const std::string& dst, int depth, int 
             continue;
         }
         out.listed.push_back(src + entry.name);
-        auto report = platform::CopyFileA(src + entry.name, dst + entry.name, false);
+        auto report = platform::CopyFileA(testsupport::CurrentDriveMap(), src + entry.name,
+                                          dst + entry.name, false);
         if (!report || !report->verified) out.failed.push_back(src + entry.name);
     } while (platform::FindNextFileA(search, entry));
     platform::FindClose(search);

@@ -9,6 +9,7 @@
 
 #include "platform/drivefiles.h"
 #include "tests/fat/fatfixture.h"
+#include "tests/support/testsupport.h"
 
 namespace fs = std::filesystem;
 using fattest::FatDrive;
@@ -163,7 +164,8 @@ TEST_P(HostileTest, SizeBeyondChainGivesShortUnverifiedCopy) {
     Populate(d);
     d.SetSize(Entry(d, "CHAIN   BIN"), 30 * d.ClusterBytes());
     std::string copy = d.Temp("chain.bin");
-    auto report = platform::CopyFileA("E:\\D\\CHAIN.BIN", copy, false);
+    auto report =
+        platform::CopyFileA(testsupport::CurrentDriveMap(), "E:\\D\\CHAIN.BIN", copy, false);
     ASSERT_TRUE(report.ok());
     EXPECT_FALSE(report->verified);
     EXPECT_EQ(report->bytes, 3u * d.ClusterBytes());
@@ -176,9 +178,11 @@ TEST_P(HostileTest, SearchRefusesAncestorLoop) {
     Populate(d);
     d.SetFirstCluster(Entry(d, "S2         "), ClusterOf(d, "D          "));
     platform::FindData found;
-    EXPECT_TRUE(platform::FindFirstFileA("E:\\D\\SUB\\*", found));
-    EXPECT_FALSE(platform::FindFirstFileA("E:\\D\\SUB\\S2\\*", found));
-    EXPECT_FALSE(platform::FindFirstFileA("E:\\D\\SUB\\S2\\SUB\\*", found));
+    EXPECT_TRUE(platform::FindFirstFileA(testsupport::CurrentDriveMap(), "E:\\D\\SUB\\*", found));
+    EXPECT_FALSE(
+        platform::FindFirstFileA(testsupport::CurrentDriveMap(), "E:\\D\\SUB\\S2\\*", found));
+    EXPECT_FALSE(
+        platform::FindFirstFileA(testsupport::CurrentDriveMap(), "E:\\D\\SUB\\S2\\SUB\\*", found));
 }
 
 std::string KindName(const testing::TestParamInfo<FatKind>& info) {

@@ -6,6 +6,7 @@
 
 #include "platform/drivefiles.h"
 #include "tests/fat/fatfixture.h"
+#include "tests/support/testsupport.h"
 
 using fattest::FatDrive;
 using fattest::FatKind;
@@ -61,7 +62,7 @@ TEST_P(LabelTest, WritesAndRemoves) {
         SCOPED_TRACE(c.what);
         FatDrive d(GetParam(), "", c.initial);
         d.Put("x", "::/FILE.TXT");
-        auto r = platform::SetVolumeLabelA('E', c.text);
+        auto r = platform::SetVolumeLabelA(testsupport::CurrentDriveMap(), 'E', c.text);
         ASSERT_TRUE(r.ok()) << platform::DescribeFileError(r.error());
         std::string fsck;
         EXPECT_EQ(d.FsckClean(&fsck), c.ascii) << fsck;
@@ -86,7 +87,7 @@ TEST_P(LabelTest, RefusesInvalidLabels) {
     std::string before = d.Bytes();
     for (const char* text :
          {"A*B", "NO/SLASH", "DOT.TOO", "TWELVE CHARS", "写真写真写真", "TAB\tX"}) {
-        auto r = platform::SetVolumeLabelA('E', text);
+        auto r = platform::SetVolumeLabelA(testsupport::CurrentDriveMap(), 'E', text);
         ASSERT_FALSE(r.ok()) << text;
         EXPECT_EQ(r.error(), platform::FileError::UnsafeName) << text;
     }
@@ -100,7 +101,7 @@ TEST_P(LabelTest, FullRoot) {
     int slots = static_cast<int>(fat32 ? d.ClusterBytes() / 32 : d.RootEntries());
     for (int i = 0; i < slots; ++i) d.Put("f", "::/F" + std::to_string(i) + ".TXT");
     std::string before = d.Bytes();
-    auto r = platform::SetVolumeLabelA('E', "FULLROOT");
+    auto r = platform::SetVolumeLabelA(testsupport::CurrentDriveMap(), 'E', "FULLROOT");
     if (!fat32) {
         ASSERT_FALSE(r.ok());
         EXPECT_EQ(r.error(), platform::FileError::VolumeFull);

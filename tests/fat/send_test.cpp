@@ -16,6 +16,7 @@
 #include "platform/fat/fatvolume.h"
 #include "platform/fat/volumefiles.h"
 #include "tests/fat/fatfixture.h"
+#include "tests/support/testsupport.h"
 #include "tests/support/volumemedia.h"
 #include "tests/support/volumewindow.h"
 
@@ -123,7 +124,8 @@ TEST(SendCopy, PartitionedCardCopiesFromItsPartition) {
         const std::string dest =
             dir / (durability == platform::CopyDurability::Writeback ? "sent" : "read");
         fs::create_directories(dest);
-        auto session = platform::DriveSession::Open('E', platform::VolumeAccess::Read);
+        auto session = platform::DriveSession::Open(testsupport::CurrentDriveMap(), 'E',
+                                                    platform::VolumeAccess::Read);
         ASSERT_TRUE(session.ok());
         platform::CopyBatch batch(durability);
         platform::FindData found;

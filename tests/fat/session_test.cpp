@@ -12,6 +12,7 @@
 #include "platform/drivesession.h"
 #include "platform/hostfs.h"
 #include "tests/fat/fatfixture.h"
+#include "tests/support/testsupport.h"
 
 namespace fs = std::filesystem;
 using fattest::FatDrive;
@@ -26,7 +27,7 @@ using testsupport::Quote;
 namespace {
 
 std::unique_ptr<DriveSession> OpenE(VolumeAccess access) {
-    auto session = DriveSession::Open('E', access);
+    auto session = DriveSession::Open(testsupport::CurrentDriveMap(), 'E', access);
     EXPECT_TRUE(session.ok());
     return session ? std::move(*session) : nullptr;
 }
@@ -157,7 +158,8 @@ TEST_P(SessionTest, ReadBackCatchesChangedCopies) {
 // A search only copies in the session that made it, and only while that is open.
 TEST_P(SessionTest, SearchCopiesOnlyInItsOwnOpenSession) {
     FindData found;
-    platform::SearchHandle free = platform::FindFirstFileA("E:\\*", found);
+    platform::SearchHandle free =
+        platform::FindFirstFileA(testsupport::CurrentDriveMap(), "E:\\*", found);
     ASSERT_TRUE(free);
     auto session = OpenE(VolumeAccess::Read);
     ASSERT_TRUE(session);
@@ -189,13 +191,52 @@ TEST_P(SessionTest, DeletesAreOnTheCardWhenTheSessionCloses) {
         EXPECT_TRUE(session->DeleteFile("E:\\Notes of the trip.txt").ok());
         EXPECT_FALSE(session->DeleteFile("E:\\LOCKED.TXT").ok());
         EXPECT_FALSE(session->DeleteFile("F:\\EMPTY.TXT").ok());
-        EXPECT_TRUE(session->Flush());
+        EXPECT_TRUE(session->Flush().ok());
     }
     auto listing = drive.Mtools("mdir -/ -b ::/");
     EXPECT_EQ(listing.output.find("PHOTO.JPG"), std::string::npos) << listing.output;
     EXPECT_EQ(listing.output.find("Notes of the trip.txt"), std::string::npos) << listing.output;
     EXPECT_NE(listing.output.find("LOCKED.TXT"), std::string::npos) << listing.output;
     EXPECT_NE(listing.output.find("EMPTY.TXT"), std::string::npos) << listing.output;
+    std::string fsck;
+    EXPECT_TRUE(drive.FsckClean(&fsck)) << fsck;
+}
+
+// Deleting by the entry a search found, as the move's delete pass does: each
+// file goes with its long name, the read-only one stays, an entry already gone
+// is not deleted twice, and a reading session or another session's search
+// deletes nothing. fsck and mtools agree.
+TEST_P(SessionTest, DeleteFoundRemovesTheEntryTheSearchReported) {
+    FindData found;
+    {
+        auto reader = OpenE(VolumeAccess::Read);
+        ASSERT_TRUE(reader);
+        platform::SearchHandle search = reader->FindFirst("E:\\*", found);
+        ASSERT_TRUE(search);
+        EXPECT_FALSE(reader->DeleteFound(search).ok()) << "opened for reading";
+    }
+    auto session = OpenE(VolumeAccess::Write);
+    ASSERT_TRUE(session);
+    EXPECT_FALSE(DriveSession::Open(testsupport::CurrentDriveMap(), 'E', VolumeAccess::Read).ok())
+        << "the session holds the volume alone";
+    std::vector<std::string> deleted, kept;
+    platform::SearchHandle search = session->FindFirst("E:\\*", found);
+    for (bool more = bool(search); more; more = platform::FindNextFileA(search, found)) {
+        auto r = session->DeleteFound(search);
+        (r ? deleted : kept).push_back(found.name);
+        if (!r) continue;
+        auto twice = session->DeleteFound(search);
+        ASSERT_FALSE(twice.ok()) << found.name;
+        EXPECT_EQ(twice.error(), FileError::NotFound) << found.name;
+    }
+    EXPECT_TRUE(session->Flush().ok());
+    session.reset();
+    std::sort(deleted.begin(), deleted.end());
+    EXPECT_EQ(deleted,
+              (std::vector<std::string>{"EMPTY.TXT", "Notes of the trip.txt", "PHOTO.JPG"}));
+    EXPECT_EQ(kept, std::vector<std::string>{"LOCKED.TXT"});
+    auto listing = drive.Mtools("mdir -/ -b ::/");
+    EXPECT_EQ(listing.output, "::/LOCKED.TXT\n") << listing.output;
     std::string fsck;
     EXPECT_TRUE(drive.FsckClean(&fsck)) << fsck;
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "platform/drivemap.h"
@@ -18,23 +19,24 @@ namespace {
 class DriveMap : public testing::Test {
   protected:
     testsupport::TempDir dir;
-    testsupport::ScopedChdir here{dir.path()};
     std::string drives = dir / "drives";
+    platform::DriveMap map = platform::DriveMap::In(dir.path());
 };
 
 TEST_F(DriveMap, EntriesThatHoldNoVolumeFailQuietly) {
-    EXPECT_EQ(platform::ResolveDrive('E').error(), DeviceError::NoEntry);  // no drive map at all
+    EXPECT_EQ(map.Resolve('E').error(),
+              DeviceError::NoEntry);  // no drive map at all
     fs::create_directories(drives);
-    EXPECT_EQ(platform::ResolveDrive('E').error(), DeviceError::NoEntry);
+    EXPECT_EQ(map.Resolve('E').error(), DeviceError::NoEntry);
     testsupport::LinkDrive(dir.path(), 'E', dir / "gone.img");
-    EXPECT_EQ(platform::ResolveDrive('E').error(), DeviceError::NoEntry);
+    EXPECT_EQ(map.Resolve('E').error(), DeviceError::NoEntry);
     testsupport::WriteFile(dir / "empty.img", "");
     testsupport::LinkDrive(dir.path(), 'E', dir / "empty.img");
-    EXPECT_EQ(platform::ResolveDrive('E').error(), DeviceError::NoMedium);
+    EXPECT_EQ(map.Resolve('E').error(), DeviceError::NoMedium);
     fs::create_directories(drives + "/F:");
-    EXPECT_EQ(platform::ResolveDrive('F').error(), DeviceError::Invalid);
+    EXPECT_EQ(map.Resolve('F').error(), DeviceError::Invalid);
     for (char bad : {'1', '@', '[', '\0'}) {
-        EXPECT_EQ(platform::ResolveDrive(bad).error(), DeviceError::Invalid) << int(bad);
+        EXPECT_EQ(map.Resolve(bad).error(), DeviceError::Invalid) << int(bad);
     }
 }
 
@@ -45,7 +47,7 @@ TEST_F(DriveMap, LetterCaseIsIgnoredAndImagesMayStandInTheMap) {
     testsupport::MakeEmptyImage(dir / "e.img", 2ull * 1024 * 1024);
     testsupport::LinkDrive(dir.path(), 'E', dir / "e.img");
     for (char letter : {'E', 'e'}) {
-        auto e = platform::ResolveDrive(letter);
+        auto e = map.Resolve(letter);
         ASSERT_TRUE(e.ok());
         EXPECT_EQ(e->path, fs::canonical(dir / "e.img").string());
         EXPECT_FALSE(e->isBlockDevice);
@@ -53,7 +55,7 @@ TEST_F(DriveMap, LetterCaseIsIgnoredAndImagesMayStandInTheMap) {
         EXPECT_EQ(e->length, 2u * 1024 * 1024);
         EXPECT_EQ(e->sectorSize, 512u);
     }
-    auto g = platform::ResolveDrive('G');
+    auto g = map.Resolve('G');
     ASSERT_TRUE(g.ok());
     EXPECT_EQ(g->length, 1024u * 1024);
 }
@@ -78,10 +80,47 @@ TEST_F(DriveMap, WindowIsTheFirstPartitionOfATable) {
         testsupport::MakeEmptyImage(img, 32ull * 1024 * 1024);
         testsupport::WritePartitionTable(img, c.script);
         testsupport::LinkDrive(dir.path(), 'E', img);
-        auto w = platform::ResolveDrive('E');
+        auto w = map.Resolve('E');
         ASSERT_TRUE(w.ok());
         EXPECT_EQ(w->offset, c.offset * 512);
         EXPECT_EQ(w->length, c.length * 512);
+    }
+}
+
+// The map is the folder it was made with: a later change of the current
+// directory leads nowhere else, and a relative folder is taken at once.
+TEST_F(DriveMap, IsFixedWhenMadeWhateverTheCurrentDirectoryBecomes) {
+    testsupport::MakeEmptyImage(dir / "mine.img", 1024ull * 1024);
+    testsupport::LinkDrive(dir.path(), 'E', dir / "mine.img");
+    testsupport::TempDir elsewhere;
+    testsupport::MakeEmptyImage(elsewhere / "other.img", 2ull * 1024 * 1024);
+    testsupport::LinkDrive(elsewhere.path(), 'E', elsewhere / "other.img");
+    testsupport::LinkDrive(elsewhere.path(), 'F', elsewhere / "other.img");
+    std::optional<platform::DriveMap> relative;
+    {
+        testsupport::ScopedChdir here(dir.path());
+        relative.emplace("drives");
+    }
+    testsupport::ScopedChdir there(elsewhere.path());
+    for (const platform::DriveMap& m : {map, *relative}) {
+        EXPECT_EQ(m.folder(), drives);
+        auto e = m.Resolve('E');
+        ASSERT_TRUE(e.ok());
+        EXPECT_EQ(e->length, 1024u * 1024);
+        EXPECT_EQ(m.Resolve('F').error(), DeviceError::NoEntry);
+    }
+}
+
+TEST(DriveMapNames, OnlyALetterAndAColonNameADrive) {
+    const struct {
+        const char* name;
+        std::optional<char> letter;
+    } cases[] = {{"E:", 'E'},           {"e:", 'E'},          {"Z:", 'Z'},
+                 {"a:", 'A'},           {"E", std::nullopt},  {"EF:", std::nullopt},
+                 {"E:x", std::nullopt}, {"1:", std::nullopt}, {"@:", std::nullopt},
+                 {"[:", std::nullopt},  {"", std::nullopt},   {"\xC3\x89:", std::nullopt}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::DriveMap::EntryLetter(c.name), c.letter) << c.name;
     }
 }
 
@@ -91,7 +130,7 @@ TEST_F(DriveMap, APartitionPastTheEndOfACutImageKeepsWhatExists) {
     testsupport::WritePartitionTable(img, "label: dos\nstart=2048, size=60000, type=c\n");
     RunChecked("truncate -s 4M " + Quote(img));
     testsupport::LinkDrive(dir.path(), 'E', img);
-    auto w = platform::ResolveDrive('E');
+    auto w = map.Resolve('E');
     ASSERT_TRUE(w.ok());
     EXPECT_EQ(w->offset, 2048u * 512);
     EXPECT_EQ(w->offset + w->length, 4u * 1024 * 1024);

@@ -42,7 +42,7 @@ TEST_F(LoopVolume, BlockDeviceIsQueriedAndHeldExclusively) {
     testsupport::LoopDevice loop(img);
     testsupport::LinkDrive(dir.path(), 'E', loop.path());
 
-    auto found = platform::QueryVolume('E');
+    auto found = platform::QueryVolume(testsupport::CurrentDriveMap(), 'E');
     ASSERT_TRUE(found.ok()) << platform::DescribeDeviceError(found.error());
     EXPECT_EQ(found->fileSystem, "FAT");
     EXPECT_EQ(found->serial, 0x5EED0001u);
@@ -50,24 +50,24 @@ TEST_F(LoopVolume, BlockDeviceIsQueriedAndHeldExclusively) {
 
     int holder = open(loop.path().c_str(), O_RDONLY | O_EXCL | O_CLOEXEC);
     ASSERT_GE(holder, 0);
-    auto whileHeld = RawVolume::Open('E', VolumeAccess::Read);
+    auto whileHeld = RawVolume::Open(testsupport::CurrentDriveMap(), 'E', VolumeAccess::Read);
     close(holder);
     ASSERT_FALSE(whileHeld.ok());
     EXPECT_EQ(whileHeld.error(), DeviceError::Busy);
 
-    auto v = RawVolume::Open('E', VolumeAccess::Read);
+    auto v = RawVolume::Open(testsupport::CurrentDriveMap(), 'E', VolumeAccess::Read);
     ASSERT_TRUE(v.ok()) << platform::DescribeDeviceError(v.error());
     EXPECT_TRUE(v.value()->window().isBlockDevice);
     DISK_GEOMETRY g = v.value()->Geometry();
     EXPECT_EQ(g.BytesPerSector, 512u);
     EXPECT_EQ(g.MediaType, SysfsRemovable(loop.path()) == "1\n" ? RemovableMedia : FixedMedia);
     for (VolumeAccess a : {VolumeAccess::Read, VolumeAccess::Write}) {
-        auto second = RawVolume::Open('E', a);
+        auto second = RawVolume::Open(testsupport::CurrentDriveMap(), 'E', a);
         ASSERT_FALSE(second.ok());
         EXPECT_EQ(second.error(), DeviceError::Busy);
     }
     // A query does not need the volume to itself.
-    EXPECT_TRUE(platform::QueryVolume('E').ok());
+    EXPECT_TRUE(platform::QueryVolume(testsupport::CurrentDriveMap(), 'E').ok());
     EXPECT_TRUE(testsupport::ReadTracks(*v.value()) == testsupport::ReadFile(img));
 }
 
@@ -79,16 +79,16 @@ TEST_F(LoopVolume, PartitionedDeviceUsesItsFirstPartition) {
                " 51200 >/dev/null");
     testsupport::LoopDevice loop(img, true);
     testsupport::LinkDrive(dir.path(), 'E', loop.path());
-    auto w = platform::ResolveDrive('E');
+    auto w = testsupport::CurrentDriveMap().Resolve('E');
     ASSERT_TRUE(w.ok());
     EXPECT_EQ(w->offset, 2048u * 512);
     EXPECT_EQ(w->length, 102400u * 512);
-    auto found = platform::QueryVolume('E');
+    auto found = platform::QueryVolume(testsupport::CurrentDriveMap(), 'E');
     ASSERT_TRUE(found.ok());
     EXPECT_EQ(found->fileSystem, "FAT32");
     EXPECT_EQ(found->serial, 0x0FACADE0u);
     EXPECT_EQ(found->label, "INSIDE");
-    auto v = RawVolume::Open('E', VolumeAccess::Read);
+    auto v = RawVolume::Open(testsupport::CurrentDriveMap(), 'E', VolumeAccess::Read);
     ASSERT_TRUE(v.ok());
     EXPECT_TRUE(testsupport::ReadTracks(*v.value()) ==
                 testsupport::DdRange(img, 2048ull * 512, 102400ull * 512));
@@ -103,9 +103,9 @@ TEST_F(LoopVolume, MountedVolumeRefusesTheRawDevice) {
     RunChecked("mkdir " + Quote(mnt));
     auto mounted = testsupport::Run("mount -t vfat " + Quote(loop.path()) + " " + Quote(mnt));
     if (mounted.status != 0) GTEST_SKIP() << "cannot mount vfat here: " << mounted.output;
-    auto v = RawVolume::Open('E', VolumeAccess::Read);
+    auto v = RawVolume::Open(testsupport::CurrentDriveMap(), 'E', VolumeAccess::Read);
     bool refused = !v.ok() && v.error() == DeviceError::Busy;
-    bool queried = platform::QueryVolume('E').ok();
+    bool queried = platform::QueryVolume(testsupport::CurrentDriveMap(), 'E').ok();
     v = platform::DeviceError::Io;
     RunChecked("umount " + Quote(mnt));
     EXPECT_TRUE(refused);
@@ -117,11 +117,11 @@ TEST_F(LoopVolume, DeviceWithoutMediumFailsQuietly) {
     ASSERT_EQ(free.status, 0) << free.output;
     std::string device = free.output.substr(0, free.output.find('\n'));
     testsupport::LinkDrive(dir.path(), 'E', device);
-    auto found = platform::QueryVolume('E');
+    auto found = platform::QueryVolume(testsupport::CurrentDriveMap(), 'E');
     ASSERT_FALSE(found.ok());
     EXPECT_TRUE(found.error() == DeviceError::NoMedium || found.error() == DeviceError::NoEntry)
         << platform::DescribeDeviceError(found.error());
-    EXPECT_FALSE(RawVolume::Open('E', VolumeAccess::Read).ok());
+    EXPECT_FALSE(RawVolume::Open(testsupport::CurrentDriveMap(), 'E', VolumeAccess::Read).ok());
 }
 
 }  // namespace

@@ -44,18 +44,19 @@ TEST(Permission, UnreadableImageIsRefusedQuietly) {
     chmod(img.c_str(), 0000);
     const int access = static_cast<int>(DeviceError::Access);
     EXPECT_EQ(AsNobody([] {
-                  auto q = platform::QueryVolume('E');
+                  auto q = platform::QueryVolume(testsupport::CurrentDriveMap(), 'E');
                   return Code(q.ok(), q.ok() ? DeviceError::Io : q.error());
               }),
               access);
     chmod(img.c_str(), 0444);
     EXPECT_EQ(AsNobody([] {
-                  auto q = platform::QueryVolume('E');
+                  auto q = platform::QueryVolume(testsupport::CurrentDriveMap(), 'E');
                   return Code(q.ok(), q.ok() ? DeviceError::Io : q.error());
               }),
               100);
     EXPECT_EQ(AsNobody([] {
-                  auto v = platform::RawVolume::Open('E', platform::VolumeAccess::Write);
+                  auto v = platform::RawVolume::Open(testsupport::CurrentDriveMap(), 'E',
+                                                     platform::VolumeAccess::Write);
                   return Code(v.ok(), v.ok() ? DeviceError::Io : v.error());
               }),
               access);

@@ -46,12 +46,12 @@ TEST_P(RawVolumeTracks, CoverTheWindowExactly) {
     std::string img = dir / "medium.img";
     c.build(dir, img);
     testsupport::LinkDrive(dir.path(), 'E', img);
-    auto v = RawVolume::Open('E', VolumeAccess::Read);
+    auto v = RawVolume::Open(testsupport::CurrentDriveMap(), 'E', VolumeAccess::Read);
     ASSERT_TRUE(v.ok()) << platform::DescribeDeviceError(v.error());
     DISK_GEOMETRY g = v.value()->Geometry();
     EXPECT_EQ(g.BytesPerSector, 512u);
     EXPECT_EQ(g.MediaType, c.media);
-    EXPECT_EQ(v.value()->PartialSectorBytes(), c.tail);
+    EXPECT_EQ(v.value()->window().length % v.value()->window().sectorSize, c.tail);
     testsupport::ExpectSameAsDd(dir, img, c.offset, c.wholeSectorBytes,
                                 testsupport::ReadTracks(*v.value()));
     char more[512];
@@ -96,7 +96,7 @@ class RawVolumeImage : public testing::Test {
 
 TEST_F(RawVolumeImage, WritesNeverLeaveTheWindow) {
     {
-        auto v = RawVolume::Open('E', VolumeAccess::Write);
+        auto v = RawVolume::Open(testsupport::CurrentDriveMap(), 'E', VolumeAccess::Write);
         ASSERT_TRUE(v.ok());
         std::string pattern(kPartBytes, '\xA5');
         auto all = v.value()->Write(pattern.data(), pattern.size());
@@ -121,7 +121,7 @@ TEST_F(RawVolumeImage, WritesNeverLeaveTheWindow) {
 }
 
 TEST_F(RawVolumeImage, PositionalReadsMatchDd) {
-    auto v = RawVolume::Open('E', VolumeAccess::Read);
+    auto v = RawVolume::Open(testsupport::CurrentDriveMap(), 'E', VolumeAccess::Read);
     ASSERT_TRUE(v.ok());
     struct Case {
         uint64_t offset;
@@ -145,14 +145,14 @@ TEST_F(RawVolumeImage, PositionalReadsMatchDd) {
 TEST_F(RawVolumeImage, AccessModeIsKept) {
     char buf[512] = {};
     {
-        auto reader = RawVolume::Open('E', VolumeAccess::Read);
+        auto reader = RawVolume::Open(testsupport::CurrentDriveMap(), 'E', VolumeAccess::Read);
         ASSERT_TRUE(reader.ok());
         EXPECT_FALSE(reader.value()->Write(buf, sizeof buf).ok());
         EXPECT_FALSE(reader.value()->WriteAt(0, buf, sizeof buf).ok());
     }
     EXPECT_EQ(testsupport::Run("cmp " + Quote(img) + " " + Quote(dir / "before")).status, 0);
     // A writer reads too: the file engine reads what it updates.
-    auto writer = RawVolume::Open('E', VolumeAccess::Write);
+    auto writer = RawVolume::Open(testsupport::CurrentDriveMap(), 'E', VolumeAccess::Write);
     ASSERT_TRUE(writer.ok());
     auto n = writer.value()->ReadAt(0, buf, sizeof buf);
     ASSERT_TRUE(n.ok());
@@ -162,20 +162,20 @@ TEST_F(RawVolumeImage, AccessModeIsKept) {
 // Share mode 0: one holder at a time, also against flock(1).
 TEST_F(RawVolumeImage, ImageIsHeldExclusively) {
     {
-        auto first = RawVolume::Open('E', VolumeAccess::Read);
+        auto first = RawVolume::Open(testsupport::CurrentDriveMap(), 'E', VolumeAccess::Read);
         ASSERT_TRUE(first.ok());
         for (VolumeAccess a : {VolumeAccess::Read, VolumeAccess::Write}) {
-            auto second = RawVolume::Open('e', a);
+            auto second = RawVolume::Open(testsupport::CurrentDriveMap(), 'e', a);
             ASSERT_FALSE(second.ok());
             EXPECT_EQ(second.error(), DeviceError::Busy);
         }
         EXPECT_NE(testsupport::Run("flock -n " + Quote(img) + " true").status, 0);
     }
-    EXPECT_TRUE(RawVolume::Open('E', VolumeAccess::Write).ok());
+    EXPECT_TRUE(RawVolume::Open(testsupport::CurrentDriveMap(), 'E', VolumeAccess::Write).ok());
     int other = open(img.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(other, 0);
     ASSERT_EQ(flock(other, LOCK_EX), 0);
-    auto refused = RawVolume::Open('E', VolumeAccess::Read);
+    auto refused = RawVolume::Open(testsupport::CurrentDriveMap(), 'E', VolumeAccess::Read);
     close(other);
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error(), DeviceError::Busy);
@@ -184,13 +184,17 @@ TEST_F(RawVolumeImage, ImageIsHeldExclusively) {
 TEST(RawVolumeOpen, FailsForEntriesWithoutAVolume) {
     testsupport::TempDir dir;
     testsupport::ScopedChdir here(dir.path());
-    EXPECT_EQ(RawVolume::Open('E', VolumeAccess::Read).error(), DeviceError::NoEntry);
+    EXPECT_EQ(RawVolume::Open(testsupport::CurrentDriveMap(), 'E', VolumeAccess::Read).error(),
+              DeviceError::NoEntry);
     testsupport::LinkDrive(dir.path(), 'E', dir / "gone.img");
-    EXPECT_EQ(RawVolume::Open('E', VolumeAccess::Read).error(), DeviceError::NoEntry);
+    EXPECT_EQ(RawVolume::Open(testsupport::CurrentDriveMap(), 'E', VolumeAccess::Read).error(),
+              DeviceError::NoEntry);
     testsupport::WriteFile(dir / "empty.img", "");
     testsupport::LinkDrive(dir.path(), 'E', dir / "empty.img");
-    EXPECT_EQ(RawVolume::Open('E', VolumeAccess::Write).error(), DeviceError::NoMedium);
-    EXPECT_EQ(RawVolume::Open('?', VolumeAccess::Read).error(), DeviceError::Invalid);
+    EXPECT_EQ(RawVolume::Open(testsupport::CurrentDriveMap(), 'E', VolumeAccess::Write).error(),
+              DeviceError::NoMedium);
+    EXPECT_EQ(RawVolume::Open(testsupport::CurrentDriveMap(), '?', VolumeAccess::Read).error(),
+              DeviceError::Invalid);
 }
 
 }  // namespace

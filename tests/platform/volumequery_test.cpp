@@ -70,7 +70,7 @@ TEST_P(VolumeQuery, ReportsWhatWindowsWould) {
     std::string img = dir / "medium.img";
     c.build(dir, img);
     testsupport::LinkDrive(dir.path(), 'E', img);
-    auto found = platform::QueryVolume('E');
+    auto found = platform::QueryVolume(testsupport::CurrentDriveMap(), 'E');
     ASSERT_TRUE(found.ok()) << platform::DescribeDeviceError(found.error());
     EXPECT_EQ(found->fileSystem, c.fileSystem);
     EXPECT_EQ(found->serial, c.serial);
@@ -152,7 +152,7 @@ TEST_P(VolumeQueryFails, Quietly) {
     testsupport::TempDir dir;
     testsupport::ScopedChdir here(dir.path());
     c.build(dir, dir / "medium.img");
-    auto found = platform::QueryVolume('E');
+    auto found = platform::QueryVolume(testsupport::CurrentDriveMap(), 'E');
     ASSERT_FALSE(found.ok());
     EXPECT_EQ(found.error(), c.error);
 }
@@ -217,7 +217,7 @@ TEST(VolumeQueryDamaged, ReturnsWithoutHangingOrCrashing) {
         Fat(img, 40ull * 1024, 32, 0x01020304, "DAMAGED");
         c.damage(dir, img);
         testsupport::LinkDrive(dir.path(), 'E', img);
-        auto found = platform::QueryVolume('E');
+        auto found = platform::QueryVolume(testsupport::CurrentDriveMap(), 'E');
         if (found.ok()) {
             EXPECT_FALSE(found->fileSystem.empty());
         }
@@ -238,7 +238,7 @@ TEST(VolumeQueryDamaged, LoopingFat32RootChainEnds) {
     RunChecked("printf '\\002\\000\\000\\000' | dd of=" + Quote(img) + " bs=1 seek=" +
                std::to_string(reserved * 512 + 2 * 4) + " conv=notrunc status=none");
     testsupport::LinkDrive(dir.path(), 'E', img);
-    auto found = platform::QueryVolume('E');
+    auto found = platform::QueryVolume(testsupport::CurrentDriveMap(), 'E');
     ASSERT_TRUE(found.ok());
     EXPECT_EQ(found->fileSystem, "FAT32");
     EXPECT_EQ(found->label, "");

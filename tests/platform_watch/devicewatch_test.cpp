@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <thread>
 
 #include <poll.h>
 
 #include "platform/devicewatch.h"
 #include "platform/drivemapwatch.h"
+#include "platform/drivesession.h"
+#include "platform/rawvolume.h"
 #include "tests/support/testsupport.h"
 #include "tests/support/volumemedia.h"
 
@@ -52,7 +56,8 @@ TEST_P(DriveMapEvents, AreTheCodesOfWindows) {
     testsupport::TempDir dir;
     Image(dir / "card.img");
     GetParam().before(dir.path());
-    std::unique_ptr<platform::DriveMapWatch> watch = platform::DriveMapWatch::Open(dir / "drives");
+    std::unique_ptr<platform::DriveMapWatch> watch =
+        platform::DriveMapWatch::Open(platform::DriveMap(dir / "drives"));
     ASSERT_NE(watch, nullptr);
     GetParam().act(dir.path());
     const Codes codes = Collect([&](Codes& out) { watch->Drain(out); }, {watch->Descriptor()});
@@ -129,6 +134,51 @@ INSTANTIATE_TEST_SUITE_P(
                 {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The program's own writes to an image that stands in the map (a move's
+// deletes, a label) are no medium change; another program's write still is.
+TEST(DriveMapEvents, OwnWritesAreNoChangeAndOthersAre) {
+    testsupport::TempDir dir;
+    MapFolder(dir.path());
+    const std::string entry = dir / "drives/E:";
+    testsupport::MakeFatImage(entry, 1440, 12, 0x12345678, "CARD");
+    testsupport::WriteFile(dir / "a.txt", "first");
+    testsupport::WriteFile(dir / "b.txt", "second");
+    testsupport::McopyInto(entry, dir / "a.txt", "::/A.TXT");
+    testsupport::McopyInto(entry, dir / "b.txt", "::/B.TXT");
+    const platform::DriveMap map(dir / "drives");
+    std::unique_ptr<platform::DriveMapWatch> watch = platform::DriveMapWatch::Open(map);
+    ASSERT_NE(watch, nullptr);
+    const auto collect = [&] {
+        return Collect([&](Codes& out) { watch->Drain(out); }, {watch->Descriptor()});
+    };
+
+    {
+        auto volume = platform::RawVolume::Open(map, 'E', platform::VolumeAccess::Write);
+        ASSERT_TRUE(volume.ok());
+        char sector[512];
+        ASSERT_TRUE((*volume)->ReadAt(0, sector, sizeof sector).ok());
+        ASSERT_TRUE((*volume)->WriteAt(0, sector, sizeof sector).ok());
+    }
+    EXPECT_EQ(collect(), Codes{}) << "a raw write";
+    {
+        auto session = platform::DriveSession::Open(map, 'E', platform::VolumeAccess::Write);
+        ASSERT_TRUE(session.ok());
+        platform::FindData found;
+        platform::SearchHandle search = (*session)->FindFirst("E:\\*", found);
+        ASSERT_TRUE(search);
+        EXPECT_TRUE((*session)->DeleteFound(search).ok());
+    }
+    EXPECT_EQ(collect(), Codes{}) << "a move's delete";
+    EXPECT_FALSE(testsupport::Run("mdir -i " + testsupport::Quote(entry) + " ::/A.TXT").status ==
+                 0);
+
+    // A write in the same clock tick as ours would leave the same stamps.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    testsupport::RunChecked("dd if=/dev/zero of=" + testsupport::Quote(entry) +
+                            " bs=512 seek=2000 count=1 conv=notrunc status=none");
+    EXPECT_EQ(collect(), Codes{DBT_DEVICEARRIVAL}) << "another program's write";
+}
+
 bool Has(const Codes& codes, uint32_t code) {
     return std::find(codes.begin(), codes.end(), code) != codes.end();
 }
@@ -147,7 +197,8 @@ TEST(BlockDeviceEvents, OnlyTheDriveMapsDevicesArriveAndGo) {
     if (mapped.path().empty()) GTEST_SKIP() << "no free loop device";
     MapFolder(dir.path());
     fs::create_symlink(mapped.path(), dir / "drives/E:");
-    std::unique_ptr<platform::DeviceWatch> watch = platform::DeviceWatch::Start(dir / "drives");
+    std::unique_ptr<platform::DeviceWatch> watch =
+        platform::DeviceWatch::Start(platform::DriveMap(dir / "drives"));
     ASSERT_NE(watch, nullptr);
     const auto collect = [&] {
         const auto drain = [&](Codes& out) {

@@ -5,11 +5,12 @@
 #include "backup/filebackup.h"
 #include "backup/imagebackup.h"
 #include "framework/responder.h"
+#include "tests/support/testsupport.h"
 
 namespace testsupport {
 
-RecordingWindow::RecordingWindow() {
-    for (int i = 0; i < kDriveCount; ++i) m_slots[i] = std::make_unique<CDriveSlot>(i);
+RecordingWindow::RecordingWindow() : m_drives(testsupport::CurrentDriveMap()) {
+    for (int i = 0; i < kDriveCount; ++i) m_slots[i] = std::make_unique<CDriveSlot>(m_drives, i);
 }
 
 CDriveSlot* RecordingWindow::Slot(int index) {

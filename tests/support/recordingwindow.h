@@ -9,6 +9,7 @@
 
 #include "drives/driveslot.h"
 #include "drives/workwindow.h"
+#include "platform/drivemap.h"
 
 namespace testsupport {
 
@@ -46,6 +47,7 @@ class RecordingWindow : public WorkWindow {
     std::function<int(int, BackupReport&)> imageBackup;
     std::function<void(int, BackupReport&)> fileBackup;
 
+    const platform::DriveMap& Drives() const override { return m_drives; }
     CDriveSlot* Slot(int index) override;
     WorkOptions Options() const override { return options; }
     int32_t& Busy() override { return busy; }
@@ -67,6 +69,7 @@ class RecordingWindow : public WorkWindow {
     void BackupFiles(int index, BackupReport& report) override;
 
   private:
+    platform::DriveMap m_drives;
     std::array<std::unique_ptr<CDriveSlot>, kDriveCount> m_slots;
 };
 

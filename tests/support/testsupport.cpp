@@ -125,4 +125,8 @@ void LinkDrive(const std::string& dir, char letter, const std::string& target) {
     fs::create_symlink(target, entry);
 }
 
+platform::DriveMap CurrentDriveMap() {
+    return platform::DriveMap::In(fs::current_path().string());
+}
+
 }  // namespace testsupport

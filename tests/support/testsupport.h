@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/drivemap.h"
+
 namespace testsupport {
 
 // A fresh folder under /tmp, removed with everything in it at the end.
@@ -59,6 +61,9 @@ void MakeFatImage(const std::string& path, uint64_t sizeKiB, int fatBits, uint32
 // mcopy a host file into the image ("::/DIR/NAME").
 void McopyInto(const std::string& image, const std::string& hostFile, const std::string& target);
 void MmdInto(const std::string& image, const std::string& dir);
+// The drive map of the directory current now (the one a ScopedChdir made).
+platform::DriveMap CurrentDriveMap();
+
 // "drives/E:" in `dir` as a symbolic link to target.
 void LinkDrive(const std::string& dir, char letter, const std::string& target);
 
