@@ -34,7 +34,7 @@ class DriveOpsWindow : public testing::Test {
     }
 
     // Double-clicks the row with `inDialog` run inside the dialog, if one shows.
-    void DoubleClick(CMonitorDlg& w, int row, std::function<void()> inDialog) {
+    void DoubleClick(CMonitorDlg& w, int row, const std::function<void()>& inDialog) {
         dialogSeen = false;
         testsupport::PostToEventLoop([this, inDialog] {
             dialogSeen = testsupport::ModalWindowTitle() == kCaption;

@@ -81,7 +81,7 @@ class Launch : public testing::Test {
     }
 
     // Opens row `index` with `inDialog` run inside the dialog, if one shows.
-    void Open(int index, std::function<void()> inDialog) {
+    void Open(int index, const std::function<void()>& inDialog) {
         testsupport::ScopedChdir here(dir.path());
         testsupport::RecordingWindow window;
         window.options.doImage = 1;

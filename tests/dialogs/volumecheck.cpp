@@ -44,7 +44,7 @@ std::string MinfoSerial(const std::string& image) {
 }
 
 std::string KeepCopy(const std::string& image) {
-    const std::string copy = image + ".before";
+    std::string copy = image + ".before";
     testsupport::RunChecked("cp --sparse=always " + Quote(image) + " " + Quote(copy));
     return copy;
 }

@@ -46,9 +46,9 @@ struct Kind {
 const Kind kKinds[] = {
     {"FAT12", 1440, "-F 12", 39, 0},
     {"FAT16", 16384, "-F 16", 39, 0},
-    {"FAT32", 40000, "-F 32 -s 1", 67, 6 * 512},
+    {"FAT32", 40000, "-F 32 -s 1", 67, uint64_t{6} * 512},
     // The backup lies beyond the 4096 bytes read from the start.
-    {"FAT32Sectors4096", 307200, "-F 32 -S 4096 -s 1", 67, 6 * 4096},
+    {"FAT32Sectors4096", 307200, "-F 32 -S 4096 -s 1", 67, uint64_t{6} * 4096},
 };
 
 // The first sector written back as it is, as a probe.
