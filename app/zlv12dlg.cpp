@@ -122,7 +122,9 @@ void CMonitorDlg::OnCancel() {
     OnExit();
 }
 
-void CMonitorDlg::OnNotify(int, int, int) {}
+void CMonitorDlg::OnNotify(int controlId, int code, int item) {
+    if (controlId == 1001 && code == NM_DBLCLK) OnDriveDoubleClick(item);
+}
 
 void CMonitorDlg::PumpMessages() {
     ProcessPendingEvents();

@@ -40,6 +40,8 @@ class CMonitorDlg : public CDialog, public WorkWindow {
     // Image backup (backup/imagebackup.cpp). Returns 1 on success.
     int BackupImage(int index);
     int BackupImage(int index, BackupReport& report) override;
+    // Image recovery (backup/imagerecovery.cpp).
+    int RecoverImage(int index);
 
     // File backup (backup/filebackup.cpp).
     void BackupFiles(int index);
@@ -115,6 +117,8 @@ class CMonitorDlg : public CDialog, public WorkWindow {
     // --- main window ---
     bool m_starting = false;  // OnInitDialog is under way (exit is refused)
     void AddDriveRow(int index);
+    // The drive operations dialog (app/driveopshost.cpp).
+    void OnDriveDoubleClick(int item);
 
     // --- automatic backup run ---
     AutoBackupRun m_autoBackup{*this, [this] { AfterOutermostRun(); }};

@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QGuiApplication>
 #include <QWidget>
 
@@ -7,7 +8,12 @@ namespace {
 
 // The offscreen platform has no stacking order and complains at every raise.
 void RaiseWindow(QWidget* w) {
-    if (QGuiApplication::platformName() != QLatin1String("offscreen")) w->raise();
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) return;
+    w->raise();
+    // A modal window stays above the window it blocks, as an owned window
+    // stays above its owner.
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal != nullptr && modal != w && modal->isVisible()) modal->raise();
 }
 
 void ShowMinimizedWithoutActivating(QWidget* w) {

@@ -1,0 +1,28 @@
+// The main window's side of the drive operations dialog.
+#include "app/zlv12dlg.h"
+#include "dialogs/driveopslaunch.h"
+
+namespace {
+
+class MainWindowOpsHost : public DriveOpsHost {
+  public:
+    explicit MainWindowOpsHost(CMonitorDlg& window) : m_window(window) {}
+    WorkWindow& Work() override { return m_window; }
+    CListBox& SerialList() override { return m_window.m_serialList; }
+    int32_t& SerialFilter() override { return m_window.m_serialFilter; }
+    void SetRowCheck(int row, BOOL checked) override {
+        m_window.m_driveList.SetCheck(row, checked);
+    }
+    int RecoverDrive(int index) override { return m_window.RecoverImage(index); }
+    void ScanDrives() override { m_window.RunAutoBackup(); }
+
+  private:
+    CMonitorDlg& m_window;
+};
+
+}  // namespace
+
+void CMonitorDlg::OnDriveDoubleClick(int item) {
+    MainWindowOpsHost host(*this);
+    OpenDriveOps(host, item);
+}

@@ -1,0 +1,178 @@
+#include "dialogs/driveopsdlg.h"
+
+#include <cstdio>
+
+#include "dialogs/parsehex.h"
+#include "dialogs/serialwrite.h"
+#include "drives/volumeidentity.h"
+#include "drives/volumeinfo.h"
+#include "framework/responder.h"
+#include "platform/drivefiles.h"
+#include "res/templates.h"
+
+namespace {
+
+constexpr UINT kWriteQuestion = MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2;
+
+constexpr const char* kSerialWritten = "ボリュームシリアルを書き込みました。";
+constexpr const char* kWriteFailed = "ボリュームの書込みに失敗しました";
+constexpr const char* kAlreadyRegistered = "すでにそのボリュームシリアルは登録されています。";
+constexpr const char* kLabelWritten = "ボリューム名を変更しました";
+constexpr const char* kLabelFailed =
+    "ボリューム名の変更ができませんでした。\r\n"
+    "使用できない記号などが使用されていないか確認してください";
+
+std::string Hex4(uint32_t value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%.4X", static_cast<unsigned>(value & 0xFFFF));
+    return text;
+}
+
+std::string PromptFor(int drive) {
+    char text[96];
+    std::snprintf(text, sizeof text, "ドライブ '%c' に行う処理を選択してください", 'A' + drive);
+    return text;
+}
+
+std::string SerialQuestion(uint32_t serial) {
+    char text[640];
+    std::snprintf(
+        text, sizeof text,
+        "ボユームシリアル番号を '%.4X-%.4X' へ変更してもよろしいですか？\r\n\r\n"
+        "※書込み後の取消はできません。\r\n"
+        "書き込み途中に不具合などがあると論理フォーマットが破損することがありますので、"
+        "\r\nあからじめバックアップを取っておいてください。\r\n\r\n本当に書き込みますか？",
+        static_cast<unsigned>(serial >> 16), static_cast<unsigned>(serial & 0xFFFF));
+    return text;
+}
+
+// Entries keep their item data, whatever their text says.
+void CopySerialEntries(const CListBox& from, CListBox& to) {
+    for (int i = 0; i < from.GetCount(); ++i) {
+        std::string text;
+        from.GetText(i, text);
+        const int at = to.AddString(text);
+        to.SetItemData(at, from.GetItemData(i));
+    }
+}
+
+int FindSerial(const CListBox& list, uint32_t serial) {
+    for (int i = 0; i < list.GetCount(); ++i) {
+        if (static_cast<uint32_t>(list.GetItemData(i)) == serial) return i;
+    }
+    return -1;
+}
+
+}  // namespace
+
+CDriveOpsDlg::CDriveOpsDlg(const platform::DriveMap& drives)
+    : CDialog(DriveOpsDialogTemplate()), m_drives(drives) {
+    MapCommand(1, [this] { ChooseAction(kActionRecovery); });
+    MapCommand(1002, [this] { ChooseAction(kActionImageBackup); });
+    MapCommand(1003, [this] { ChooseAction(kActionFileBackup); });
+    // Also the Escape key and the close box.
+    MapCommand(2, [this] { OnApply(); });
+    MapCommand(3, [this] { CDialog::OnCancel(); });
+    MapCommand(1006, [this] { OnWriteSerial(); });
+    MapCommand(1014, [this] { OnRegister(); });
+    MapCommand(1015, [this] { OnDeregister(); });
+    MapCommand(1007, [this] { OnWriteLabel(); });
+}
+
+void CDriveOpsDlg::DoDataExchange(CDataExchange* dx) {
+    DDX_Control(dx, 1004, m_prompt);
+    DDX_Control(dx, 1009, m_currentUpper);
+    DDX_Control(dx, 1010, m_currentLower);
+    DDX_Control(dx, 1011, m_newUpper);
+    DDX_Control(dx, 1012, m_newLower);
+    DDX_Control(dx, 1013, m_serials);
+    DDX_Control(dx, 1005, m_filterCheck);
+    DDX_Control(dx, 1017, m_currentLabel);
+    DDX_Control(dx, 1018, m_newLabel);
+}
+
+BOOL CDriveOpsDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+    m_prompt.SetWindowText(PromptFor(m_drive));
+    ShowSerial(m_currentUpper, m_currentLower, m_serial);
+    ShowSerial(m_newUpper, m_newLower, m_serial);
+    m_filterCheck.SetCheck(m_filter);
+    if (m_pSerialList != nullptr) CopySerialEntries(*m_pSerialList, m_serials);
+    CVolumeInfo volume(m_drives, m_drive);
+    if (volume.Query() == 1) {
+        m_currentLabel.SetWindowText(volume.GetLabel());
+        m_newLabel.SetWindowText(volume.GetLabel());
+    }
+    return TRUE;
+}
+
+void CDriveOpsDlg::ShowSerial(CEdit& upper, CEdit& lower, uint32_t serial) {
+    upper.SetWindowText(Hex4(serial >> 16));
+    lower.SetWindowText(Hex4(serial));
+}
+
+uint32_t CDriveOpsDlg::NewSerial() const {
+    return SerialFromFields(m_newUpper.GetWindowText(), m_newLower.GetWindowText());
+}
+
+void CDriveOpsDlg::ChooseAction(DriveAction action) {
+    m_action = action;
+    CDialog::OnOK();
+}
+
+void CDriveOpsDlg::OnWriteSerial() {
+    const uint32_t serial = NewSerial();
+    if (AfxMessageBox(SerialQuestion(serial), kWriteQuestion) != IDOK) return;
+    if (!WriteVolumeSerial(m_drives, m_drive, serial)) {
+        AfxMessageBox(kWriteFailed);
+        return;
+    }
+    AfxMessageBox(kSerialWritten);
+    ShowSerial(m_currentUpper, m_currentLower, serial);
+    ShowSerial(m_newUpper, m_newLower, serial);
+    m_written = 1;
+}
+
+void CDriveOpsDlg::OnRegister() {
+    const uint32_t serial = NewSerial();
+    if (FindSerial(m_serials, serial) >= 0) {
+        AfxMessageBox(kAlreadyRegistered);
+        return;
+    }
+    const int at = m_serials.AddString(SerialText(serial));
+    m_serials.SetItemData(at, serial);
+}
+
+// The count drops with each deletion, so the same index is looked at again.
+void CDriveOpsDlg::OnDeregister() {
+    int i = 0;
+    while (i < m_serials.GetCount()) {
+        if (m_serials.GetSel(i) > 0) {
+            m_serials.DeleteString(i);
+        } else {
+            ++i;
+        }
+    }
+}
+
+void CDriveOpsDlg::OnWriteLabel() {
+    const std::string text = m_newLabel.GetWindowText();
+    // The engine applies the label rules: empty removes, forbidden characters refused.
+    if (!platform::SetVolumeLabelA(m_drives, static_cast<char>('A' + m_drive), text).ok()) {
+        AfxMessageBox(kLabelFailed);
+        return;
+    }
+    AfxMessageBox(kLabelWritten);
+    m_currentLabel.SetWindowText(text);
+    m_written = 1;
+}
+
+void CDriveOpsDlg::OnApply() {
+    m_action = kActionNone;
+    m_filter = m_filterCheck.GetCheck();
+    if (m_pSerialList != nullptr) {
+        m_pSerialList->ResetContent();
+        CopySerialEntries(m_serials, *m_pSerialList);
+    }
+    CDialog::OnOK();
+}

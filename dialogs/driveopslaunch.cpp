@@ -1,0 +1,77 @@
+#include "dialogs/driveopslaunch.h"
+
+#include <array>
+#include <string>
+
+#include "dialogs/driveopsdlg.h"
+#include "drives/driveslot.h"
+#include "drives/workwindow.h"
+
+namespace {
+
+constexpr const char* kNotFat = "FAT系フォーマット以外処理できません";
+
+// The slot's last look, not a new query; FAT, FAT12, FAT16 and FAT32 pass.
+bool IsFatDrive(WorkWindow& window, int index) {
+    std::string fileSystem;
+    const CDriveSlot* slot = window.Slot(index);
+    if (slot != nullptr) slot->GetFileSystemName(fileSystem);
+    return fileSystem.compare(0, 3, "FAT") == 0;
+}
+
+void CarryOut(DriveOpsHost& host, int32_t action, int index) {
+    switch (action) {
+        case kActionRecovery:
+            host.RecoverDrive(index);
+            break;
+        case kActionImageBackup: {
+            BackupReport report;
+            host.Work().BackupImage(index, report);
+            break;
+        }
+        case kActionFileBackup: {
+            BackupReport report;
+            host.Work().BackupFiles(index, report);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void RunDialog(DriveOpsHost& host, int index) {
+    CDriveOpsDlg dialog(host.Work().Drives());
+    dialog.m_drive = index;
+    dialog.m_serial = host.Work().Slot(index)->GetSerial();
+    dialog.m_pSerialList = &host.SerialList();
+    dialog.m_filter = host.SerialFilter();
+    if (dialog.DoModal() != IDOK) return;
+    CarryOut(host, dialog.m_action, index);
+    host.SerialFilter() = dialog.m_filter;
+    if (dialog.m_written == 1) ScanWithoutBackup(host);
+}
+
+}  // namespace
+
+void OpenDriveOps(DriveOpsHost& host, int index) {
+    if (index < 0 || index >= kDriveCount) return;
+    WorkWindow& window = host.Work();
+    window.EnableControls(FALSE);
+    if (!IsFatDrive(window, index)) {
+        window.MessageBox(kNotFat, MB_OK);
+    } else {
+        RunDialog(host, index);
+    }
+    window.EnableControls(TRUE);
+}
+
+void ScanWithoutBackup(DriveOpsHost& host) {
+    WorkWindow& window = host.Work();
+    std::array<BOOL, kDriveCount> checked{};
+    for (int row = 0; row < kDriveCount; ++row) {
+        checked[row] = window.IsRowChecked(row);
+        host.SetRowCheck(row, FALSE);
+    }
+    host.ScanDrives();
+    for (int row = 0; row < kDriveCount; ++row) host.SetRowCheck(row, checked[row]);
+}

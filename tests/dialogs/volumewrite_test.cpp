@@ -1,0 +1,269 @@
+// The serial and label writes on FAT12, FAT16 and FAT32 volumes, checked with
+// cmp, minfo, mlabel and fsck.fat; on image files and, as root, on loop devices.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <memory>
+
+#include "drives/volumeinfo.h"
+#include "tests/dialogs/opsrun.h"
+#include "tests/dialogs/volumecheck.h"
+#include "tests/support/scopedresponder.h"
+#include "tests/support/testsupport.h"
+#include "tests/support/volumemedia.h"
+
+namespace {
+
+using opstest::Click;
+using opstest::OpsOutcome;
+using testsupport::Quote;
+
+constexpr uint32_t kOld = 0x1A2B003C;
+constexpr uint32_t kNew = 0xCAFEF00D;
+constexpr const char* kWritten = "ボリュームシリアルを書き込みました。";
+constexpr const char* kWriteFailed = "ボリュームの書込みに失敗しました";
+constexpr const char* kLabelWritten = "ボリューム名を変更しました";
+constexpr const char* kLabelFailed =
+    "ボリューム名の変更ができませんでした。\r\n"
+    "使用できない記号などが使用されていないか確認してください";
+constexpr const char* kQuestion =
+    "ボユームシリアル番号を 'CAFE-F00D' へ変更してもよろしいですか？\r\n\r\n"
+    "※書込み後の取消はできません。\r\n"
+    "書き込み途中に不具合などがあると論理フォーマットが破損することがありますので、\r\n"
+    "あからじめバックアップを取っておいてください。\r\n\r\n本当に書き込みますか？";
+
+struct Kind {
+    const char* name;
+    uint64_t kib;
+    const char* mkfs;
+    uint64_t serialAt;  // BS_VolID
+    uint64_t backupAt;  // the backup boot sector, 0 for none
+};
+
+const Kind kKinds[] = {
+    {"FAT12", 1440, "-F 12", 39, 0},
+    {"FAT16", 16384, "-F 16", 39, 0},
+    {"FAT32", 40000, "-F 32 -s 1", 67, uint64_t{6} * 512},
+    // The backup lies beyond the 4096 bytes read from the start.
+    {"FAT32Sectors4096", 307200, "-F 32 -S 4096 -s 1", 67, uint64_t{6} * 4096},
+};
+
+// The first sector written back as it is, as a probe.
+bool Writable(const std::string& device) {
+    return testsupport::Run("dd if=" + Quote(device) + " of=" + Quote(device) +
+                            " bs=512 count=1 conv=notrunc status=none")
+               .status == 0;
+}
+
+class VolumeWrite : public testing::TestWithParam<Kind> {
+  protected:
+    void SetUp() override {
+        for (const char* tool : {"mkfs.fat", "mcopy", "minfo", "fsck.fat", "cmp"}) {
+            if (!testsupport::HaveCommand(tool)) GTEST_SKIP() << tool << " is not installed";
+        }
+        image = dir / "card.img";
+        testsupport::RunChecked("mkfs.fat -C " + Quote(image) + " " +
+                                std::to_string(GetParam().kib) + " " + GetParam().mkfs +
+                                " -i 1A2B003C -n CAMERA >/dev/null");
+        testsupport::WriteFile(dir / "photo.jpg", std::string(5000, 'p'));
+        testsupport::McopyInto(image, dir / "photo.jpg", "::/PHOTO.JPG");
+        before = opstest::KeepCopy(image);
+    }
+
+    // Drive E: on the image itself or, as root, on a loop device of it.
+    void UseDrive(const std::string& target) { testsupport::LinkDrive(dir.path(), 'E', target); }
+
+    OpsOutcome WriteSerial(int answer, std::string* fields = nullptr) {
+        testsupport::ScopedChdir here(dir.path());
+        script.script.AnswerBox(answer);
+        return opstest::RunDriveOps({opstest::kE, kOld, 0, {}}, [fields](CDriveOpsDlg& d) {
+            d.m_newUpper.SetWindowText("CAFE");
+            d.m_newLower.SetWindowText("F00D");
+            Click(d, 1006);
+            if (fields != nullptr) {
+                for (CEdit* e :
+                     {&d.m_currentUpper, &d.m_currentLower, &d.m_newUpper, &d.m_newLower}) {
+                    *fields += e->GetWindowText() + " ";
+                }
+            }
+            Click(d, 2);
+        });
+    }
+
+    OpsOutcome WriteLabel(const std::string& text, std::string* current = nullptr) {
+        testsupport::ScopedChdir here(dir.path());
+        return opstest::RunDriveOps({opstest::kE, kOld, 0, {}}, [&](CDriveOpsDlg& d) {
+            d.m_newLabel.SetWindowText(text);
+            Click(d, 1007);
+            if (current != nullptr) *current = d.m_currentLabel.GetWindowText();
+            Click(d, 2);
+        });
+    }
+
+    // The four serial bytes in the boot sector and in its backup, and nothing else.
+    void ExpectOnlyTheSerialChanged() {
+        std::map<uint64_t, uint8_t> expected;
+        for (uint64_t sector : {uint64_t{0}, GetParam().backupAt}) {
+            if (sector == 0 && !expected.empty()) continue;
+            for (int i = 0; i < 4; ++i) {
+                expected[sector + GetParam().serialAt + i] = static_cast<uint8_t>(kNew >> (8 * i));
+            }
+        }
+        EXPECT_EQ(opstest::Differences(before, image), expected);
+        EXPECT_EQ(opstest::MinfoSerial(image), "CAFEF00D");
+        EXPECT_EQ(opstest::FsckFindings(image), "");
+    }
+
+    void ExpectUnchanged() { EXPECT_TRUE(opstest::Differences(before, image).empty()); }
+
+    testsupport::TempDir dir;
+    testsupport::ScopedScript script;
+    std::string image;
+    std::string before;
+};
+
+TEST_P(VolumeWrite, SerialLandsInBsVolIdOnly) {
+    UseDrive(image);
+    std::string fields;
+    const OpsOutcome out = WriteSerial(IDOK, &fields);
+    EXPECT_EQ(script.script.Boxes(), (std::vector<std::string>{kQuestion, kWritten}));
+    EXPECT_EQ(script.script.shown().at(0).type, 0x131u);
+    EXPECT_EQ(fields, "CAFE F00D CAFE F00D ");
+    EXPECT_EQ(out.written, 1);
+    ExpectOnlyTheSerialChanged();
+    testsupport::ScopedChdir here(dir.path());
+    CVolumeInfo query(testsupport::CurrentDriveMap(), opstest::kE);
+    ASSERT_EQ(query.Query(), 1);
+    EXPECT_EQ(query.GetSerial(), kNew);
+}
+
+TEST_P(VolumeWrite, CancelledQuestionWritesNothing) {
+    UseDrive(image);
+    const OpsOutcome out = WriteSerial(IDCANCEL);
+    EXPECT_EQ(script.script.Boxes(), (std::vector<std::string>{kQuestion}));
+    EXPECT_EQ(out.written, 0);
+    ExpectUnchanged();
+}
+
+TEST_P(VolumeWrite, LabelIsWrittenUpperCased) {
+    UseDrive(image);
+    std::string current;
+    const OpsOutcome out = WriteLabel("my card", &current);
+    EXPECT_EQ(script.script.Boxes(), (std::vector<std::string>{kLabelWritten}));
+    EXPECT_EQ(current, "my card");
+    EXPECT_EQ(out.written, 1);
+    EXPECT_EQ(testsupport::MtoolsLabel(image), "MY CARD");
+    EXPECT_EQ(opstest::MinfoSerial(image), "1A2B003C");
+    EXPECT_EQ(opstest::FsckFindings(image), "");
+}
+
+TEST_P(VolumeWrite, OnALoopDevice) {
+    const std::string why = testsupport::LoopUnavailableReason();
+    if (!why.empty()) GTEST_SKIP() << why;
+    {
+        testsupport::LoopDevice loop(image);
+        if (!Writable(loop.path())) GTEST_SKIP() << "writes to loop devices are refused here";
+        UseDrive(loop.path());
+        EXPECT_EQ(WriteSerial(IDOK).written, 1);
+        EXPECT_EQ(WriteLabel("LOOPED").written, 1);
+    }
+    EXPECT_EQ(script.script.Boxes(),
+              (std::vector<std::string>{kQuestion, kWritten, kLabelWritten}));
+    EXPECT_EQ(opstest::MinfoSerial(image), "CAFEF00D");
+    EXPECT_EQ(testsupport::MtoolsLabel(image), "LOOPED");
+    EXPECT_EQ(opstest::FsckFindings(image), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, VolumeWrite, testing::ValuesIn(kKinds),
+                         [](const testing::TestParamInfo<Kind>& info) {
+                             return std::string(info.param.name);
+                         });
+
+class VolumeWriteFat16 : public VolumeWrite {};
+
+// The system's label rules: refused labels leave the volume as it was.
+TEST_P(VolumeWriteFat16, LabelRules) {
+    struct Case {
+        const char* what;
+        const char* text;
+        bool ok;
+        const char* label;  // mtools' reading afterwards, code page 932
+    } const cases[] = {
+        {"forbidden character", "A*B", false, "CAMERA"},
+        {"forbidden dot", "A.B", false, "CAMERA"},
+        {"twelve bytes", "ABCDEFGHIJKL", false, "CAMERA"},
+        {"twelve bytes in code page 932", "写真カード12", false, "CAMERA"},
+        {"japanese", "写真カード1", true, "写真カード1"},
+        {"empty removes", "", true, ""},
+    };
+    UseDrive(image);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::RunChecked("cp --sparse=always " + Quote(before) + " " + Quote(image));
+        script.script.Clear();
+        std::string current;
+        const OpsOutcome out = WriteLabel(c.text, &current);
+        EXPECT_EQ(script.script.Boxes(),
+                  (std::vector<std::string>{c.ok ? kLabelWritten : kLabelFailed}));
+        EXPECT_EQ(out.written, c.ok ? 1 : 0);
+        EXPECT_EQ(current, c.ok ? c.text : "CAMERA");
+        EXPECT_EQ(testsupport::MtoolsLabel(image), c.label);
+        if (!c.ok) ExpectUnchanged();
+    }
+}
+
+// Share mode 0: someone else holding the device makes both writes fail.
+TEST_P(VolumeWriteFat16, HeldDeviceGivesTheFailureMessages) {
+    const int fd = open(image.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX), 0);
+    UseDrive(image);
+    EXPECT_EQ(WriteSerial(IDOK).written, 0);
+    EXPECT_EQ(WriteLabel("HELD").written, 0);
+    close(fd);
+    EXPECT_EQ(script.script.Boxes(),
+              (std::vector<std::string>{kQuestion, kWriteFailed, kLabelFailed}));
+    ExpectUnchanged();
+}
+
+TEST_P(VolumeWriteFat16, HeldLoopDeviceGivesTheFailureMessage) {
+    const std::string why = testsupport::LoopUnavailableReason();
+    if (!why.empty()) GTEST_SKIP() << why;
+    {
+        testsupport::LoopDevice loop(image);
+        const int fd = open(loop.path().c_str(), O_RDONLY | O_EXCL | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        UseDrive(loop.path());
+        EXPECT_EQ(WriteSerial(IDOK).written, 0);
+        close(fd);
+    }
+    EXPECT_EQ(script.script.Boxes(), (std::vector<std::string>{kQuestion, kWriteFailed}));
+    ExpectUnchanged();
+}
+
+// The card was exchanged for one without a FAT boot sector while the dialog was open.
+TEST_P(VolumeWriteFat16, NoFatBootSectorIsNotWritten) {
+    const std::string blank = dir / "blank.img";
+    testsupport::WriteFile(blank, std::string(1 << 20, '\0'));
+    UseDrive(image);
+    testsupport::ScopedChdir here(dir.path());
+    script.script.AnswerBox(IDOK);
+    const OpsOutcome out = opstest::RunDriveOps({opstest::kE, kOld, 0, {}}, [&](CDriveOpsDlg& d) {
+        UseDrive(blank);
+        Click(d, 1006);
+        Click(d, 2);
+    });
+    EXPECT_EQ(out.written, 0);
+    EXPECT_EQ(script.script.Boxes().back(), kWriteFailed);
+    EXPECT_EQ(testsupport::ReadFile(blank), std::string(1 << 20, '\0'));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fat16, VolumeWriteFat16, testing::Values(kKinds[1]),
+                         [](const testing::TestParamInfo<Kind>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace
