@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+
+// The controls of the modal window on top, looked at and changed as a user
+// would, for tests that drive a dialog opened by the window under test.
+namespace testsupport {
+
+// The check box with this text: 1 set, 0 clear, -1 when there is none.
+int ModalCheckState(const std::string& text);
+// The button or check box with this text takes input.
+bool ModalButtonEnabled(const std::string& text);
+// The text of its one-line edit (the first one), and typing over it.
+std::string ModalEditText();
+bool SetModalEditText(const std::string& text);
+
+// The Qt folder dialog on top, as the default responder shows it.
+struct FolderDialogView {
+    bool shown = false;
+    std::string title;
+    bool directoriesOnly = false;  // lists and returns folders only
+    bool canMakeFolder = false;    // its new-folder button takes input
+};
+FolderDialogView ModalFolderDialog();
+// Chooses the folder (an existing one) and accepts, or rejects with an empty path.
+bool AnswerModalFolderDialog(const std::string& folder);
+
+}  // namespace testsupport
