@@ -51,7 +51,7 @@ std::string In(const std::string& dir, const std::string& text) {
 }
 
 struct Step {
-    enum Kind { Click, Type, Greyed } kind;
+    enum Kind { Click, Type, Greyed, Escape, CloseBox } kind;
     std::string text;  // the control's text, or what is typed
     int checked = 0;   // Greyed: the state the greyed box keeps
 };
@@ -89,6 +89,12 @@ void Perform(const std::string& dir, const Step& step, Seen& seen) {
         case Step::Greyed:
             ok = !testsupport::ModalButtonEnabled(step.text) &&
                  testsupport::ModalCheckState(step.text) == step.checked;
+            break;
+        case Step::Escape:
+            ok = testsupport::PressEscapeInModal();
+            break;
+        case Step::CloseBox:
+            ok = testsupport::CloseModalWindow();
             break;
     }
     if (!ok) seen.failures.push_back(step.text);
@@ -280,6 +286,22 @@ const SettingsCase kSettingsCases[] = {
      "$/BACKUP",
      {},
      "$/never"},
+    {"EscapeChangesNothing",
+     {},
+     {},
+     {{Step::Click, kImage}, {Step::Type, "$/never/made"}, {Step::Escape, "Escape"}},
+     {1, 1, 0, 0, 0},
+     "$/BACKUP",
+     {},
+     "$/never"},
+    {"TheCloseBoxChangesNothing",
+     {},
+     {},
+     {{Step::Click, kFilter}, {Step::Type, "$/never/made"}, {Step::CloseBox, "close box"}},
+     {1, 1, 0, 0, 0},
+     "$/BACKUP",
+     {},
+     "$/never"},
     {"ARootThatCannotBeMadeIsStoredAndTold",
      {},
      {},
@@ -400,6 +422,23 @@ TEST_F(SettingsButton, TheBrowsersAnswerLandsInTheEdit) {
     EXPECT_EQ(titles, (std::vector<std::string>{kBrowseTitle, kBrowseTitle}));
     EXPECT_EQ(seen.root, chosen);
     EXPECT_TRUE(fs::is_directory(chosen));
+}
+
+// Long work disables the exit, the refresh and the list, never this button.
+TEST_F(SettingsButton, StaysUsableWhileTheControlsAreDisabled) {
+    Seen seen;
+    bool enabled = false;
+    testsupport::RunMainWindow(
+        [&](CMonitorDlg& w) {
+            w.EnableControls(FALSE);
+            enabled = w.GetDlgItem(1006)->IsWindowEnabled() != FALSE;
+            RunSettings(w, dir.path(), {{Step::Click, kFilter}, {Step::Click, kOk}}, seen);
+            w.EnableControls(TRUE);
+        },
+        99);
+    EXPECT_TRUE(enabled);
+    EXPECT_EQ(seen.title, kTitle);
+    EXPECT_EQ(seen.after.serialFilter, 1);
 }
 
 std::map<std::string, std::string> IniKeys(const std::string& path) {

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 
 namespace testsupport {
@@ -52,6 +53,24 @@ bool SetModalEditText(const std::string& text) {
     if (edit == nullptr) return false;
     edit->selectAll();
     edit->insert(QString::fromStdString(text));
+    return true;
+}
+
+bool PressEscapeInModal() {
+    QWidget* w = ModalWindow();
+    if (w == nullptr) return false;
+    QWidget* target = w->focusWidget() != nullptr ? w->focusWidget() : w;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(target, &release);
+    return true;
+}
+
+bool CloseModalWindow() {
+    QWidget* w = ModalWindow();
+    if (w == nullptr) return false;
+    w->close();
     return true;
 }
 

@@ -14,6 +14,11 @@ bool ModalButtonEnabled(const std::string& text);
 std::string ModalEditText();
 bool SetModalEditText(const std::string& text);
 
+// The Escape key to its focused control (on to the window when the control
+// does not take it), and its title bar's close box.
+bool PressEscapeInModal();
+bool CloseModalWindow();
+
 // The Qt folder dialog on top, as the default responder shows it.
 struct FolderDialogView {
     bool shown = false;

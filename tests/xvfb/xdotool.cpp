@@ -35,7 +35,7 @@ bool Xdotool(const XServer& server, const std::string& args) {
 std::string WaitForWindow(const XServer& server, const std::string& titlePattern,
                           const std::string& other) {
     for (int waited = 0; waited < kPatienceMs; waited += kPollMs) {
-        const std::string window = FindWindow(server, titlePattern, other);
+        std::string window = FindWindow(server, titlePattern, other);
         if (!window.empty()) return window;
         std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
     }
