@@ -9,9 +9,10 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/support/backupmedia.h"
 #include "tests/support/testsupport.h"
-#include "tests/xvfb/xdotool.h"
 #include "tests/xvfb/xserver.h"
+#include "tests/xvfb/xwindows.h"
 
 namespace xvfbtest {
 namespace {
@@ -35,7 +36,7 @@ std::map<std::string, std::string> IniKeys(const std::string& path) {
 class SettingsWindow : public ::testing::Test {
   protected:
     void SetUp() override {
-        for (const char* tool : {"Xvfb", "xdotool"}) {
+        for (const char* tool : {"Xvfb", "xdotool", "xwininfo", "mkfs.fat", "mcopy"}) {
             if (!testsupport::HaveCommand(tool)) GTEST_SKIP() << tool << " is needed";
         }
         if (std::getenv("ZLV_TEST_BIN") == nullptr) {
@@ -52,6 +53,16 @@ class SettingsWindow : public ::testing::Test {
         const std::string file = std::string(folder) + "/" + name + ".png";
         testsupport::Run(server->On("import -window root " + testsupport::Quote(file)));
     }
+    // Guards against a hang; false when it never happened.
+    template <class Condition>
+    static bool WaitForFolder(Condition condition) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (condition()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
     void Key(const std::string& window, const std::string& key) {
         ASSERT_TRUE(Xdotool(*server, "windowfocus --sync " + window));
         ASSERT_TRUE(Xdotool(*server, "key --clearmodifiers " + key));
@@ -65,15 +76,27 @@ class SettingsWindow : public ::testing::Test {
     std::unique_ptr<WindowedProgram> program;
 };
 
-// The delete option is set and refused again in the real question; the other
-// boxes and the typed root are taken, the root made at once and saved at exit.
+// A card arrives while the dialog is open: its backup runs nested, the window
+// comes to the front and the dialog stays above it. Then the delete option is
+// set and refused again in the real question; the other boxes and the typed
+// root are taken, the root made at once and everything saved at exit.
 TEST_F(SettingsWindow, TheButtonsDialogChangesTheOptionsAndTheRoot) {
+    e2etest::WriteSettings(dir.path(), {{"DRV-04", "1"}, {"DOIMAGE", "0"}, {"DOFILE", "1"}});
+    const std::string settings = testsupport::ReadFile(dir / "ZVL12.ini");
+    const e2etest::Card card = e2etest::MakeCard(dir / "card.img", 0x00004444, "NESTED");
     ASSERT_TRUE(program->Start()) << program->Log();
     ASSERT_TRUE(
         ClickAtUnits(*server, program->Window(), 291, 261, kMainWidth, kMainHeight));  // 基本設定
     const std::string dialog = WaitForWindow(*server, kDialogTitle);
     ASSERT_FALSE(dialog.empty()) << program->Log();
     Screenshot("settings-opened");
+    e2etest::ReplaceDrive(dir.path(), 'E', card.image);
+    ASSERT_TRUE(WaitForFolder([&] {
+        const auto trees = e2etest::FileBackupsOf(dir / "BACKUP", card, 'E');
+        return trees.size() == 1 &&
+               e2etest::CompareTree(card.image, trees[0], dir / "extract").empty();
+    })) << program->Log();
+    EXPECT_TRUE(StackedAbove(*server, dialog, program->Window()));
     Click(dialog, 14, 26);   // イメージバックアップ(ZVK)を行う: off
     Click(dialog, 12, 128);  // 起動時最小化: on
     Click(dialog, 12, 140);  // シリアルフィルタを使用: on
@@ -96,11 +119,11 @@ TEST_F(SettingsWindow, TheButtonsDialogChangesTheOptionsAndTheRoot) {
     Click(dialog, 216, 169);  // 設定
     ASSERT_TRUE(WaitForNoWindow(*server, kDialogTitle)) << program->Log();
     EXPECT_TRUE(std::filesystem::is_directory(root)) << "made when 設定 closed the dialog";
-    EXPECT_FALSE(std::filesystem::exists(dir / "ZVL12.ini")) << "saved before the exit";
+    EXPECT_EQ(testsupport::ReadFile(dir / "ZVL12.ini"), settings) << "saved before the exit";
     Key(program->Window(), "Escape");
     ASSERT_TRUE(program->WaitForExit()) << program->Log();
     const auto keys = IniKeys(dir / "ZVL12.ini");
-    EXPECT_EQ(keys.at("DOIMAGE"), "0");
+    EXPECT_EQ(keys.at("DOIMAGE"), "1");
     EXPECT_EQ(keys.at("DOFILE"), "1");
     EXPECT_EQ(keys.at("MOVE"), "0");
     EXPECT_EQ(keys.at("STARTMIN"), "1");

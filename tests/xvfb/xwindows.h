@@ -4,7 +4,8 @@
 
 #include "tests/xvfb/xserver.h"
 
-// The pointer and the keyboard of an Xvfb server, through xdotool.
+// The windows of an Xvfb server, found, stacked and clicked through xdotool
+// and xwininfo.
 namespace xvfbtest {
 
 // Runs "xdotool args"; false when it failed.
@@ -19,5 +20,8 @@ bool WaitForNoWindow(const XServer& server, const std::string& titlePattern);
 // dialog units.
 bool ClickAtUnits(const XServer& server, const std::string& window, int x, int y, int width,
                   int height);
+
+// True when window `upper` lies above window `lower` in the stacking order.
+bool StackedAbove(const XServer& server, const std::string& upper, const std::string& lower);
 
 }  // namespace xvfbtest

@@ -1,4 +1,4 @@
-#include "tests/xvfb/xdotool.h"
+#include "tests/xvfb/xwindows.h"
 
 #include <chrono>
 #include <sstream>
@@ -64,6 +64,20 @@ bool ClickAtUnits(const XServer& server, const std::string& window, int x, int y
     return Xdotool(server, "mousemove --window " + window + " " +
                                std::to_string(pixelsWide * x / width) + " " +
                                std::to_string(pixelsHigh * y / height) + " click 1");
+}
+
+// xwininfo lists the root's children from the top down, by hexadecimal id.
+bool StackedAbove(const XServer& server, const std::string& upper, const std::string& lower) {
+    const testsupport::CommandResult r = testsupport::Run(server.On("xwininfo -root -children"));
+    if (r.status != 0) return false;
+    const auto hex = [](const std::string& id) {
+        std::ostringstream out;
+        out << "0x" << std::hex << std::stoul(id) << ' ';
+        return out.str();
+    };
+    const auto top = r.output.find(hex(upper));
+    const auto bottom = r.output.find(hex(lower));
+    return top != std::string::npos && bottom != std::string::npos && top < bottom;
 }
 
 }  // namespace xvfbtest
