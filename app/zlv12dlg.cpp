@@ -33,6 +33,7 @@ CMonitorDlg::CMonitorDlg() : CDialog(DialogTemplateById(102)) {
     const IconResource icon = IconResourceById(m_appIcon);
     RegisterIconResource(m_appIcon, icon.data, icon.size);
     MapCommand(1002, [this] { RunAutoBackup(); });
+    MapCommand(1006, [this] { OnSettingsButton(); });
 }
 
 // The slots are destroyed by the exit command, not here.

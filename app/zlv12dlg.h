@@ -54,6 +54,9 @@ class CMonitorDlg : public CDialog, public WorkWindow {
     void LoadSettings();
     void SaveSettings();
 
+    // The 基本設定 button, command 1006 (app/settingscommand.cpp).
+    void OnSettingsButton();
+
     // The exit command.
     void OnExit();
 

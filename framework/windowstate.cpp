@@ -6,14 +6,33 @@
 
 namespace {
 
+// A modal dialog stays above the window it blocks and keeps the input, as an
+// owned window does on Windows; without a window manager nothing else sees to it.
+QWidget* FrontWindow(QWidget* w) {
+    QWidget* modal = QApplication::activeModalWidget();
+    return modal != nullptr && modal != w && modal->isVisible() ? modal : w;
+}
+
+// The open modal windows go back above it, the one that has the input last (a
+// box over a dialog over the main window is as deep as this program goes).
+void RaiseModalsAbove(QWidget* w) {
+    QWidget* front = FrontWindow(w);
+    if (front == w) return;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top != w && top != front && top->isVisible() && top->isModal()) top->raise();
+    }
+    front->raise();
+}
+
 // The offscreen platform has no stacking order and complains at every raise.
 void RaiseWindow(QWidget* w) {
     if (QGuiApplication::platformName() == QLatin1String("offscreen")) return;
     w->raise();
-    // A modal window stays above the window it blocks, as an owned window
-    // stays above its owner.
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal != nullptr && modal != w && modal->isVisible()) modal->raise();
+    RaiseModalsAbove(w);
+}
+
+void ActivateWindow(QWidget* w) {
+    FrontWindow(w)->activateWindow();
 }
 
 void ShowMinimizedWithoutActivating(QWidget* w) {
@@ -41,7 +60,7 @@ void ShowTopLevel(QWidget* w, int command) {
         default:  // SW_SHOWNORMAL, SW_RESTORE
             w->showNormal();
             RaiseWindow(w);
-            w->activateWindow();
+            ActivateWindow(w);
             break;
     }
 }
@@ -75,7 +94,7 @@ BOOL CWnd::SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, U
     // Top-most and at once not top-most means: to the front, without staying there.
     if (insertAfter == &wndTopMost || insertAfter == &wndNoTopMost) {
         RaiseWindow(m_widget);
-        m_widget->activateWindow();
+        ActivateWindow(m_widget);
     }
     return TRUE;
 }
