@@ -34,20 +34,34 @@ void CMonitorDlg::OnActivate(UINT state, BOOL minimized) {
     }
 }
 
+// With no notification area the window stays an ordinary minimized one, and
+// its restore by the window manager stands for the click on the icon: the
+// start-up hiding must not send it back.
 void CMonitorDlg::OnMinimizedChanged(BOOL minimized) {
-    if (minimized) HideIfMinimized();
+    if (minimized) {
+        HideIfMinimized();
+    } else if (!HasNotificationArea()) {
+        g_startHidden = 0;
+    }
 }
 
 void CMonitorDlg::OnShown() {
     if (m_inShowSequence || !IsWindowVisible()) return;
     if (g_startHidden == 1 && m_startMinimized != 0 && !IsIconic()) {
-        RunShowSequence({SW_HIDE, SW_SHOWMINNOACTIVE});
+        // Only minimized where no icon could bring it back.
+        if (HasNotificationArea()) {
+            RunShowSequence({SW_HIDE, SW_SHOWMINNOACTIVE});
+        } else {
+            RunShowSequence({SW_SHOWMINNOACTIVE});
+        }
         return;
     }
     HideIfMinimized();
 }
 
 void CMonitorDlg::HideIfMinimized() {
+    // Hidden with no icon to click, the window would be lost for good.
+    if (!HasNotificationArea()) return;
     if (m_inShowSequence || !IsIconic() || !IsWindowVisible()) return;
     // Hiding the active window deactivates it, which comes back here.
     m_inShowSequence = true;

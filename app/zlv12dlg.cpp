@@ -77,6 +77,10 @@ BOOL CMonitorDlg::OnInitDialog() {
     m_starting = false;
     if (m_startMinimized == 0) {
         m_trayIcon.ShowBalloon(kTrayIconId, this, "Zelvan", "Zelvan 起動中", 1000, 1);
+    } else if (!HasNotificationArea()) {
+        // Minimized before it is first shown: a window manager may undo the
+        // minimize of a window it is still taking on.
+        ShowWindow(SW_SHOWMINNOACTIVE);
     }
     return TRUE;
 }

@@ -1,11 +1,13 @@
 #include "framework/controls.h"
 
 #include <algorithm>
+#include <climits>
 
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QVariant>
 
 #include "framework/widgetcast.h"
 
@@ -16,6 +18,15 @@ long long FilledPixels(const QProgressBar* bar, int position) {
     const long long span = static_cast<long long>(bar->maximum()) - bar->minimum();
     if (span <= 0) return 0;
     return (static_cast<long long>(position) - bar->minimum()) * bar->width() / span;
+}
+
+// Qt animates a bar whose range holds one value as busy, for good; such a range
+// is kept here and the bar shown empty on a range of two values instead.
+constexpr const char* kEmptyRangeAt = "zlvEmptyRangeAt";
+
+// The lower end of an empty range, null while the range is not empty.
+QVariant EmptyRangeAt(const QProgressBar* bar) {
+    return bar->property(kEmptyRangeAt);
 }
 
 }  // namespace
@@ -51,11 +62,25 @@ void CStatic::SetReportsStatus(bool reports) {
 }
 
 void CProgressCtrl::SetRange32(int lower, int upper) {
-    if (auto* bar = WidgetAs<QProgressBar>(*this)) bar->setRange(lower, upper);
+    auto* bar = WidgetAs<QProgressBar>(*this);
+    if (bar == nullptr) return;
+    if (upper > lower) {
+        bar->setProperty(kEmptyRangeAt, QVariant());
+        bar->setRange(lower, upper);
+        return;
+    }
+    bar->setProperty(kEmptyRangeAt, lower);
+    const int shown = std::min(lower, INT_MAX - 1);
+    bar->setRange(shown, shown + 1);
+    bar->setValue(shown);
 }
 
 void CProgressCtrl::GetRange(int& lower, int& upper) const {
     const auto* bar = WidgetAs<QProgressBar>(*this);
+    if (bar != nullptr && EmptyRangeAt(bar).isValid()) {
+        lower = upper = EmptyRangeAt(bar).toInt();
+        return;
+    }
     lower = bar != nullptr ? bar->minimum() : 0;
     upper = bar != nullptr ? bar->maximum() : 0;
 }
@@ -63,6 +88,7 @@ void CProgressCtrl::GetRange(int& lower, int& upper) const {
 int CProgressCtrl::SetPos(int position) {
     auto* bar = WidgetAs<QProgressBar>(*this);
     if (bar == nullptr) return 0;
+    if (EmptyRangeAt(bar).isValid()) return EmptyRangeAt(bar).toInt();
     const int previous = bar->value() < bar->minimum() ? bar->minimum() : bar->value();
     const int clamped = std::clamp(position, bar->minimum(), bar->maximum());
     if (clamped != bar->value()) {
@@ -77,5 +103,6 @@ int CProgressCtrl::SetPos(int position) {
 int CProgressCtrl::GetPos() const {
     const auto* bar = WidgetAs<QProgressBar>(*this);
     if (bar == nullptr) return 0;
+    if (EmptyRangeAt(bar).isValid()) return EmptyRangeAt(bar).toInt();
     return bar->value() < bar->minimum() ? bar->minimum() : bar->value();
 }

@@ -75,6 +75,10 @@ void InstallPresenter(const std::shared_ptr<QSystemTrayIcon>& tray) {
 
 }  // namespace
 
+bool HasNotificationArea() {
+    return IsHeadless() || QSystemTrayIcon::isSystemTrayAvailable();
+}
+
 NotifyIcon::NotifyIcon() : m_state(std::make_unique<State>()) {}
 
 NotifyIcon::~NotifyIcon() = default;

@@ -12,6 +12,11 @@ class CWnd;
 // Mouse messages of the icon beyond those in wintypes.h.
 constexpr UINT WM_MBUTTONDOWN = 0x0207;
 
+// Whether the desktop has a notification area to hold the icon, so that a
+// window hidden into it can be brought back. Headless there is no desktop to
+// ask, and the icon counts as there.
+bool HasNotificationArea();
+
 // The shell's notification-area icon (Shell_NotifyIconA's place) over
 // QSystemTrayIcon. Balloons go through the responder: headless it prints them;
 // with a display it hands them back to the icon's presenter, which shows them

@@ -92,7 +92,9 @@ BOOL CWnd::SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, U
     if ((flags & SWP_NOSIZE) == 0) m_widget->resize(cx, cy);
     if ((flags & SWP_SHOWWINDOW) != 0 && !m_widget->isVisible()) m_widget->show();
     // Top-most and at once not top-most means: to the front, without staying there.
-    if (insertAfter == &wndTopMost || insertAfter == &wndNoTopMost) {
+    // A minimized window stays so, where the window manager would restore it
+    // on its activation.
+    if ((insertAfter == &wndTopMost || insertAfter == &wndNoTopMost) && !m_widget->isMinimized()) {
         RaiseWindow(m_widget);
         ActivateWindow(m_widget);
     }

@@ -4,15 +4,17 @@
 #include <cstring>
 
 #include <libudev.h>
-#include <unistd.h>
 
 #include "platform/devicewatch.h"
+#include "platform/socketlisten.h"
 
 namespace platform {
 namespace {
 
+// udevd's events only while it runs: its control socket outlives a daemon
+// that stopped or crashed, and the udev source stays silent then.
 const char* MonitorSource() {
-    return access("/run/udev/control", F_OK) == 0 ? "udev" : "kernel";
+    return UnixSocketListens("/run/udev/control") ? "udev" : "kernel";
 }
 
 std::string Text(const char* s) {

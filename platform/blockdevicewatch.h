@@ -15,9 +15,9 @@ struct udev_monitor;
 namespace platform {
 
 // The kernel's block-device events through a libudev monitor: the udev source
-// where udevd runs, else the kernel's own. A medium arrives or goes only on a
-// device that the drive map leads to, as a volume with no drive letter
-// announces nothing; any other device's coming and going is a mere change.
+// where udevd listens on its control socket, else the kernel's own. A medium arrives or goes only
+// on a device that the drive map leads to, as a volume with no drive letter announces nothing; any
+// other device's coming and going is a mere change.
 class BlockDeviceWatch {
   public:
     // Null when no monitor could be made.

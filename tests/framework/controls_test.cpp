@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 
 #include "framework/controls.h"
 #include "framework/scriptedresponder.h"
 #include "tests/framework/dialoghost.h"
 #include "tests/support/scopedresponder.h"
+#include "tests/support/windowdriver.h"
 
 namespace {
 
@@ -74,5 +76,46 @@ TEST(Controls, ProgressClampsToItsRangeAndReturnsThePreviousPosition) {
         EXPECT_EQ(bar->GetPos(), 0);
     });
 }
+
+struct EmptyRange {
+    const char* name;
+    int lower, upper;
+};
+
+class ProgressEmptyRange : public ::testing::TestWithParam<EmptyRange> {};
+
+// An image of fewer than 50 tracks sets the range 0..0: the bar must stay an
+// empty bar at that range's one position, not an endless busy animation.
+TEST_P(ProgressEmptyRange, ShowsAnEmptyBarAtItsOnePosition) {
+    const EmptyRange& c = GetParam();
+    RunHostDialog(Controls(), [&](HostDialog& d) {
+        auto* bar = static_cast<CProgressCtrl*>(d.GetDlgItem(2));
+        bar->SetRange32(0, 100);
+        bar->SetPos(60);
+        bar->SetRange32(c.lower, c.upper);
+        bar->SetPos(c.lower + 5);
+        const testsupport::ProgressLook look = testsupport::LookOf(*bar);
+        EXPECT_FALSE(look.busy);
+        EXPECT_EQ(look.filledPercent, 0);
+        int lower = -1, upper = -1;
+        bar->GetRange(lower, upper);
+        EXPECT_EQ(lower, c.lower);
+        EXPECT_EQ(upper, c.lower);
+        EXPECT_EQ(bar->GetPos(), c.lower);
+        EXPECT_EQ(bar->SetPos(c.lower - 1), c.lower);
+
+        // The next image's range fills the bar again.
+        bar->SetRange32(0, 4);
+        bar->SetPos(2);
+        EXPECT_EQ(bar->GetPos(), 2);
+        EXPECT_EQ(testsupport::LookOf(*bar).filledPercent, 50);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Ranges, ProgressEmptyRange,
+                         ::testing::Values(EmptyRange{"Zero", 0, 0}, EmptyRange{"Seven", 7, 7},
+                                           EmptyRange{"Inverted", 10, 3},
+                                           EmptyRange{"Largest", INT_MAX, INT_MAX}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

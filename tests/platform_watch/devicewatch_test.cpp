@@ -9,12 +9,14 @@
 #include <thread>
 
 #include <poll.h>
+#include <sys/stat.h>
 
 #include "platform/devicewatch.h"
 #include "platform/drivemapwatch.h"
 #include "platform/drivesession.h"
 #include "platform/rawvolume.h"
 #include "tests/support/testsupport.h"
+#include "tests/support/unixsocket.h"
 #include "tests/support/volumemedia.h"
 
 namespace {
@@ -186,7 +188,7 @@ bool Has(const Codes& codes, uint32_t code) {
 // A loop device of the drive map that gets an image, then loses it: the
 // kernel's events only. Another loop device coming and going beside it is no
 // arrival or removal, nor is any other test's.
-TEST(BlockDeviceEvents, OnlyTheDriveMapsDevicesArriveAndGo) {
+void ExpectOnlyTheDriveMapsDevicesArriveAndGo() {
     if (const std::string why = testsupport::LoopUnavailableReason(); !why.empty()) {
         GTEST_SKIP() << why;
     }
@@ -220,5 +222,74 @@ TEST(BlockDeviceEvents, OnlyTheDriveMapsDevicesArriveAndGo) {
     mapped.Detach();
     EXPECT_TRUE(Has(collect(), DBT_DEVICEREMOVECOMPLETE));
 }
+
+TEST(BlockDeviceEvents, OnlyTheDriveMapsDevicesArriveAndGo) {
+    ExpectOnlyTheDriveMapsDevicesArriveAndGo();
+}
+
+constexpr const char* kUdevFolder = "/run/udev";
+constexpr const char* kUdevControl = "/run/udev/control";
+
+enum class Stale { PlainFile, SocketOfAnEndedDaemon };
+
+// udevd's control socket as a daemon that stopped or crashed leaves it, for
+// the scope; what was there before comes back as it was.
+class StaleUdevControl {
+  public:
+    explicit StaleUdevControl(Stale kind) {
+        struct stat st {};
+        if (!testsupport::IsRoot()) {
+            m_reason = "only root may write /run/udev";
+        } else if (lstat(kUdevControl, &st) == 0) {
+            m_reason = std::string(kUdevControl) + " is there: udevd may run";
+        } else {
+            m_madeFolder = fs::create_directory(kUdevFolder);
+            Make(kind);
+        }
+    }
+    ~StaleUdevControl() {
+        if (!m_made) return;
+        std::error_code ignored;
+        fs::remove(kUdevControl, ignored);
+        if (m_madeFolder) fs::remove(kUdevFolder, ignored);
+    }
+    StaleUdevControl(const StaleUdevControl&) = delete;
+    StaleUdevControl& operator=(const StaleUdevControl&) = delete;
+
+    // Empty when the stale file is in place.
+    const std::string& reason() const { return m_reason; }
+
+  private:
+    void Make(Stale kind) {
+        m_made = true;
+        if (kind == Stale::PlainFile) {
+            testsupport::WriteFile(kUdevControl, "");
+            return;
+        }
+        testsupport::UnixSocket socket(kUdevControl, true);
+        if (!socket.valid()) m_reason = "cannot bind " + std::string(kUdevControl);
+    }
+
+    std::string m_reason;
+    bool m_made = false;
+    bool m_madeFolder = false;
+};
+
+class StaleUdevEvents : public ::testing::TestWithParam<Stale> {};
+
+// No udevd answers behind the file, so the kernel's own events must be heard.
+TEST_P(StaleUdevEvents, StillArriveAndGo) {
+    const StaleUdevControl stale(GetParam());
+    if (!stale.reason().empty()) GTEST_SKIP() << stale.reason();
+    ExpectOnlyTheDriveMapsDevicesArriveAndGo();
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, StaleUdevEvents,
+                         ::testing::Values(Stale::PlainFile, Stale::SocketOfAnEndedDaemon),
+                         [](const auto& info) {
+                             return std::string(info.param == Stale::PlainFile
+                                                    ? "PlainFile"
+                                                    : "SocketOfAnEndedDaemon");
+                         });
 
 }  // namespace

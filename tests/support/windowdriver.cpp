@@ -1,10 +1,13 @@
 #include "tests/support/windowdriver.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFontInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QProgressBar>
 #include <QTreeWidget>
 
 #include "framework/wnd.h"
@@ -93,6 +96,17 @@ std::string FontFamilyOf(const CWnd& window) {
 bool IsFocused(const CWnd& window) {
     QWidget* w = window.Widget();
     return w != nullptr && w->window()->focusWidget() == w;
+}
+
+ProgressLook LookOf(const CWnd& progressBar) {
+    const auto* bar = qobject_cast<const QProgressBar*>(progressBar.Widget());
+    if (bar == nullptr) return {};
+    // Qt's rule: a bar whose range holds a single value is busy.
+    if (bar->minimum() == bar->maximum()) return ProgressLook{true, 0};
+    const long long span = static_cast<long long>(bar->maximum()) - bar->minimum();
+    const long long done =
+        std::max<long long>(0, static_cast<long long>(bar->value()) - bar->minimum());
+    return ProgressLook{false, static_cast<int>(done * 100 / span)};
 }
 
 }  // namespace testsupport

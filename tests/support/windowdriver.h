@@ -32,4 +32,12 @@ std::string FontFamilyOf(const CWnd& window);
 // True when the control has its window's focus.
 bool IsFocused(const CWnd& window);
 
+// What a progress bar draws: Qt's endless busy animation, or the share of the
+// bar that is filled, in percent.
+struct ProgressLook {
+    bool busy = false;
+    int filledPercent = 0;
+};
+ProgressLook LookOf(const CWnd& progressBar);
+
 }  // namespace testsupport

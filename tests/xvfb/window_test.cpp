@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -56,17 +57,6 @@ class RealWindow : public ::testing::Test {
         const std::vector<std::string> trees = e2etest::FileBackupsOf(Root(), card, 'E');
         return trees.size() == 1 &&
                e2etest::CompareTree(card.image, trees[0], dir / "extract").empty();
-    }
-    // Guards against a hang; false when it never happened.
-    template <class Condition>
-    bool WaitUntil(Condition condition,
-                   std::chrono::milliseconds every = std::chrono::milliseconds(50)) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (condition()) return true;
-            std::this_thread::sleep_for(every);
-        }
-        return false;
     }
     void ExpectSettingsSaved() {
         const std::string ini = testsupport::ReadFile(dir / "ZVL12.ini");
@@ -139,6 +129,88 @@ TEST_F(RealWindow, EscapeIsIgnoredWhileARunGoesOn) {
     PressEscape();
     EXPECT_TRUE(program->WaitForExit()) << program->Log();
     ExpectSettingsSaved();
+}
+
+struct NoTrayCase {
+    const char* name;
+    bool startMinimized;
+    const char* restore;  // how the user brings the window back through the window manager
+};
+
+void PrintTo(const NoTrayCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+// A desktop whose window manager has no notification area: hidden there, the
+// window could never be brought back, so it stays an ordinary minimized one.
+class NoTray : public RealWindow {
+  protected:
+    void SetUp() override {
+        if (!testsupport::HaveCommand("openbox")) GTEST_SKIP() << "openbox is needed";
+        if (!testsupport::HaveCommand("xprop")) GTEST_SKIP() << "xprop is needed";
+        RealWindow::SetUp();
+        if (IsSkipped()) return;
+        manager = std::make_unique<WindowManager>(*server);
+        if (!manager->Ready()) GTEST_SKIP() << "openbox did not start";
+    }
+    std::string State() { return server->WindowState(program->Window()); }
+    // A change that would come, as the start-up hiding's, in the moment after.
+    bool StaysIn(const std::string& state) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        return State() == state;
+    }
+
+    std::unique_ptr<WindowManager> manager;
+};
+
+class NoNotificationArea : public NoTray, public ::testing::WithParamInterface<NoTrayCase> {};
+
+TEST_P(NoNotificationArea, TheMinimizedWindowIsIconifiedAndComesBack) {
+    const NoTrayCase& c = GetParam();
+    if (c.startMinimized) e2etest::WriteSettings(dir.path(), {{"STARTMIN", "1"}});
+    ASSERT_TRUE(program->Start(!c.startMinimized)) << program->Log();
+    if (!c.startMinimized) Xdotool("windowminimize --sync " + program->Window());
+    ASSERT_TRUE(WaitUntil([&] { return State() == "Iconic"; })) << State();
+    EXPECT_TRUE(StaysIn("Iconic")) << State();
+
+    Xdotool(std::string(c.restore) + " " + program->Window());
+    EXPECT_TRUE(WaitUntil([&] { return State() == "Normal"; })) << State();
+    EXPECT_TRUE(StaysIn("Normal")) << State();
+    PressEscape();
+    EXPECT_TRUE(program->WaitForExit()) << program->Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NoNotificationArea,
+    ::testing::Values(NoTrayCase{"MinimizedThenActivated", false, "windowactivate"},
+                      NoTrayCase{"MinimizedThenMapped", false, "windowmap"},
+                      NoTrayCase{"StartedMinimizedThenActivated", true, "windowactivate"},
+                      NoTrayCase{"StartedMinimizedThenMapped", true, "windowmap"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Started minimized, an arrival is backed up with the window left minimized,
+// as the start-up hiding has it; once the user has brought the window back, an
+// arrival brings it back too.
+TEST_F(NoTray, ArrivalsRestoreTheWindowOnlyAfterTheUsersFirstRestore) {
+    e2etest::WriteSettings(dir.path(),
+                           {{"DRV-04", "1"}, {"DOIMAGE", "0"}, {"DOFILE", "1"}, {"STARTMIN", "1"}});
+    const Card first = e2etest::MakeCard(dir / "first.img", 0x00001111, "FIRST");
+    const Card second = e2etest::MakeCard(dir / "second.img", 0x00002222, "SECOND");
+    ASSERT_TRUE(program->Start(false)) << program->Log();
+    ASSERT_TRUE(WaitUntil([&] { return State() == "Iconic"; })) << State();
+    e2etest::ReplaceDrive(dir.path(), 'E', first.image);
+    ASSERT_TRUE(WaitUntil([&] { return TreeComplete(first); })) << program->Log();
+    EXPECT_TRUE(StaysIn("Iconic")) << State();
+
+    Xdotool("windowactivate " + program->Window());
+    ASSERT_TRUE(WaitUntil([&] { return State() == "Normal"; })) << State();
+    Xdotool("windowminimize --sync " + program->Window());
+    ASSERT_TRUE(WaitUntil([&] { return State() == "Iconic"; })) << State();
+    e2etest::ReplaceDrive(dir.path(), 'E', second.image);
+    EXPECT_TRUE(WaitUntil([&] { return State() == "Normal"; })) << State();
+    EXPECT_TRUE(WaitUntil([&] { return TreeComplete(second); })) << program->Log();
+    PressEscape();
+    EXPECT_TRUE(program->WaitForExit()) << program->Log();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <sstream>
 #include <thread>
 
 #include "tests/support/testsupport.h"
@@ -63,6 +64,42 @@ std::string XServer::On(const std::string& command) const {
     return "DISPLAY=" + m_display + " " + command;
 }
 
+std::string XServer::WindowState(const std::string& window) const {
+    const testsupport::CommandResult r = testsupport::Run(On("xprop -id " + window + " WM_STATE"));
+    for (const char* state : {"Normal", "Iconic"}) {
+        if (r.output.find(std::string("window state: ") + state) != std::string::npos) return state;
+    }
+    return "Withdrawn";
+}
+
+WindowManager::WindowManager(const XServer& server) {
+    m_pid = fork();
+    if (m_pid == 0) {
+        Silence();
+        setenv("DISPLAY", server.Display().c_str(), 1);
+        execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    if (m_pid < 0) return;
+    // A manager that runs names itself on the root window.
+    const std::string check = server.On("xprop -root _NET_SUPPORTING_WM_CHECK");
+    for (int waited = 0; waited < kPatienceMs && !m_ready; waited += kPollMs) {
+        if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
+            m_pid = -1;
+            return;
+        }
+        const testsupport::CommandResult r = testsupport::Run(check);
+        m_ready = r.status == 0 && r.output.find("window id #") != std::string::npos;
+        if (!m_ready) Pause();
+    }
+}
+
+WindowManager::~WindowManager() {
+    if (m_pid <= 0) return;
+    kill(m_pid, SIGTERM);
+    waitpid(m_pid, nullptr, 0);
+}
+
 WindowedProgram::WindowedProgram(const XServer& server, std::string folder)
     : m_server(server), m_folder(std::move(folder)) {}
 
@@ -76,7 +113,7 @@ bool WindowedProgram::Suspend(bool suspended) {
     return m_pid > 0 && kill(m_pid, suspended ? SIGSTOP : SIGCONT) == 0;
 }
 
-bool WindowedProgram::Start() {
+bool WindowedProgram::Start(bool untilShown) {
     const char* binary = std::getenv("ZLV_TEST_BIN");
     m_pid = fork();
     if (m_pid == 0) {
@@ -90,16 +127,27 @@ bool WindowedProgram::Start() {
         _exit(127);
     }
     const std::string search =
-        m_server.On("xdotool search --onlyvisible --name 'Zelvan Drive 2003 ver 1.0.0'");
+        m_server.On(std::string("xdotool search") + (untilShown ? " --onlyvisible" : "") +
+                    " --name 'Zelvan Drive 2003 ver 1.0.0'");
     for (int waited = 0; waited < kPatienceMs && Running(); waited += kPollMs) {
         const testsupport::CommandResult r = testsupport::Run(search);
-        if (r.status == 0 && !r.output.empty()) {
-            m_window = r.output.substr(0, r.output.find('\n'));
-            return true;
+        std::istringstream found(r.status == 0 ? r.output : std::string());
+        for (std::string window; std::getline(found, window);) {
+            if (IsOurs(window)) {
+                m_window = window;
+                return true;
+            }
         }
         Pause();
     }
     return false;
+}
+
+// A window manager's own windows may carry the title too.
+bool WindowedProgram::IsOurs(const std::string& window) const {
+    const testsupport::CommandResult r =
+        testsupport::Run(m_server.On("xprop -id " + window + " WM_CLASS"));
+    return r.status == 0 && r.output.find("\"zelvan\"") != std::string::npos;
 }
 
 bool WindowedProgram::Running() {

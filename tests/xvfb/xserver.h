@@ -1,7 +1,9 @@
 #pragma once
 
 #include <sys/types.h>
+#include <chrono>
 #include <string>
+#include <thread>
 
 // An Xvfb server on a free display number, for the tests of the real window.
 namespace xvfbtest {
@@ -16,10 +18,29 @@ class XServer {
     const std::string& Display() const { return m_display; }
     // A shell command line run against this display ("xdotool ...").
     std::string On(const std::string& command) const;
+    // The ICCCM state the window manager gave the window: "Normal", "Iconic",
+    // or "Withdrawn" (also when it has none, as a window never managed).
+    std::string WindowState(const std::string& window) const;
 
   private:
     std::string m_display;
     pid_t m_pid = -1;
+};
+
+// A window manager without a notification area on the server, as many
+// desktops are; openbox, with no panel.
+class WindowManager {
+  public:
+    explicit WindowManager(const XServer& server);  // Ready() false when it did not start
+    ~WindowManager();
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
+
+    bool Ready() const { return m_ready; }
+
+  private:
+    pid_t m_pid = -1;
+    bool m_ready = false;
 };
 
 // The program with its real window on `display`, in `folder`; stderr goes to
@@ -31,8 +52,9 @@ class WindowedProgram {
     WindowedProgram(const WindowedProgram&) = delete;
     WindowedProgram& operator=(const WindowedProgram&) = delete;
 
-    // Starts it and waits until its window is shown; the window id.
-    bool Start();
+    // Starts it and waits until its window is shown, or only made when it is
+    // to start minimized; the window id.
+    bool Start(bool untilShown = true);
     const std::string& Window() const { return m_window; }
     bool Running();
     // Stops or resumes it: input sent while it is stopped waits in its queue.
@@ -42,6 +64,8 @@ class WindowedProgram {
     std::string Log() const;
 
   private:
+    bool IsOurs(const std::string& window) const;
+
     const XServer& m_server;
     std::string m_folder;
     std::string m_window;
@@ -49,5 +73,18 @@ class WindowedProgram {
     bool m_ended = false;
     int m_status = 0;
 };
+
+// Polls until the condition holds; false when it never did (a guard against a
+// hang, not a measure of speed).
+template <class Condition>
+bool WaitUntil(Condition condition,
+               std::chrono::milliseconds every = std::chrono::milliseconds(50)) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(every);
+    }
+    return false;
+}
 
 }  // namespace xvfbtest
