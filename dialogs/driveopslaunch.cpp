@@ -5,18 +5,17 @@
 
 #include "dialogs/driveopsdlg.h"
 #include "drives/driveslot.h"
+#include "drives/volumeidentity.h"
 #include "drives/workwindow.h"
 
 namespace {
-
-constexpr const char* kNotFat = "FAT系フォーマット以外処理できません";
 
 // The slot's last look, not a new query; FAT, FAT12, FAT16 and FAT32 pass.
 bool IsFatDrive(WorkWindow& window, int index) {
     std::string fileSystem;
     const CDriveSlot* slot = window.Slot(index);
     if (slot != nullptr) slot->GetFileSystemName(fileSystem);
-    return fileSystem.compare(0, 3, "FAT") == 0;
+    return IsFatFileSystem(fileSystem);
 }
 
 void CarryOut(DriveOpsHost& host, int32_t action, int index) {
@@ -58,7 +57,7 @@ void OpenDriveOps(DriveOpsHost& host, int index) {
     WorkWindow& window = host.Work();
     window.EnableControls(FALSE);
     if (!IsFatDrive(window, index)) {
-        window.MessageBox(kNotFat, MB_OK);
+        window.MessageBox(kNotFatText, MB_OK);
     } else {
         RunDialog(host, index);
     }

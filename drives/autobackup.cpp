@@ -5,6 +5,7 @@
 #include "drives/drivecells.h"
 #include "drives/driveslot.h"
 #include "drives/serialfilter.h"
+#include "drives/volumeidentity.h"
 #include "drives/workwindow.h"
 
 namespace {
@@ -12,7 +13,6 @@ namespace {
 // Arrival, removal and their kin carry this bit; the rest only raise the window.
 constexpr UINT kVolumeEventBit = 0x8000;
 
-constexpr const char* kNotFat = "FAT系フォーマット以外処理できません";
 constexpr const char* kNoFormat =
     "論理フォーマットが認識できません。\r\nメディアが挿入されているかどうか確認してください";
 constexpr const char* kImageFailedNoFiles =
@@ -90,8 +90,8 @@ bool AutoBackupRun::ScanDrive(int index, std::string& fileSystem) {
 }
 
 void AutoBackupRun::BackUpDrive(int index, const std::string& fileSystem) {
-    if (fileSystem.compare(0, 3, "FAT") != 0) {
-        m_window.MessageBox(fileSystem.empty() ? kNoFormat : kNotFat);
+    if (!IsFatFileSystem(fileSystem)) {
+        m_window.MessageBox(fileSystem.empty() ? kNoFormat : kNotFatText);
         return;
     }
     if (RefuseBySerialFilter(m_window, index)) return;

@@ -8,3 +8,7 @@ std::string SerialText(uint32_t serial) {
                   static_cast<unsigned>(serial & 0xFFFF));
     return text;
 }
+
+bool IsFatFileSystem(const std::string& name) {
+    return name.compare(0, 3, "FAT") == 0;
+}
