@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/listhelper.h"
@@ -39,6 +40,9 @@ class CMonitorDlg : public CDialog, public WorkWindow {
 
     // Image backup (backup/imagebackup.cpp). Returns 1 on success.
     int BackupImage(int index) override;
+
+    // Image recovery (backup/imagerecovery.cpp).
+    void RecoverImage(int index);
 
     // File backup (backup/filebackup.cpp).
     void BackupFiles(int index) override;
@@ -88,6 +92,7 @@ class CMonitorDlg : public CDialog, public WorkWindow {
     void ClearRowHighlight(int row) override;
     int MessageBox(const std::string& text, UINT type) override;
     void ShowBalloon(const std::string& text, UINT timeoutMs, DWORD infoFlags) override;
+    std::optional<std::string> OpenFileDialog(const FileOpenRequest& request) override;
     BOOL IsMinimized() override { return IsIconic(); }
     void BringToFront() override;
 

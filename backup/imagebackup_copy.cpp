@@ -1,8 +1,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
-#include <new>
 #include <string>
 
 #include "backup/filebackup_names.h"
@@ -11,6 +9,7 @@
 #include "backup/imageheader.h"
 #include "backup/imageprogress.h"
 #include "backup/pendingimage.h"
+#include "backup/trackbuffer.h"
 #include "drives/drivecells.h"
 #include "drives/driveslot.h"
 #include "drives/volumedevice.h"
@@ -20,13 +19,6 @@
 namespace {
 
 enum class CopyEnd { Done, ReadFailed, WriteFailed };
-
-// Page-aligned: the kernel copies a track into and out of it fastest.
-constexpr std::align_val_t kTrackAlignment{4096};
-struct TrackDelete {
-    void operator()(uint8_t* p) const { ::operator delete[](p, kTrackAlignment); }
-};
-using TrackBuffer = std::unique_ptr<uint8_t[], TrackDelete>;
 
 std::string ImageFileName(const platform::LocalTime& t) {
     char name[64];
@@ -78,7 +70,7 @@ int WriteImage(WorkWindow& window, const VolumeHandle& device, const ImageHeader
     if (!image.Write(bytes.data(), static_cast<uint32_t>(bytes.size()))) {
         return ReportFailure(window, image);
     }
-    TrackBuffer track(new (kTrackAlignment, std::nothrow) uint8_t[header.TrackBytes()]);
+    TrackBuffer track = MakeTrackBuffer(header.TrackBytes());
     if (!track) return ReportFailure(window, image.FinalPath(), std::strerror(ENOMEM));
     const uint32_t clockStart = platform::GetTickCount();
     const CopyEnd end = CopyTracks(window, device, header, track.get(), image);

@@ -13,12 +13,17 @@ BOOL Report(const platform::Result<size_t, platform::DeviceError>& moved, uint32
     return moved ? TRUE : FALSE;
 }
 
+VolumeHandle Refuse(platform::DeviceError error, platform::DeviceError* reason) {
+    if (reason != nullptr) *reason = error;
+    return {};
+}
+
 }  // namespace
 
-VolumeHandle OpenVolumeDevice(int driveIndex, VolumeMode mode) {
-    if (driveIndex < 0 || driveIndex > 25) return {};
+VolumeHandle OpenVolumeDevice(int driveIndex, VolumeMode mode, platform::DeviceError* reason) {
+    if (driveIndex < 0 || driveIndex > 25) return Refuse(platform::DeviceError::Invalid, reason);
     auto opened = platform::RawVolume::Open(static_cast<char>('A' + driveIndex), AccessOf(mode));
-    if (!opened) return {};
+    if (!opened) return Refuse(opened.error(), reason);
     return std::move(opened.value());
 }
 
@@ -33,9 +38,15 @@ BOOL ReadVolume(const VolumeHandle& handle, void* buffer, uint32_t length, uint3
     return Report(handle->Read(buffer, length), done);
 }
 
-BOOL WriteVolume(const VolumeHandle& handle, const void* buffer, uint32_t length, uint32_t* done) {
+BOOL WriteVolume(const VolumeHandle& handle, const void* buffer, uint32_t length, uint32_t* done,
+                 platform::DeviceError* reason) {
     if (!handle) return Report(platform::DeviceError::Invalid, done);
-    return Report(handle->Write(buffer, length), done);
+    auto written = handle->Write(buffer, length);
+    if (!written && reason != nullptr) {
+        const platform::DeviceError e = written.error();
+        *reason = e == platform::DeviceError::Access ? platform::DeviceError::ReadOnly : e;
+    }
+    return Report(written, done);
 }
 
 void CloseVolumeDevice(VolumeHandle& handle) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/wintypes.h"
@@ -18,6 +19,15 @@ struct WorkOptions {
     int32_t serialFilter = 0;
     std::string backupRoot;
     uint32_t imageSettleMs = 3000;  // the pause before the device is opened
+};
+
+// What an open-file dialog shows: one filter entry and where it starts.
+struct FileOpenRequest {
+    std::string title;
+    std::string filterName;
+    std::string pattern;
+    std::string initialFolder;
+    std::string defaultExtension;
 };
 
 // What long work needs from the window it runs in: its state, the status
@@ -50,6 +60,8 @@ class WorkWindow {
     // The user: a modal box (IDOK or IDCANCEL), a balloon titled "Zelvan".
     virtual int MessageBox(const std::string& text, UINT type = MB_OK) = 0;
     virtual void ShowBalloon(const std::string& text, UINT timeoutMs, DWORD infoFlags) = 0;
+    // The open-file dialog (an existing file only); none when it was cancelled.
+    virtual std::optional<std::string> OpenFileDialog(const FileOpenRequest& request) = 0;
     virtual BOOL IsMinimized() = 0;
     // Restores a minimized window and raises it above the others.
     virtual void BringToFront() = 0;

@@ -6,7 +6,9 @@
 #include <string>
 
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -41,6 +43,12 @@ MEDIA_TYPE MediaOf(int fd, bool blockDevice) {
     return SysfsFlag(flag) ? RemovableMedia : FixedMedia;
 }
 
+// The kernel opens a read-only block device for writing and refuses each write.
+bool IsReadOnlyDevice(int fd) {
+    int readOnly = 0;
+    return ioctl(fd, BLKROGET, &readOnly) == 0 && readOnly != 0;
+}
+
 }  // namespace
 
 Result<std::unique_ptr<RawVolume>, DeviceError> RawVolume::Open(char letter, VolumeAccess access) {
@@ -51,6 +59,9 @@ Result<std::unique_ptr<RawVolume>, DeviceError> RawVolume::Open(char letter, Vol
     // Images have no O_EXCL; an exclusive lock stands in for share mode 0.
     if (!window->isBlockDevice && flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
         return DeviceErrorFromErrno(errno);
+    }
+    if (access == VolumeAccess::Write && window->isBlockDevice && IsReadOnlyDevice(fd.get())) {
+        return DeviceError::ReadOnly;
     }
     MEDIA_TYPE media = MediaOf(fd.get(), window->isBlockDevice);
     return std::unique_ptr<RawVolume>(
@@ -119,6 +130,11 @@ Result<size_t, DeviceError> RawVolume::Write(const void* buf, size_t len) {
 
 bool RawVolume::Flush() {
     return fsync(m_fd) == 0;
+}
+
+bool RawVolume::DropCache() {
+    return posix_fadvise(m_fd, static_cast<off_t>(m_window.offset),
+                         static_cast<off_t>(m_window.length), POSIX_FADV_DONTNEED) == 0;
 }
 
 }  // namespace platform

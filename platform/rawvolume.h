@@ -17,7 +17,8 @@ enum class VolumeAccess { Read, Write };
 
 // One exclusive open of a drive's volume: O_EXCL on block devices, an exclusive
 // flock on image files. Transfers never leave the volume window. The descriptor
-// is closed when the object goes.
+// is closed when the object goes. A write open of a block device that takes no
+// writes (a locked card) is refused as read-only.
 class RawVolume {
   public:
     static Result<std::unique_ptr<RawVolume>, DeviceError> Open(char letter, VolumeAccess access);
@@ -45,6 +46,9 @@ class RawVolume {
 
     // Flushes written data to the device.
     bool Flush();
+    // Drops the window's clean pages from the cache, so that the next reads
+    // come from the medium (after a Flush, every page is clean).
+    bool DropCache();
 
     // Bytes at the end of the window that make no whole sector; the geometry
     // leaves them out.
