@@ -1,5 +1,7 @@
 #include "tests/backup/imagerecovery_fixture.h"
 
+#include <filesystem>
+
 #include "backup/imageheader.h"
 #include "backup/imagerecovery.h"
 #include "framework/scriptedresponder.h"
@@ -106,6 +108,39 @@ Outcome Recover(const Request& request, int index) {
     outcome.changedOnNextLook = slot.IsChanged();
     outcome.serialOnNextLook = slot.GetSerial();
     return outcome;
+}
+
+bool Same(const std::string& a, const std::string& b, const std::string& options) {
+    return testsupport::Run("cmp " + options + " " + Quote(a) + " " + Quote(b)).status == 0;
+}
+
+void MakeCard(const std::string& image, uint64_t sizeKiB, uint32_t serial) {
+    testsupport::MakeFatImage(image, sizeKiB, sizeKiB >= 16384 ? 16 : 12, serial, "CARD");
+    const std::string scratch = image + ".data";
+    testsupport::RunChecked("head -c 200000 /dev/urandom > " + Quote(scratch));
+    testsupport::McopyInto(image, scratch, "::/DATA.BIN");
+    std::filesystem::remove(scratch);
+}
+
+std::string SkipReason(bool loopDevice) {
+    return loopDevice ? testsupport::LoopUnavailableReason() : std::string();
+}
+
+Scene::Scene(uint64_t targetKiB, uint64_t imageKiB, bool loopDevice) {
+    MakeCard(dir / "card.img", targetKiB, kTargetSerial);
+    MakeCard(source, imageKiB, kImageSerial);
+    std::filesystem::create_directories(dir / "root");
+    WriteZvk(zvk, GeometryOfSize(imageKiB * 1024), source);
+    std::filesystem::copy_file(dir / "card.img", before);
+    drive = std::make_unique<Drive>(dir.path(), dir / "card.img", loopDevice);
+}
+
+Request Scene::Ask(std::vector<int> answers) const {
+    return Request{.backupRoot = dir / "root", .path = zvk, .answers = std::move(answers)};
+}
+
+bool Scene::Untouched() const {
+    return Same(before, drive->image());
 }
 
 std::vector<std::string> Outcome::Boxes() const {

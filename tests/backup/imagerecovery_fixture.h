@@ -9,6 +9,7 @@
 
 #include "drives/workwindow.h"
 #include "platform/geometry.h"
+#include "tests/support/testsupport.h"
 #include "tests/support/volumemedia.h"
 
 // Runs of the image recovery in a recording window, and what they showed.
@@ -77,5 +78,30 @@ struct Outcome {
 constexpr const char* kBefore = "before";
 
 Outcome Recover(const Request& request, int index = kE);
+
+// cmp of two files, with cmp's options ("-n N -i A:B"); true when equal.
+bool Same(const std::string& a, const std::string& b, const std::string& options = "");
+// A FAT card of sizeKiB with a file of random bytes on it, so that two cards differ.
+void MakeCard(const std::string& image, uint64_t sizeKiB, uint32_t serial);
+// Why the test cannot run (loop devices), or empty.
+std::string SkipReason(bool loopDevice);
+
+// Drive E: holding a FAT card (kTargetSerial), and an image of another card
+// (kImageSerial) in the backup root; the current directory is the scene's.
+struct Scene {
+    Scene(uint64_t targetKiB, uint64_t imageKiB, bool loopDevice);
+    Request Ask(std::vector<int> answers) const;
+    // The card as it was before the recovery.
+    bool Untouched() const;
+
+    static constexpr uint32_t kTargetSerial = 0x7A7A0001;
+    static constexpr uint32_t kImageSerial = 0x1111AAAA;
+    testsupport::TempDir dir;
+    testsupport::ScopedChdir cd{dir.path()};
+    std::string zvk = dir / "root/20240102_030405.ZVK";
+    std::string source = dir / "source.img";
+    std::string before = dir / "before.img";
+    std::unique_ptr<Drive> drive;
+};
 
 }  // namespace recoverytest

@@ -25,48 +25,6 @@ namespace {
 const std::string kRecovering = "Now Recovering drive E...";
 const std::string kVerifying = "Now Verifying drive E...";
 
-bool Same(const std::string& a, const std::string& b, const std::string& options = "") {
-    return testsupport::Run("cmp " + options + " " + Quote(a) + " " + Quote(b)).status == 0;
-}
-
-// A FAT card of sizeKiB with a file of random bytes on it, so that two cards differ.
-void MakeCard(const std::string& image, uint64_t sizeKiB, uint32_t serial) {
-    testsupport::MakeFatImage(image, sizeKiB, sizeKiB >= 16384 ? 16 : 12, serial, "CARD");
-    const std::string scratch = image + ".data";
-    testsupport::RunChecked("head -c 200000 /dev/urandom > " + Quote(scratch));
-    testsupport::McopyInto(image, scratch, "::/DATA.BIN");
-    fs::remove(scratch);
-}
-
-std::string SkipReason(bool loopDevice) {
-    return loopDevice ? testsupport::LoopUnavailableReason() : std::string();
-}
-
-// Drive E: holding a FAT card (serial 0x7A7A0001), and an image of another card
-// (serial 0x1111AAAA) in the backup root.
-struct Scene {
-    explicit Scene(uint64_t targetKiB, uint64_t imageKiB, bool loopDevice) {
-        MakeCard(dir / "card.img", targetKiB, kTargetSerial);
-        MakeCard(dir / "source.img", imageKiB, kImageSerial);
-        fs::create_directories(dir / "root");
-        WriteZvk(zvk, GeometryOfSize(imageKiB * 1024), dir / "source.img");
-        fs::copy_file(dir / "card.img", before);
-        drive = std::make_unique<Drive>(dir.path(), dir / "card.img", loopDevice);
-    }
-    Request Ask(std::vector<int> answers) const {
-        return Request{.backupRoot = dir / "root", .path = zvk, .answers = std::move(answers)};
-    }
-    bool Untouched() const { return Same(before, drive->image()); }
-
-    static constexpr uint32_t kTargetSerial = 0x7A7A0001;
-    static constexpr uint32_t kImageSerial = 0x1111AAAA;
-    TempDir dir;
-    testsupport::ScopedChdir cd{dir.path()};
-    std::string zvk = dir / "root/20240102_030405.ZVK";
-    std::string before = dir / "before.img";
-    std::unique_ptr<Drive> drive;
-};
-
 void ExpectBusyOnlyWhileWriting(const Outcome& o) {
     for (const Shown& s : o.shown) {
         if (s.kind == Shown::Box) {
