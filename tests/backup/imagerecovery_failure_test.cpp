@@ -34,7 +34,8 @@ using Hold = std::shared_ptr<void>;
 Hold MakeReadOnly(const Scene& scene) {
     const std::string device = scene.drive->device();
     testsupport::RunChecked("blockdev --setro " + Quote(device));
-    return Hold(nullptr, [device](void*) { testsupport::Run("blockdev --setrw " + Quote(device)); });
+    return Hold(nullptr,
+                [device](void*) { testsupport::Run("blockdev --setrw " + Quote(device)); });
 }
 
 // --- the recovery does not begin: nothing opened or nothing written ---
@@ -79,43 +80,66 @@ Hold HoldDrive(Scene&, Request&) {
 }
 
 const RefusalCase kRefusals[] = {
-    {"NtfsVolume", false,
+    {"NtfsVolume",
+     false,
      [](Scene& s, Request&) {
          e2etest::MakeNtfsImage(s.drive->image());
          s.before = s.dir / "ntfs-before.img";
          fs::copy_file(s.drive->image(), s.before);
          return Hold();
      },
-     {texts::kNotFat}, false, kBefore},
-    {"NoFileSystemName", false,
+     {texts::kNotFat},
+     false,
+     kBefore},
+    {"NoFileSystemName",
+     false,
      [](Scene& s, Request&) {
          fs::remove(s.dir / "drives/E:");
          return Hold();
      },
-     {texts::kNotFat}, false, kBefore},
-    {"DialogCancelled", false,
+     {texts::kNotFat},
+     false,
+     kBefore},
+    {"DialogCancelled",
+     false,
      [](Scene&, Request& r) {
          r.path.reset();
          return Hold();
      },
-     {texts::kChoiceCancelled}, true, kBefore},
-    {"DriveHeld", false, HoldDrive, {texts::OpenFailed(kE, "volume in use")}, true, kBefore},
-    {"DriveHeldOnLoopDevice", true, HoldDrive, {texts::OpenFailed(kE, "volume in use")}, true,
+     {texts::kChoiceCancelled},
+     true,
      kBefore},
-    {"ReadOnlyLoopDevice", true, [](Scene& s, Request&) { return MakeReadOnly(s); },
-     {texts::OpenFailed(kE, "read-only medium")}, true, kBefore},
-    {"ImageFileGone", false,
+    {"DriveHeld", false, HoldDrive, {texts::OpenFailed(kE, "volume in use")}, true, kBefore},
+    {"DriveHeldOnLoopDevice",
+     true,
+     HoldDrive,
+     {texts::OpenFailed(kE, "volume in use")},
+     true,
+     kBefore},
+    {"ReadOnlyLoopDevice",
+     true,
+     [](Scene& s, Request&) { return MakeReadOnly(s); },
+     {texts::OpenFailed(kE, "read-only medium")},
+     true,
+     kBefore},
+    {"ImageFileGone",
+     false,
      [](Scene& s, Request&) {
          fs::remove(s.zvk);
          return Hold();
      },
-     {}, true, texts::kFileReadFailed},
-    {"ImageIsAFolder", false,
+     {},
+     true,
+     texts::kFileReadFailed},
+    {"ImageIsAFolder",
+     false,
      [](Scene& s, Request& r) {
          r.path = s.dir / "root";
          return Hold();
      },
-     {}, true, texts::kFileReadFailed},
+     {},
+     true,
+     texts::kFileReadFailed},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, RecoveryRefused, testing::ValuesIn(kRefusals),
@@ -222,9 +246,10 @@ const FailureCase kFailures[] = {
      true},
     {"ReadOnlyDuringTheWrite", true, false, ReadOnlyAtFinalQuestion,
      [](const Scene&, const Outcome& o) {
-         ExpectBoxes(o, {texts::kFinalQuestion,
-                         "リカバリに失敗しました。\r\nドライブ E: のオフセット 0 バイトに書き込めま"
-                         "せんでした\r\nread-only medium\r\nドライブ E: には何も書き込んでいません"});
+         ExpectBoxes(o,
+                     {texts::kFinalQuestion,
+                      "リカバリに失敗しました。\r\nドライブ E: のオフセット 0 バイトに書き込めま"
+                      "せんでした\r\nread-only medium\r\nドライブ E: には何も書き込んでいません"});
      },
      true},
     {"StorageFull", false, true, OnFullStorage,
