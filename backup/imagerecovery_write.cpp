@@ -15,6 +15,8 @@ using End = RecoveryRun::End;
 // A track larger than this is moved in pieces, so memory stays the same
 // whatever a header says.
 constexpr uint32_t kPieceBytes = 1u << 20;
+// Writeback starts after each such stretch, so the final flush is short.
+constexpr uint64_t kWritebackBytes = 32u << 20;
 
 enum class Step { Go, DeviceFull, Stop };
 
@@ -50,6 +52,9 @@ Step MovePiece(const VolumeHandle& device, platform::HostReader& file, uint8_t* 
         return Stop(run, End::WriteFailed, platform::DescribeDeviceError(why));
     }
     hash.Update(buffer, done);
+    if ((run.written + done) / kWritebackBytes != run.written / kWritebackBytes) {
+        device->StartWriteback();
+    }
     run.written += done;
     if (done == length) return Step::Go;
     // Only the drive's end cuts a write short; anywhere else the drive failed.

@@ -132,6 +132,11 @@ bool RawVolume::Flush() {
     return fsync(m_fd) == 0;
 }
 
+void RawVolume::StartWriteback() {
+    (void)sync_file_range(m_fd, static_cast<off_t>(m_window.offset),
+                          static_cast<off_t>(m_window.length), SYNC_FILE_RANGE_WRITE);
+}
+
 bool RawVolume::DropCache() {
     return posix_fadvise(m_fd, static_cast<off_t>(m_window.offset),
                          static_cast<off_t>(m_window.length), POSIX_FADV_DONTNEED) == 0;

@@ -46,6 +46,10 @@ class RawVolume {
 
     // Flushes written data to the device.
     bool Flush();
+    // Starts writing the window's dirty pages out without waiting, so that a
+    // long write overlaps with its source's reads; only Flush tells whether
+    // the data is safe.
+    void StartWriteback();
     // Drops the window's clean pages from the cache, so that the next reads
     // come from the medium (after a Flush, every page is clean).
     bool DropCache();
