@@ -1,8 +1,8 @@
 #include "backup/imagerecovery.h"
 
 #include <array>
-#include <cstring>
 #include <optional>
+#include <utility>
 
 #include "backup/imageheader.h"
 #include "backup/imagerecovery_write.h"
@@ -68,12 +68,12 @@ void RecoverFrom(WorkWindow& window, int index, VolumeHandle& device, const std:
     std::optional<platform::HostReader> file(std::move(opened.value()));
     std::array<uint8_t, ImageHeader::kSize> head{};
     auto got = file->Read(head.data(), head.size());
-    DISK_GEOMETRY geometry{};
     if (!got) {
         CloseVolumeDevice(device);
         return window.SetStatusText(texts::kFileReadFailed);
     }
     const ImageHeader header = ImageHeader::Decode(head.data(), got.value());
+    DISK_GEOMETRY geometry{};
     if (!GetDiskGeometry(device, &geometry)) {
         CloseVolumeDevice(device);
         return window.SetStatusText(texts::kNoGeometry);

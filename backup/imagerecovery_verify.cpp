@@ -54,8 +54,9 @@ void VerifyWritten(WorkWindow& window, int index, const VolumeHandle& device,
         const size_t n = static_cast<size_t>(std::min<uint64_t>(bufferBytes, run.written - at));
         auto got = device->ReadAt(at, buffer, n);
         if (!got) return Fail(run, End::VerifyUnreadable, at, DescribeDeviceError(got.error()));
-        if (got.value() != n)
-            return Fail(run, End::VerifyUnreadable, at + got.value(), "end of the drive");
+        if (got.value() != n) {
+            return Fail(run, End::VerifyUnreadable, at + got.value(), "the drive ended early");
+        }
         back.Update(buffer, n);
         at += n;
     }

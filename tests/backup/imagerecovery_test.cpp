@@ -1,24 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
-#include <functional>
-#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "backup/recoverytexts.h"
-#include "drives/volumedevice.h"
 #include "tests/backup/imagerecovery_fixture.h"
-#include "tests/support/backupmedia.h"
 #include "tests/support/testsupport.h"
-#include "tests/support/volumemedia.h"
 
 namespace fs = std::filesystem;
 namespace texts = recoverytexts;
 using namespace recoverytest;
 using testsupport::Quote;
-using testsupport::TempDir;
 
 namespace {
 
