@@ -210,14 +210,26 @@ Hold ReadOnlyAtFinalQuestion(Scene& s, Request& r) {
     return hold;
 }
 
-// The card on a tmpfs with room for a quarter of it.
-Hold OnFullStorage(Scene& s, Request&) {
-    auto mount = std::make_shared<imagebackuptest::ScopedTmpfs>(s.dir / "small", "size=4m");
-    if (!mount->mounted()) throw std::runtime_error("tmpfs did not mount");
+// The card on a tmpfs with room for a quarter of it: an image file refuses
+// the write, a loop device over it takes it and fails at the flush.
+// The drive goes before the tmpfs under it, so that nothing keeps it busy.
+struct FullStorage {
+    FullStorage(Scene& s, const std::string& where) : scene(s), mount(where, "size=4m") {}
+    ~FullStorage() { scene.drive.reset(); }
+    FullStorage(const FullStorage&) = delete;
+    FullStorage& operator=(const FullStorage&) = delete;
+    Scene& scene;
+    imagebackuptest::ScopedTmpfs mount;
+};
+
+Hold OnFullStorage(Scene& s, bool loopDevice) {
+    auto full = std::make_shared<FullStorage>(s, s.dir / "small");
+    if (!full->mount.mounted()) throw std::runtime_error("tmpfs did not mount");
     const std::string card = s.dir / "small/card.img";
     MakeCard(card, kCardKiB, Scene::kTargetSerial);
-    s.drive = std::make_unique<Drive>(s.dir.path(), card, false);
-    return mount;
+    s.drive.reset();
+    s.drive = std::make_unique<Drive>(s.dir.path(), card, loopDevice);
+    return full;
 }
 
 // Another writer changes the card between the flush and the read-back.
@@ -252,7 +264,7 @@ const FailureCase kFailures[] = {
                       "せんでした\r\nread-only medium\r\nドライブ E: には何も書き込んでいません"});
      },
      true},
-    {"StorageFull", false, true, OnFullStorage,
+    {"StorageFull", false, true, [](Scene& s, Request&) { return OnFullStorage(s, false); },
      [](const Scene&, const Outcome& o) {
          const std::vector<std::string> boxes = o.Boxes();
          ASSERT_EQ(boxes.size(), 2u);
@@ -266,6 +278,15 @@ const FailureCase kFailures[] = {
          EXPECT_EQ(m[1], m[2]) << "the write stopped where the drive was rewritten to";
          EXPECT_GT(std::stoull(m[1]), 0u);
          EXPECT_LT(std::stoull(m[1]), kCardKiB * 1024);
+     },
+     false},
+    {"LoopDeviceOnFullStorage", true, true,
+     [](Scene& s, Request&) { return OnFullStorage(s, true); },
+     [](const Scene&, const Outcome& o) {
+         ExpectBoxes(o, {texts::kFinalQuestion,
+                         "リカバリに失敗しました。\r\nドライブ E: に書き込んだデータをメディアへ"
+                         "書き出せませんでした\r\ndevice input/output error\r\nドライブ E: は先頭"
+                         "から 16777216 バイトが書き換えられています"});
      },
      false},
     {"ChangedBeforeTheReadBack", false, false, ChangedBeforeReadBack,
