@@ -37,7 +37,7 @@ TEST(MainWindowRecovery, RecoversThroughTheWindowsOwnControls) {
     testsupport::MakeFatImage(card, 1440, 12, 0x0000CAFE, "CARD");
     testsupport::MakeFatImage(source, 1440, 12, 0x0000BEEF, "SOURCE");
     testsupport::LinkDrive(dir.path(), 'E', card);
-    const DISK_GEOMETRY g = platform::GeometryForSize(1440 * 1024, 512, RemovableMedia);
+    const DISK_GEOMETRY g = platform::GeometryForSize(uint64_t{1440} * 1024, 512, RemovableMedia);
     const ImageHeader header = ImageHeader::FromGeometry(g);
     const auto head = header.Encode();
     const std::string zvk = dir / "source.ZVK";
