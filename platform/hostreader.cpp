@@ -10,7 +10,8 @@
 namespace platform {
 
 Result<HostReader, int> HostReader::Open(const std::string& path) {
-    UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // O_NONBLOCK: a FIFO of the name must not hang the open; a regular file ignores it.
+    UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!fd.valid()) return errno;
     struct stat st {};
     if (fstat(fd.get(), &st) != 0) return errno;

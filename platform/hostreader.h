@@ -13,7 +13,7 @@ namespace platform {
 // offset. Errors are errno values.
 class HostReader {
   public:
-    // A folder or other non-regular file is refused (EISDIR, EINVAL).
+    // A folder or other non-regular file (a FIFO, a device) is refused (EISDIR, EINVAL).
     [[nodiscard]] static Result<HostReader, int> Open(const std::string& path);
 
     // Reads until count bytes or the end; the count read.
