@@ -131,6 +131,16 @@ const RefusalCase kRefusals[] = {
      {},
      true,
      texts::kFileReadFailed},
+    {"ImageIsAFifo",
+     false,
+     [](Scene& s, Request&) {
+         fs::remove(s.zvk);
+         testsupport::RunChecked("mkfifo " + Quote(s.zvk));
+         return Hold();
+     },
+     {},
+     true,
+     texts::kFileReadFailed},
     {"ImageIsAFolder",
      false,
      [](Scene& s, Request& r) {
