@@ -13,7 +13,7 @@ class MainWindowOpsHost : public DriveOpsHost {
     void SetRowCheck(int row, BOOL checked) override {
         m_window.m_driveList.SetCheck(row, checked);
     }
-    int RecoverDrive(int index) override { return m_window.RecoverImage(index); }
+    void RecoverDrive(int index) override { m_window.RecoverImage(index); }
     void ScanDrives() override { m_window.RunAutoBackup(); }
 
   private:

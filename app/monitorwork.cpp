@@ -4,6 +4,7 @@
 #include "backup/filebackup.h"
 #include "backup/folderchain.h"
 #include "backup/imagebackup.h"
+#include "backup/imagerecovery.h"
 #include "framework/responder.h"
 
 int CMonitorDlg::BackupImage(int index) {
@@ -12,6 +13,10 @@ int CMonitorDlg::BackupImage(int index) {
 
 int CMonitorDlg::BackupImage(int index, BackupReport& report) {
     return ::BackupImage(*this, index, &report);
+}
+
+void CMonitorDlg::RecoverImage(int index) {
+    ::RecoverImage(*this, index);
 }
 
 void CMonitorDlg::BackupFiles(int index) {
@@ -76,4 +81,9 @@ int CMonitorDlg::MessageBox(const std::string& text, UINT type) {
 
 void CMonitorDlg::ShowBalloon(const std::string& text, UINT timeoutMs, DWORD infoFlags) {
     m_trayIcon.ShowBalloon(kTrayIconId, this, "Zelvan", text.c_str(), timeoutMs, infoFlags);
+}
+
+std::optional<std::string> CMonitorDlg::OpenFileDialog(const FileOpenRequest& request) {
+    return CurrentResponder().OpenFile({request.title, request.filterName, request.pattern,
+                                        request.initialFolder, request.defaultExtension});
 }

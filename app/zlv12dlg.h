@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/listhelper.h"
@@ -41,7 +42,7 @@ class CMonitorDlg : public CDialog, public WorkWindow {
     int BackupImage(int index);
     int BackupImage(int index, BackupReport& report) override;
     // Image recovery (backup/imagerecovery.cpp).
-    int RecoverImage(int index);
+    void RecoverImage(int index);
 
     // File backup (backup/filebackup.cpp).
     void BackupFiles(int index);
@@ -98,6 +99,7 @@ class CMonitorDlg : public CDialog, public WorkWindow {
     void ClearRowHighlight(int row) override;
     int MessageBox(const std::string& text, UINT type) override;
     void ShowBalloon(const std::string& text, UINT timeoutMs, DWORD infoFlags) override;
+    std::optional<std::string> OpenFileDialog(const FileOpenRequest& request) override;
     BOOL IsMinimized() override { return IsIconic(); }
     void BringToFront() override;
 

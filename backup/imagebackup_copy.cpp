@@ -1,8 +1,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
-#include <new>
 #include <string>
 
 #include "backup/filebackup_names.h"
@@ -11,6 +9,7 @@
 #include "backup/imageheader.h"
 #include "backup/imageprogress.h"
 #include "backup/pendingimage.h"
+#include "backup/trackbuffer.h"
 #include "drives/drivecells.h"
 #include "drives/driveslot.h"
 #include "drives/volumedevice.h"
@@ -18,13 +17,6 @@
 #include "platform/clock.h"
 
 namespace {
-
-// Page-aligned: the kernel copies a track into and out of it fastest.
-constexpr std::align_val_t kTrackAlignment{4096};
-struct TrackDelete {
-    void operator()(uint8_t* p) const { ::operator delete[](p, kTrackAlignment); }
-};
-using TrackBuffer = std::unique_ptr<uint8_t[], TrackDelete>;
 
 std::string ImageFileName(const platform::LocalTime& t) {
     char name[64];
@@ -105,7 +97,7 @@ int WriteImage(ImageCopy& copy, uint32_t& elapsedMs) {
     if (!copy.image.Write(bytes.data(), static_cast<uint32_t>(bytes.size()))) {
         return ReportFailure(copy);
     }
-    TrackBuffer track(new (kTrackAlignment, std::nothrow) uint8_t[copy.header.TrackBytes()]);
+    TrackBuffer track = MakeTrackBuffer(copy.header.TrackBytes());
     if (!track) return ReportFailure(copy, copy.image.FinalPath(), std::strerror(ENOMEM));
     const uint32_t clockStart = platform::GetTickCount();
     if (CopyTracks(copy, track.get()) == 0) return 0;

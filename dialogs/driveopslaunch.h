@@ -16,7 +16,7 @@ class DriveOpsHost {
     virtual CListBox& SerialList() = 0;
     virtual int32_t& SerialFilter() = 0;
     virtual void SetRowCheck(int row, BOOL checked) = 0;
-    virtual int RecoverDrive(int index) = 0;
+    virtual void RecoverDrive(int index) = 0;
     // The scan of every drive (RunAutoBackup).
     virtual void ScanDrives() = 0;
 };

@@ -13,18 +13,19 @@ BOOL Report(const platform::Result<size_t, platform::DeviceError>& moved, uint32
     return moved ? TRUE : FALSE;
 }
 
+VolumeHandle Refuse(platform::DeviceError error, platform::DeviceError* reason) {
+    if (reason != nullptr) *reason = error;
+    return {};
+}
+
 }  // namespace
 
 VolumeHandle OpenVolumeDevice(const platform::DriveMap& map, int driveIndex, VolumeMode mode,
-                              platform::DeviceError* error) {
+                              platform::DeviceError* reason) {
+    if (driveIndex < 0 || driveIndex > 25) return Refuse(platform::DeviceError::Invalid, reason);
     auto opened =
-        driveIndex < 0 || driveIndex > 25
-            ? platform::Result<VolumeHandle, platform::DeviceError>(platform::DeviceError::Invalid)
-            : platform::RawVolume::Open(map, static_cast<char>('A' + driveIndex), AccessOf(mode));
-    if (!opened) {
-        if (error != nullptr) *error = opened.error();
-        return {};
-    }
+        platform::RawVolume::Open(map, static_cast<char>('A' + driveIndex), AccessOf(mode));
+    if (!opened) return Refuse(opened.error(), reason);
     return std::move(opened.value());
 }
 
@@ -39,9 +40,15 @@ BOOL ReadVolume(const VolumeHandle& handle, void* buffer, uint32_t length, uint3
     return Report(handle->Read(buffer, length), done);
 }
 
-BOOL WriteVolume(const VolumeHandle& handle, const void* buffer, uint32_t length, uint32_t* done) {
+BOOL WriteVolume(const VolumeHandle& handle, const void* buffer, uint32_t length, uint32_t* done,
+                 platform::DeviceError* reason) {
     if (!handle) return Report(platform::DeviceError::Invalid, done);
-    return Report(handle->Write(buffer, length), done);
+    auto written = handle->Write(buffer, length);
+    if (!written && reason != nullptr) {
+        const platform::DeviceError e = written.error();
+        *reason = e == platform::DeviceError::Access ? platform::DeviceError::ReadOnly : e;
+    }
+    return Report(written, done);
 }
 
 void CloseVolumeDevice(VolumeHandle& handle) {

@@ -12,13 +12,16 @@
 using VolumeHandle = std::unique_ptr<platform::RawVolume>;
 enum class VolumeMode { Read, Write };
 
-// error, when given, learns why an open failed.
+// reason, when given, receives why an open failed.
 VolumeHandle OpenVolumeDevice(const platform::DriveMap& map, int driveIndex, VolumeMode mode,
-                              platform::DeviceError* error = nullptr);
+                              platform::DeviceError* reason = nullptr);
 BOOL GetDiskGeometry(const VolumeHandle& handle, DISK_GEOMETRY* geometry);
 // Sequential transfers; TRUE when the call succeeded, the count moved in *done.
 BOOL ReadVolume(const VolumeHandle& handle, void* buffer, uint32_t length, uint32_t* done);
-BOOL WriteVolume(const VolumeHandle& handle, const void* buffer, uint32_t length, uint32_t* done);
+// reason, when given, receives why a write failed; a device that refuses a
+// write on a write open is read-only.
+BOOL WriteVolume(const VolumeHandle& handle, const void* buffer, uint32_t length, uint32_t* done,
+                 platform::DeviceError* reason = nullptr);
 void CloseVolumeDevice(VolumeHandle& handle);
 
 uint64_t VolumeBytes(const DISK_GEOMETRY& g);

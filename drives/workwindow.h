@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/wintypes.h"
@@ -28,6 +29,15 @@ struct BackupReport {
     std::string imageFailure;  // why the image could not be begun (the device's reason)
     bool filesDone = false;    // the file backup walked the card
     uint32_t filesMoved = 0;   // files that left the card in a move
+};
+
+// What an open-file dialog shows: one filter entry and where it starts.
+struct FileOpenRequest {
+    std::string title;
+    std::string filterName;
+    std::string pattern;
+    std::string initialFolder;
+    std::string defaultExtension;
 };
 
 // What long work needs from the window it runs in: its state, the status
@@ -61,6 +71,8 @@ class WorkWindow {
     // The user: a modal box (IDOK or IDCANCEL), a balloon titled "Zelvan".
     virtual int MessageBox(const std::string& text, UINT type = MB_OK) = 0;
     virtual void ShowBalloon(const std::string& text, UINT timeoutMs, DWORD infoFlags) = 0;
+    // The open-file dialog (an existing file only); none when it was cancelled.
+    virtual std::optional<std::string> OpenFileDialog(const FileOpenRequest& request) = 0;
     virtual BOOL IsMinimized() = 0;
     // Restores a minimized window and raises it above the others.
     virtual void BringToFront() = 0;

@@ -1,8 +1,9 @@
 #include "framework/dialogresponder.h"
 
+#include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QMessageBox>
+#include <QStringList>
 
 #include "framework/widgetcast.h"
 
@@ -30,6 +31,18 @@ QString DisplayText(const std::string& text) {
     return ToQt(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
+// Each pattern in lower and in upper case too, for a dialog that would match
+// them case-sensitively ("*.zvk" also finds "*.ZVK").
+QString AnyCasePatterns(const std::string& patterns) {
+    QStringList out;
+    for (const QString& p : ToQt(patterns).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        for (const QString& variant : {p, p.toLower(), p.toUpper()}) {
+            if (!out.contains(variant)) out << variant;
+        }
+    }
+    return out.join(QLatin1Char(' '));
+}
+
 }  // namespace
 
 int DialogResponder::MessageBox(const std::string& text, UINT type) {
@@ -46,15 +59,17 @@ int DialogResponder::MessageBox(const std::string& text, UINT type) {
 }
 
 std::optional<std::string> DialogResponder::OpenFile(const OpenFileRequest& request) {
-    const QString filter = ToQt(request.filterName) + " (" + ToQt(request.pattern) + ")";
-    QString path = QFileDialog::getOpenFileName(nullptr, ToQt(request.title),
-                                                ToQt(request.initialFolder), filter);
-    if (path.isEmpty()) return std::nullopt;
-    if (QFileInfo(path).suffix().isEmpty() && !request.defaultExtension.empty() &&
-        !QFileInfo::exists(path)) {
-        path += "." + ToQt(request.defaultExtension);
+    QFileDialog dialog(nullptr, ToQt(request.title), ToQt(request.initialFolder));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    // Names here are case-sensitive, the patterns are not meant to be.
+    dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
+    dialog.setNameFilter(ToQt(request.filterName) + " (" + AnyCasePatterns(request.pattern) + ")");
+    if (!request.defaultExtension.empty()) dialog.setDefaultSuffix(ToQt(request.defaultExtension));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
     }
-    return FromQt(path);
+    return FromQt(dialog.selectedFiles().constFirst());
 }
 
 std::optional<std::string> DialogResponder::BrowseFolder(const std::string& title,

@@ -14,6 +14,10 @@ std::string DescribeDeviceError(DeviceError e) {
             return "volume in use";
         case DeviceError::Access:
             return "access denied";
+        case DeviceError::ReadOnly:
+            return "read-only medium";
+        case DeviceError::NoSpace:
+            return "no space left on the storage";
         case DeviceError::Io:
             return "device input/output error";
         case DeviceError::OutOfRange:

@@ -11,6 +11,8 @@ enum class DeviceError {
     Unrecognised,  // nothing that the volume query recognises
     Busy,          // another holder has the volume (mounted, opened exclusively)
     Access,        // no permission
+    ReadOnly,      // the medium or the file system under it takes no writes
+    NoSpace,       // the storage under an image file is full
     Io,            // the device failed a read or write
     OutOfRange,    // a transfer would leave the volume window
     Invalid,       // a malformed request (bad letter, bad path)

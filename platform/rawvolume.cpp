@@ -6,7 +6,9 @@
 #include <string>
 
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,6 +37,12 @@ MEDIA_TYPE MediaOf(int fd, bool blockDevice) {
                                                                          : FixedMedia;
 }
 
+// The kernel opens a read-only block device for writing and refuses each write.
+bool IsReadOnlyDevice(int fd) {
+    int readOnly = 0;
+    return ioctl(fd, BLKROGET, &readOnly) == 0 && readOnly != 0;
+}
+
 }  // namespace
 
 Result<std::unique_ptr<RawVolume>, DeviceError> RawVolume::Open(const DriveMap& map, char letter,
@@ -46,6 +54,9 @@ Result<std::unique_ptr<RawVolume>, DeviceError> RawVolume::Open(const DriveMap& 
     // Images have no O_EXCL; an exclusive lock stands in for share mode 0.
     if (!window->isBlockDevice && flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
         return DeviceErrorFromErrno(errno);
+    }
+    if (access == VolumeAccess::Write && window->isBlockDevice && IsReadOnlyDevice(fd.get())) {
+        return DeviceError::ReadOnly;
     }
     MEDIA_TYPE media = MediaOf(fd.get(), window->isBlockDevice);
     return std::unique_ptr<RawVolume>(
@@ -103,6 +114,16 @@ Result<size_t, DeviceError> RawVolume::Write(const void* buf, size_t len) {
 Result<void, DeviceError> RawVolume::Flush() {
     if (fsync(m_fd.get()) != 0) return DeviceErrorFromErrno(errno);
     return {};
+}
+
+void RawVolume::StartWriteback() {
+    (void)sync_file_range(m_fd.get(), static_cast<off_t>(m_window.offset),
+                          static_cast<off_t>(m_window.length), SYNC_FILE_RANGE_WRITE);
+}
+
+bool RawVolume::DropCache() {
+    return posix_fadvise(m_fd.get(), static_cast<off_t>(m_window.offset),
+                         static_cast<off_t>(m_window.length), POSIX_FADV_DONTNEED) == 0;
 }
 
 }  // namespace platform

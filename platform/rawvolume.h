@@ -19,7 +19,8 @@ enum class VolumeAccess { Read, Write };
 // One exclusive open of a drive's volume: O_EXCL on block devices, an exclusive
 // flock on image files. Transfers never leave the volume window. The descriptor
 // is closed when the object goes; the close of a write open is recorded in the
-// drive map's own writes, so that it counts as no medium change.
+// drive map's own writes, so that it counts as no medium change. A write open
+// of a block device that takes no writes (a locked card) is refused as read-only.
 class RawVolume {
   public:
     [[nodiscard]] static Result<std::unique_ptr<RawVolume>, DeviceError> Open(const DriveMap& map,
@@ -49,6 +50,13 @@ class RawVolume {
 
     // Flushes written data to the device.
     Result<void, DeviceError> Flush();
+    // Starts writing the window's dirty pages out without waiting, so that a
+    // long write overlaps with its source's reads; only Flush tells whether
+    // the data is safe.
+    void StartWriteback();
+    // Drops the window's clean pages from the cache, so that the next reads
+    // come from the medium (after a Flush, every page is clean).
+    bool DropCache();
 
   private:
     RawVolume(UniqueFd fd, VolumeWindow window, VolumeAccess access, MEDIA_TYPE media,

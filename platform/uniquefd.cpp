@@ -38,8 +38,11 @@ DeviceError DeviceErrorFromErrno(int err) {
             return DeviceError::Busy;
         case EACCES:
         case EPERM:
-        case EROFS:
             return DeviceError::Access;
+        case EROFS:
+            return DeviceError::ReadOnly;
+        case ENOSPC:
+            return DeviceError::NoSpace;
         default:
             return DeviceError::Io;
     }

@@ -39,10 +39,7 @@ class RecordingHost : public DriveOpsHost {
     CListBox& SerialList() override { return m_list; }
     int32_t& SerialFilter() override { return filter; }
     void SetRowCheck(int row, BOOL checked) override { m_window.checked.at(row) = checked != 0; }
-    int RecoverDrive(int index) override {
-        Record("recovery", index);
-        return 1;
-    }
+    void RecoverDrive(int index) override { Record("recovery", index); }
     void ScanDrives() override {
         bool anyTicked = false;
         for (bool c : m_window.checked) anyTicked = anyTicked || c;

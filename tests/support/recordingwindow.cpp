@@ -47,6 +47,11 @@ void RecordingWindow::ShowBalloon(const std::string& text, UINT timeoutMs, DWORD
     CurrentResponder().ShowBalloon("Zelvan", text, timeoutMs, infoFlags);
 }
 
+std::optional<std::string> RecordingWindow::OpenFileDialog(const FileOpenRequest& request) {
+    return CurrentResponder().OpenFile({request.title, request.filterName, request.pattern,
+                                        request.initialFolder, request.defaultExtension});
+}
+
 int RecordingWindow::BackupImage(int index, BackupReport& report) {
     imageBackups.push_back(index);
     return imageBackup ? imageBackup(index, report) : ::BackupImage(*this, index, &report);

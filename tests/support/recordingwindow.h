@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,7 @@ class RecordingWindow : public WorkWindow {
     void ClearRowHighlight(int row) override { highlighted.at(row) = false; }
     int MessageBox(const std::string& text, UINT type) override;
     void ShowBalloon(const std::string& text, UINT timeoutMs, DWORD infoFlags) override;
+    std::optional<std::string> OpenFileDialog(const FileOpenRequest& request) override;
     BOOL IsMinimized() override { return minimized ? TRUE : FALSE; }
     void BringToFront() override { ++raised; }
     int BackupImage(int index, BackupReport& report) override;

@@ -1,0 +1,125 @@
+#include "backup/imagerecovery.h"
+
+#include <array>
+#include <optional>
+#include <utility>
+
+#include "backup/imageheader.h"
+#include "backup/imagerecovery_write.h"
+#include "backup/recoverytexts.h"
+#include "drives/driveslot.h"
+#include "drives/volumedevice.h"
+#include "drives/workwindow.h"
+#include "platform/hostreader.h"
+
+namespace texts = recoverytexts;
+
+namespace {
+
+// OK and Cancel, the warning icon, Cancel as the default: before any write.
+constexpr UINT kWriteQuestion = MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2;
+
+bool IsFatDrive(WorkWindow& window, int index) {
+    const CDriveSlot* slot = window.Slot(index);
+    std::string name;
+    if (slot != nullptr) slot->GetFileSystemName(name);
+    return name.compare(0, 3, "FAT") == 0;
+}
+
+// Both questions; true when the user said OK to each that was asked.
+bool Confirmed(WorkWindow& window, uint64_t imageBytes, uint64_t deviceBytes) {
+    if (imageBytes != deviceBytes &&
+        window.MessageBox(texts::kSizeDiffers, kWriteQuestion) != IDOK) {
+        return false;
+    }
+    return window.MessageBox(texts::kFinalQuestion, kWriteQuestion) == IDOK;
+}
+
+std::string FailureText(const RecoveryRun& run, const std::string& path, int index) {
+    using End = RecoveryRun::End;
+    switch (run.end) {
+        case End::Done:
+            break;
+        case End::ImageShort:
+            return texts::ImageShort(path, index, run.written);
+        case End::ImageUnreadable:
+            return texts::ImageUnreadable(path, run.reason, index, run.written);
+        case End::WriteFailed:
+            return texts::WriteFailed(index, run.offset, run.reason, run.written);
+        case End::FlushFailed:
+            return texts::FlushFailed(index, run.reason, run.written);
+        case End::VerifyUnreadable:
+            return texts::VerifyUnreadable(index, run.offset, run.reason, run.written);
+        case End::VerifyDiffers:
+            return texts::VerifyDiffers(index, run.offset, run.written);
+        case End::NoMemory:
+            return texts::NoMemory(index);
+    }
+    return {};
+}
+
+// From the open image file on: the header, the questions and the writing.
+void RecoverFrom(WorkWindow& window, int index, VolumeHandle& device, const std::string& path) {
+    auto opened = platform::HostReader::Open(path);
+    if (!opened) {
+        CloseVolumeDevice(device);
+        return window.SetStatusText(texts::kFileReadFailed);
+    }
+    std::optional<platform::HostReader> file(std::move(opened.value()));
+    std::array<uint8_t, ImageHeader::kSize> head{};
+    auto got = file->Read(head.data(), head.size());
+    if (!got) {
+        CloseVolumeDevice(device);
+        return window.SetStatusText(texts::kFileReadFailed);
+    }
+    const ImageHeader header = ImageHeader::Decode(head.data(), got.value());
+    DISK_GEOMETRY geometry{};
+    if (!GetDiskGeometry(device, &geometry)) {
+        CloseVolumeDevice(device);
+        return window.SetStatusText(texts::kNoGeometry);
+    }
+    if (!Confirmed(window, header.VolumeBytes(), VolumeBytes(geometry))) {
+        CloseVolumeDevice(device);
+        window.MessageBox(texts::kCancelled);
+        return;
+    }
+    window.Busy() = 1;
+    const RecoveryRun run = WriteImageBack(window, index, device, *file, header);
+    window.Busy() = 0;
+    window.SetProgressPos(0);
+    file.reset();
+    CloseVolumeDevice(device);
+    window.SetStatusText("");
+    if (run.end != RecoveryRun::End::Done) {
+        window.MessageBox(FailureText(run, path, index));
+        return;
+    }
+    if (run.leftOver != 0) window.MessageBox(texts::DidNotFit(index, run.leftOver, run.written));
+    window.MessageBox(texts::kFinished);
+}
+
+}  // namespace
+
+std::optional<std::string> ChooseImageFile(WorkWindow& owner, const std::string& initialFolder) {
+    return owner.OpenFileDialog({"Open ZVK File", "Zelvan Image", "*.zvk", initialFolder, "zvk"});
+}
+
+void RecoverImage(WorkWindow& window, int index) {
+    if (!IsFatDrive(window, index)) {
+        window.MessageBox(texts::kNotFat);
+        return;
+    }
+    const std::optional<std::string> path = ChooseImageFile(window, window.Options().backupRoot);
+    if (!path) {
+        window.MessageBox(texts::kChoiceCancelled);
+        return;
+    }
+    platform::DeviceError why = platform::DeviceError::Io;
+    VolumeHandle device = OpenVolumeDevice(window.Drives(), index, VolumeMode::Write, &why);
+    if (!device) {
+        window.MessageBox(texts::OpenFailed(index, platform::DescribeDeviceError(why)));
+        return;
+    }
+    window.SetStatusText(texts::Recovering(index));
+    RecoverFrom(window, index, device, *path);
+}

@@ -1,0 +1,100 @@
+#include <algorithm>
+#include <cstring>
+
+#include "backup/imagerecovery_write.h"
+#include "backup/recoverytexts.h"
+#include "backup/trackbuffer.h"
+#include "drives/workwindow.h"
+#include "platform/fat/contenthash.h"
+
+namespace {
+
+using platform::fat::ContentHash;
+using End = RecoveryRun::End;
+
+// A track larger than this is moved in pieces, so memory stays the same
+// whatever a header says.
+constexpr uint32_t kPieceBytes = 1u << 20;
+// Writeback starts after each such stretch, so the final flush is short.
+constexpr uint64_t kWritebackBytes = 32u << 20;
+
+enum class Step { Go, DeviceFull, Stop };
+
+// The bytes the write loop takes from the file; false when that overflows.
+bool DataBytes(const ImageHeader& header, uint64_t& bytes) {
+    const uint64_t count = header.TrackCount();
+    const uint64_t track = header.TrackBytes();
+    if (track != 0 && count > UINT64_MAX / track) return false;
+    bytes = count * track;
+    return true;
+}
+
+bool HoldsData(const platform::HostReader& file, uint64_t data) {
+    return file.Size() >= ImageHeader::kSize && file.Size() - ImageHeader::kSize >= data;
+}
+
+Step Stop(RecoveryRun& run, End end, std::string reason = {}) {
+    run.end = end;
+    run.offset = run.written;
+    run.reason = std::move(reason);
+    return Step::Stop;
+}
+
+// One piece from the file onto the drive at its current position.
+Step MovePiece(const VolumeHandle& device, platform::HostReader& file, uint8_t* buffer,
+               uint32_t length, ContentHash& hash, RecoveryRun& run) {
+    auto got = file.Read(buffer, length);
+    if (!got) return Stop(run, End::ImageUnreadable, std::strerror(got.error()));
+    if (got.value() < length) return Stop(run, End::ImageShort);
+    uint32_t done = 0;
+    platform::DeviceError why = platform::DeviceError::Io;
+    if (!WriteVolume(device, buffer, length, &done, &why)) {
+        return Stop(run, End::WriteFailed, platform::DescribeDeviceError(why));
+    }
+    hash.Update(buffer, done);
+    if ((run.written + done) / kWritebackBytes != run.written / kWritebackBytes) {
+        device->StartWriteback();
+    }
+    run.written += done;
+    if (done == length) return Step::Go;
+    // Only the drive's end cuts a write short; anywhere else the drive failed.
+    if (run.written >= device->size()) return Step::DeviceFull;
+    return Stop(run, End::WriteFailed, "the drive took fewer bytes than asked");
+}
+
+}  // namespace
+
+RecoveryRun WriteImageBack(WorkWindow& window, int index, const VolumeHandle& device,
+                           platform::HostReader& file, const ImageHeader& header) {
+    RecoveryRun run;
+    const uint64_t count = header.TrackCount();
+    const uint32_t trackBytes = header.TrackBytes();
+    window.SetProgressRange(0, static_cast<int>(static_cast<uint32_t>(count)));
+    uint64_t data = 0;
+    // A short image is refused before the drive is touched.
+    if (!DataBytes(header, data) || !HoldsData(file, data)) {
+        run.end = End::ImageShort;
+        return run;
+    }
+    TrackBuffer buffer = MakeTrackBuffer(kPieceBytes);
+    if (!buffer) {
+        run.end = End::NoMemory;
+        return run;
+    }
+    const uint32_t piece = std::min(trackBytes, kPieceBytes);
+    ContentHash hash;
+    Step step = Step::Go;
+    for (uint64_t i = 0; data != 0 && i < count && step == Step::Go; ++i) {
+        window.SetProgressPos(static_cast<int>(static_cast<uint32_t>(i)));
+        // 64 bits: the last piece of a track near 4 GiB must not wrap the count.
+        for (uint64_t at = 0; at < trackBytes && step == Step::Go; at += piece) {
+            const auto length = static_cast<uint32_t>(std::min<uint64_t>(piece, trackBytes - at));
+            step = MovePiece(device, file, buffer.get(), length, hash, run);
+        }
+    }
+    if (step == Step::Stop) return run;
+    if (step == Step::DeviceFull) run.leftOver = data - run.written;
+    VerifyWritten(window, index, device, file, buffer.get(), kPieceBytes, hash.Final(), trackBytes,
+                  run);
+    return run;
+}

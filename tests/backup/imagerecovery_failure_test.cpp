@@ -1,0 +1,318 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <regex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "backup/recoverytexts.h"
+#include "drives/volumedevice.h"
+#include "tests/backup/imagebackup_fixture.h"
+#include "tests/backup/imagerecovery_fixture.h"
+#include "tests/support/backupmedia.h"
+#include "tests/support/testsupport.h"
+
+namespace fs = std::filesystem;
+namespace texts = recoverytexts;
+using namespace recoverytest;
+using testsupport::Quote;
+
+namespace {
+
+const std::string kRecovering = "Now Recovering drive E...";
+constexpr uint64_t kCardKiB = 16384;
+
+// Whatever a case holds for the length of the recovery (an open device, a mount).
+using Hold = std::shared_ptr<void>;
+
+// A loop device turned read-only; writable again before it is detached.
+Hold MakeReadOnly(const Scene& scene) {
+    const std::string device = scene.drive->device();
+    testsupport::RunChecked("blockdev --setro " + Quote(device));
+    return Hold(nullptr,
+                [device](void*) { testsupport::Run("blockdev --setrw " + Quote(device)); });
+}
+
+// --- the recovery does not begin: nothing opened or nothing written ---
+
+struct RefusalCase {
+    const char* name;
+    bool loopDevice;
+    // Prepares the scene and the request; returns what to hold meanwhile.
+    std::function<Hold(Scene&, Request&)> prepare;
+    std::vector<std::string> boxes;
+    bool dialogShown;
+    std::string status;  // the status line afterwards
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RecoveryRefused : public testing::TestWithParam<RefusalCase> {};
+
+TEST_P(RecoveryRefused, ShowsWhyAndLeavesTheDrive) {
+    const RefusalCase& c = GetParam();
+    if (!SkipReason(c.loopDevice).empty()) GTEST_SKIP() << SkipReason(c.loopDevice);
+    Scene scene(kCardKiB, kCardKiB, c.loopDevice);
+    Request request = scene.Ask({IDOK, IDOK});
+    const Hold hold = c.prepare(scene, request);
+    const Outcome o = Recover(request);
+
+    EXPECT_EQ(o.Boxes(), c.boxes);
+    for (UINT type : o.BoxTypes()) {
+        EXPECT_EQ(type, static_cast<UINT>(MB_OK));
+    }
+    EXPECT_EQ(o.request.has_value(), c.dialogShown);
+    EXPECT_EQ(o.statusAfter, c.status);
+    EXPECT_TRUE(o.positions.empty());
+    EXPECT_EQ(o.busyAfter, 0);
+    EXPECT_TRUE(scene.Untouched());
+}
+
+Hold HoldDrive(Scene&, Request&) {
+    return std::make_shared<VolumeHandle>(
+        OpenVolumeDevice(testsupport::CurrentDriveMap(), kE, VolumeMode::Read));
+}
+
+const RefusalCase kRefusals[] = {
+    {"NtfsVolume",
+     false,
+     [](Scene& s, Request&) {
+         e2etest::MakeNtfsImage(s.drive->image());
+         s.before = s.dir / "ntfs-before.img";
+         fs::copy_file(s.drive->image(), s.before);
+         return Hold();
+     },
+     {texts::kNotFat},
+     false,
+     kBefore},
+    {"NoFileSystemName",
+     false,
+     [](Scene& s, Request&) {
+         fs::remove(s.dir / "drives/E:");
+         return Hold();
+     },
+     {texts::kNotFat},
+     false,
+     kBefore},
+    {"DialogCancelled",
+     false,
+     [](Scene&, Request& r) {
+         r.path.reset();
+         return Hold();
+     },
+     {texts::kChoiceCancelled},
+     true,
+     kBefore},
+    {"DriveHeld", false, HoldDrive, {texts::OpenFailed(kE, "volume in use")}, true, kBefore},
+    {"DriveHeldOnLoopDevice",
+     true,
+     HoldDrive,
+     {texts::OpenFailed(kE, "volume in use")},
+     true,
+     kBefore},
+    {"ReadOnlyLoopDevice",
+     true,
+     [](Scene& s, Request&) { return MakeReadOnly(s); },
+     {texts::OpenFailed(kE, "read-only medium")},
+     true,
+     kBefore},
+    {"ImageFileGone",
+     false,
+     [](Scene& s, Request&) {
+         fs::remove(s.zvk);
+         return Hold();
+     },
+     {},
+     true,
+     texts::kFileReadFailed},
+    {"ImageIsAFifo",
+     false,
+     [](Scene& s, Request&) {
+         fs::remove(s.zvk);
+         testsupport::RunChecked("mkfifo " + Quote(s.zvk));
+         return Hold();
+     },
+     {},
+     true,
+     texts::kFileReadFailed},
+    {"ImageIsAFolder",
+     false,
+     [](Scene& s, Request& r) {
+         r.path = s.dir / "root";
+         return Hold();
+     },
+     {},
+     true,
+     texts::kFileReadFailed},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, RecoveryRefused, testing::ValuesIn(kRefusals),
+                         [](const testing::TestParamInfo<RefusalCase>& info) {
+                             return info.param.name;
+                         });
+
+// --- the recovery fails once it has begun: a box says so, no completion ---
+
+struct FailureCase {
+    const char* name;
+    bool loopDevice;
+    bool needsRoot;
+    std::function<Hold(Scene&, Request&)> prepare;
+    // The boxes the user sees, the last one the failure.
+    std::function<void(const Scene&, const Outcome&)> expect;
+    bool untouched;  // the drive keeps every byte it had
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RecoveryFailure : public testing::TestWithParam<FailureCase> {};
+
+TEST_P(RecoveryFailure, EndsAtOnceWithABox) {
+    const FailureCase& c = GetParam();
+    if (!SkipReason(c.loopDevice).empty()) GTEST_SKIP() << SkipReason(c.loopDevice);
+    if (c.needsRoot && !testsupport::IsRoot()) GTEST_SKIP() << "mounting a tmpfs needs root";
+    Scene scene(kCardKiB, kCardKiB, c.loopDevice);
+    Request request = scene.Ask({IDOK, IDOK});
+    const Hold hold = c.prepare(scene, request);
+    const Outcome o = Recover(request);
+
+    c.expect(scene, o);
+    const std::vector<std::string> boxes = o.Boxes();
+    EXPECT_EQ(std::count(boxes.begin(), boxes.end(), std::string(texts::kFinished)), 0);
+    EXPECT_EQ(o.busyAfter, 0);
+    ASSERT_FALSE(o.positions.empty());
+    EXPECT_EQ(o.positions.back(), 0);
+    EXPECT_EQ(o.statusAfter, "");
+    EXPECT_EQ(o.shown.back().kind, Shown::Box) << "the status line is emptied before the box";
+    if (c.untouched) {
+        EXPECT_TRUE(scene.Untouched());
+    }
+}
+
+void ExpectBoxes(const Outcome& o, const std::vector<std::string>& boxes) {
+    EXPECT_EQ(o.Boxes(), boxes);
+}
+
+// A file that is no image at all: its header is all zero, so the sizes differ.
+Hold ShortFile(Scene& s, Request&) {
+    testsupport::WriteFile(s.zvk, std::string(100, 'Z'));
+    return nullptr;
+}
+
+Hold CutAfterHeader(Scene& s, Request&) {
+    fs::resize_file(s.zvk, 256 + kCardKiB * 1024 / 2);
+    return nullptr;
+}
+
+Hold ReadOnlyAtFinalQuestion(Scene& s, Request& r) {
+    auto hold = std::make_shared<Hold>();
+    r.onShown = [&s, hold](const std::string& text) {
+        if (text == texts::kFinalQuestion) *hold = MakeReadOnly(s);
+    };
+    return hold;
+}
+
+// The card on a tmpfs with room for a quarter of it: an image file refuses
+// the write, a loop device over it takes it and fails at the flush.
+// The drive goes before the tmpfs under it, so that nothing keeps it busy.
+struct FullStorage {
+    FullStorage(Scene& s, const std::string& where) : scene(s), mount(where, "size=4m") {}
+    ~FullStorage() { scene.drive.reset(); }
+    FullStorage(const FullStorage&) = delete;
+    FullStorage& operator=(const FullStorage&) = delete;
+    Scene& scene;
+    imagebackuptest::ScopedTmpfs mount;
+};
+
+Hold OnFullStorage(Scene& s, bool loopDevice) {
+    auto full = std::make_shared<FullStorage>(s, s.dir / "small");
+    if (!full->mount.mounted()) throw std::runtime_error("tmpfs did not mount");
+    const std::string card = s.dir / "small/card.img";
+    MakeCard(card, kCardKiB, Scene::kTargetSerial);
+    s.drive.reset();
+    s.drive = std::make_unique<Drive>(s.dir.path(), card, loopDevice);
+    return full;
+}
+
+// Another writer changes the card between the flush and the read-back.
+Hold ChangedBeforeReadBack(Scene& s, Request& r) {
+    r.onShown = [&s](const std::string& text) {
+        if (text != "Now Verifying drive E...") return;
+        testsupport::RunChecked("printf '\\x5a\\xa5' | dd of=" + Quote(s.drive->image()) +
+                                " bs=1 seek=123457 conv=notrunc status=none");
+    };
+    return nullptr;
+}
+
+const FailureCase kFailures[] = {
+    {"FileShorterThanItsHeader", false, false, ShortFile,
+     [](const Scene& s, const Outcome& o) {
+         ExpectBoxes(o, {texts::kSizeDiffers, texts::kFinalQuestion,
+                         "リカバリに失敗しました。\r\nイメージファイルがヘッダの示すサイズより短く"
+                         "なっています\r\n" +
+                             s.zvk + "\r\nドライブ E: には何も書き込んでいません"});
+     },
+     true},
+    {"ImageCutAfterItsHeader", false, false, CutAfterHeader,
+     [](const Scene& s, const Outcome& o) {
+         ExpectBoxes(o, {texts::kFinalQuestion, texts::ImageShort(s.zvk, kE, 0)});
+     },
+     true},
+    {"ReadOnlyDuringTheWrite", true, false, ReadOnlyAtFinalQuestion,
+     [](const Scene&, const Outcome& o) {
+         ExpectBoxes(o,
+                     {texts::kFinalQuestion,
+                      "リカバリに失敗しました。\r\nドライブ E: のオフセット 0 バイトに書き込めま"
+                      "せんでした\r\nread-only medium\r\nドライブ E: には何も書き込んでいません"});
+     },
+     true},
+    {"StorageFull", false, true, [](Scene& s, Request&) { return OnFullStorage(s, false); },
+     [](const Scene&, const Outcome& o) {
+         const std::vector<std::string> boxes = o.Boxes();
+         ASSERT_EQ(boxes.size(), 2u);
+         EXPECT_EQ(boxes[0], texts::kFinalQuestion);
+         const std::regex failed(
+             "リカバリに失敗しました。\r\nドライブ E: のオフセット (\\d+) バイトに書き込めません"
+             "でした\r\nno space left on the storage\r\nドライブ E: は先頭から (\\d+) バイトが書"
+             "き換えられています");
+         std::smatch m;
+         ASSERT_TRUE(std::regex_match(boxes[1], m, failed)) << boxes[1];
+         EXPECT_EQ(m[1], m[2]) << "the write stopped where the drive was rewritten to";
+         EXPECT_GT(std::stoull(m[1]), 0u);
+         EXPECT_LT(std::stoull(m[1]), kCardKiB * 1024);
+     },
+     false},
+    {"LoopDeviceOnFullStorage", true, true,
+     [](Scene& s, Request&) { return OnFullStorage(s, true); },
+     [](const Scene&, const Outcome& o) {
+         ExpectBoxes(o, {texts::kFinalQuestion,
+                         "リカバリに失敗しました。\r\nドライブ E: に書き込んだデータをメディアへ"
+                         "書き出せませんでした\r\ndevice input/output error\r\nドライブ E: は先頭"
+                         "から 16777216 バイトが書き換えられています"});
+     },
+     false},
+    {"ChangedBeforeTheReadBack", false, false, ChangedBeforeReadBack,
+     [](const Scene&, const Outcome& o) {
+         ExpectBoxes(o, {texts::kFinalQuestion,
+                         "リカバリに失敗しました。\r\nドライブ E: から読み戻したデータがイメージと"
+                         "異なります（最初の違いはオフセット 123457 バイト）\r\nドライブ E: は先頭"
+                         "から 16777216 バイトが書き換えられています"});
+     },
+     false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, RecoveryFailure, testing::ValuesIn(kFailures),
+                         [](const testing::TestParamInfo<FailureCase>& info) {
+                             return info.param.name;
+                         });
+
+}  // namespace
