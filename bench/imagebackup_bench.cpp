@@ -13,9 +13,8 @@
 #include <string>
 
 #include "app/zlv12dlg.h"
+#include "bench/support/benchwindow.h"
 #include "drives/volumedevice.h"
-#include "framework/deferredcalls.h"
-#include "framework/winapp.h"
 #include "platform/hostfs.h"
 
 namespace fs = std::filesystem;
@@ -48,41 +47,6 @@ double TimeCommand(const std::string& command) {
     return Seconds(start);
 }
 
-using Body = std::function<void(CMonitorDlg&)>;
-
-// The main window, offscreen, with the bench's work done inside its loop.
-class BenchWindow : public CMonitorDlg {
-  public:
-    explicit BenchWindow(const Body& body) : m_body(body) {}
-
-  protected:
-    BOOL OnInitDialog() override {
-        const BOOL init = CMonitorDlg::OnInitDialog();
-        m_calls.Post([this] {
-            m_body(*this);
-            EndDialog(IDOK);
-        });
-        return init;
-    }
-
-  private:
-    const Body& m_body;
-    DeferredCalls m_calls;
-};
-
-class BenchApp : public CWinApp {
-  public:
-    explicit BenchApp(Body body) : m_body(std::move(body)) {}
-    BOOL InitInstance() override {
-        BenchWindow window(m_body);
-        window.DoModal();
-        return FALSE;
-    }
-
-  private:
-    Body m_body;
-};
-
 uint32_t TrackBytesOfDrive() {
     // Called with the bench folder current, as the program is started.
     const platform::DriveMap map = platform::DriveMap::In(platform::CurrentDirectory());
@@ -94,7 +58,7 @@ uint32_t TrackBytesOfDrive() {
 }
 
 // One volume size, in a folder of its own that holds the drive map.
-int BenchOneSize(uint64_t mib, const std::string& dir, char** argv) {
+int BenchOneSize(uint64_t mib, const std::string& dir) {
     fs::create_directories(dir);
     fs::current_path(dir);
     const std::string volume = dir + "/card.img";
@@ -119,7 +83,7 @@ int BenchOneSize(uint64_t mib, const std::string& dir, char** argv) {
     const std::string ddLine = "dd if=" + Quote(volume) + " of=" + Quote(dir + "/dd.out") +
                                " bs=" + std::to_string(track) + " conv=fsync status=none";
     const std::string cpLine = "cp " + Quote(volume) + " " + Quote(dir + "/cp.out") + " && sync";
-    BenchApp app([&](CMonitorDlg& window) {
+    RunInBenchWindow([&](CMonitorDlg& window) {
         window.m_backupRoot = dir + "/root";
         window.m_imageSettleMs = 0;
         const std::function<void()> peers[] = {
@@ -144,7 +108,6 @@ int BenchOneSize(uint64_t mib, const std::string& dir, char** argv) {
             }
         }
     });
-    app.Run(1, argv);
     const long rss = PeakRssKiB();
 
     std::printf("%5llu MiB  track %u B  result %d  best of %d\n",
@@ -162,7 +125,7 @@ int BenchOneSize(uint64_t mib, const std::string& dir, char** argv) {
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::string(argv[1]) == "--one") {
-        return BenchOneSize(std::strtoull(argv[2], nullptr, 10), argv[3], argv);
+        return BenchOneSize(std::strtoull(argv[2], nullptr, 10), argv[3]);
     }
     // A work folder on the disk to measure (default under /tmp).
     std::string base = (argc > 1 ? std::string(argv[1]) : std::string("/tmp")) + "/zlvbench.XXXXXX";

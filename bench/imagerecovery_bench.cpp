@@ -22,9 +22,8 @@
 #include "app/zlv12dlg.h"
 #include "backup/imageheader.h"
 #include "backup/recoverytexts.h"
-#include "framework/deferredcalls.h"
+#include "bench/support/benchwindow.h"
 #include "framework/scriptedresponder.h"
-#include "framework/winapp.h"
 #include "platform/geometry.h"
 
 namespace fs = std::filesystem;
@@ -62,41 +61,6 @@ class BenchResponder : public ScriptedResponder {
         if (text == verifying) written = Clock::now();
         ScriptedResponder::StatusChanged(text);
     }
-};
-
-using Body = std::function<void(CMonitorDlg&)>;
-
-// The main window, offscreen, with the bench's work done inside its loop.
-class BenchWindow : public CMonitorDlg {
-  public:
-    explicit BenchWindow(const Body& body) : m_body(body) {}
-
-  protected:
-    BOOL OnInitDialog() override {
-        const BOOL init = CMonitorDlg::OnInitDialog();
-        m_calls.Post([this] {
-            m_body(*this);
-            EndDialog(IDOK);
-        });
-        return init;
-    }
-
-  private:
-    const Body& m_body;
-    DeferredCalls m_calls;
-};
-
-class BenchApp : public CWinApp {
-  public:
-    explicit BenchApp(Body body) : m_body(std::move(body)) {}
-    BOOL InitInstance() override {
-        BenchWindow window(m_body);
-        window.DoModal();
-        return FALSE;
-    }
-
-  private:
-    Body m_body;
 };
 
 // A FAT volume of mib MiB; random bytes under it unless sparse.
@@ -149,7 +113,7 @@ void LinkDrive(const std::string& dir, const std::string& target) {
 
 // dd and ours onto `target` (drive E:), best of several rounds in turn.
 bool Compare(const char* what, const std::string& dir, const std::string& zvk,
-             const std::string& target, uint32_t track, double bytes, char** argv) {
+             const std::string& target, uint32_t track, double bytes) {
     const std::string ddLine = "dd if=" + Quote(zvk) + " of=" + Quote(target) +
                                " bs=" + std::to_string(track) +
                                " iflag=skip_bytes skip=256 conv=fsync,notrunc status=none";
@@ -157,7 +121,7 @@ bool Compare(const char* what, const std::string& dir, const std::string& zvk,
     constexpr int kRounds = 4;
     double dd = 1e9;
     Timing ours;
-    BenchApp app([&](CMonitorDlg& window) {
+    RunInBenchWindow([&](CMonitorDlg& window) {
         for (int round = 0; round < kRounds; ++round) {
             for (int k = 0; k < 2; ++k) {
                 Sh("sync");
@@ -171,7 +135,6 @@ bool Compare(const char* what, const std::string& dir, const std::string& zvk,
             }
         }
     });
-    app.Run(1, argv);
     std::printf("  onto %-12s dd %8.1f MB/s  ours %8.1f MB/s  write ratio %.3f (goal >= 0.95)\n",
                 what, bytes / dd / 1e6, bytes / ours.write / 1e6, dd / ours.write);
     std::printf("  %-17s write+verify %.3f s (read-back %.3f s)  result %s\n", "", ours.total,
@@ -179,7 +142,7 @@ bool Compare(const char* what, const std::string& dir, const std::string& zvk,
     return ours.ok;
 }
 
-int CompareSize(uint64_t mib, const std::string& dir, char** argv) {
+int CompareSize(uint64_t mib, const std::string& dir) {
     fs::create_directories(dir);
     fs::current_path(dir);
     const std::string source = dir + "/source.img", zvk = dir + "/source.ZVK";
@@ -191,7 +154,7 @@ int CompareSize(uint64_t mib, const std::string& dir, char** argv) {
     Sh("cat " + Quote(zvk) + " > /dev/null");  // the same cache state for every peer
     const double bytes = static_cast<double>(mib) * 1024 * 1024;
     std::printf("%5llu MiB image, track %u B\n", static_cast<unsigned long long>(mib), track);
-    bool ok = Compare("image file", dir, zvk, target, track, bytes, argv);
+    bool ok = Compare("image file", dir, zvk, target, track, bytes);
     std::string loop;
     if (geteuid() == 0) {
         FILE* p = popen(("losetup -f --show " + Quote(target)).c_str(), "r");
@@ -203,7 +166,7 @@ int CompareSize(uint64_t mib, const std::string& dir, char** argv) {
     if (loop.empty()) {
         std::printf("  onto a loop device: skipped (needs root and a free loop device)\n");
     } else {
-        ok &= Compare("loop device", dir, zvk, loop, track, bytes, argv);
+        ok &= Compare("loop device", dir, zvk, loop, track, bytes);
         Sh("losetup -d " + Quote(loop));
     }
     fs::current_path("/");
@@ -211,7 +174,7 @@ int CompareSize(uint64_t mib, const std::string& dir, char** argv) {
     return ok ? 0 : 1;
 }
 
-int RssSize(uint64_t mib, const std::string& dir, char** argv) {
+int RssSize(uint64_t mib, const std::string& dir) {
     fs::create_directories(dir);
     fs::current_path(dir);
     const std::string source = dir + "/source.img", zvk = dir + "/source.ZVK";
@@ -220,8 +183,7 @@ int RssSize(uint64_t mib, const std::string& dir, char** argv) {
     fs::rename(source, dir + "/target.img");
     LinkDrive(dir, dir + "/target.img");
     Timing once;
-    BenchApp app([&](CMonitorDlg& window) { RecoverOnce(window, zvk, once); });
-    app.Run(1, argv);
+    RunInBenchWindow([&](CMonitorDlg& window) { RecoverOnce(window, zvk, once); });
     std::printf("%5llu MiB image  write+verify %.2f s  peak RSS %ld KiB  result %s\n",
                 static_cast<unsigned long long>(mib), once.total, PeakRssKiB(),
                 once.ok ? "ok" : "FAILED");
@@ -242,8 +204,8 @@ int RunChild(const std::string& self, const std::string& mode, uint64_t mib,
 int main(int argc, char** argv) {
     if (argc == 5 && std::string(argv[1]) == "--one") {
         const uint64_t mib = std::strtoull(argv[3], nullptr, 10);
-        return std::string(argv[2]) == "compare" ? CompareSize(mib, argv[4], argv)
-                                                 : RssSize(mib, argv[4], argv);
+        return std::string(argv[2]) == "compare" ? CompareSize(mib, argv[4])
+                                                 : RssSize(mib, argv[4]);
     }
     std::string base = (argc > 1 ? std::string(argv[1]) : std::string("/tmp")) + "/zlvbench.XXXXXX";
     if (mkdtemp(base.data()) == nullptr) return 1;
