@@ -63,6 +63,7 @@ BOOL CMonitorDlg::OnInitDialog() {
     SetWindowText("Zelvan Drive 2003 ver 1.0.0");
     m_trayIcon.AddIcon(m_appIcon, kTrayIconId, this, "Zelvan version 1.0.0");
     m_trayIcon.SetCallbackMessage(kTrayCallbackMessage, this);
+    m_trayIcon.SetMenu(this);
     m_busy = 0;
     m_serialList.ResetContent();
     m_serialList.ShowWindow(SW_HIDE);
