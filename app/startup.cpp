@@ -26,9 +26,9 @@ int EnterFolder(const CommandLine& line) {
     std::string folder = line.folder;
     if (line.dataFolder) {
         folder = platform::UserDataFolder();
-        if (folder.empty())
-            return Fail(kCannotWork,
-                        "no data folder: neither XDG_DATA_HOME nor a home folder is known");
+        if (folder.empty()) {
+            return Fail(kCannotWork, "no data folder: neither XDG_DATA_HOME nor HOME is known");
+        }
     }
     if (folder.empty()) return -1;
     if (const int error = platform::EnterWorkFolder(folder); error != 0) {

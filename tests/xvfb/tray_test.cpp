@@ -147,7 +147,12 @@ TEST_F(TrayIcon, TheMenuOpensTheAboutBox) {
 
 TEST_F(TrayIcon, TheMenuEndsTheProgramThroughTheExitCommand) {
     ASSERT_EQ(testsupport::ReadFile(dir / "ZVL12.ini").find("DEFDIR="), std::string::npos);
-    ASSERT_TRUE(ChooseFromMenu("x")) << "no menu";
+    // The exit is refused while a scan is under way, as the button is; on a
+    // busy machine the start-up's own work may still be going on.
+    for (int attempt = 0; attempt < 3 && program->Running(); ++attempt) {
+        ASSERT_TRUE(ChooseFromMenu("x")) << "no menu";
+        WaitUntil([&] { return !program->Running(); }, 10);
+    }
     EXPECT_TRUE(program->WaitForExit()) << program->Log();
     // Only the exit command saves the settings.
     EXPECT_NE(testsupport::ReadFile(dir / "ZVL12.ini").find("DEFDIR="), std::string::npos);
