@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/traymenu.h"
 #include "framework/dialog.h"
 
 namespace {
@@ -64,6 +65,14 @@ BOOL CTrayIcon::DeleteIcon(UINT id, CWnd* wnd) {
     m_uFlags = NIF_ICON;
     m_uID = id;
     return m_icon.Remove();
+}
+
+BOOL CTrayIcon::SetMenu(CWnd* wnd) {
+    auto* dialog = dynamic_cast<CDialog*>(wnd);
+    if (dialog == nullptr) return FALSE;
+    const UINT id = m_uID;
+    return m_icon.SetMenu([dialog](CMenu& menu) { FillTrayMenu(menu, *dialog); },
+                          [dialog, id](UINT entry) { ChooseTrayMenuEntry(*dialog, id, entry); });
 }
 
 // Only WM_COMMAND reaches a window here; wParam is the icon id, lParam the mouse message.

@@ -19,6 +19,8 @@ class CTrayIcon {
     BOOL ShowBalloon(UINT id, CWnd* wnd, const char* title, const char* text, UINT timeoutMs,
                      DWORD infoFlags);
     BOOL DeleteIcon(UINT id, CWnd* wnd);
+    // The icon's context menu, for the window that owns the icon.
+    BOOL SetMenu(CWnd* wnd);
 
     const std::string& Tip() const { return m_tip; }
     uint32_t RecordSize() const { return m_cbSize; }

@@ -7,7 +7,6 @@ int g_startHidden = 1;
 
 namespace {
 
-constexpr UINT kAboutCommand = 16;
 constexpr UINT kHiddenBalloonMs = 100;
 
 }  // namespace

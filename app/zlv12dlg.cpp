@@ -1,4 +1,5 @@
 #include "app/zlv12dlg.h"
+#include "app/aboutdlg.h"
 
 #include "app/drivecolumns.h"
 #include "drives/drivecells.h"
@@ -9,7 +10,6 @@
 
 namespace {
 
-constexpr int kAboutCommand = 16;
 constexpr UINT kTrayCallbackMessage = 273;
 
 void AddAboutCommand(CDialog& dialog) {
@@ -62,6 +62,7 @@ BOOL CMonitorDlg::OnInitDialog() {
     SetWindowText("Zelvan Drive 2003 ver 1.0.0");
     m_trayIcon.AddIcon(m_appIcon, kTrayIconId, this, "Zelvan version 1.0.0");
     m_trayIcon.SetCallbackMessage(kTrayCallbackMessage, this);
+    m_trayIcon.SetMenu(this);
     m_busy = 0;
     m_serialList.ResetContent();
     m_serialList.ShowWindow(SW_HIDE);

@@ -4,6 +4,7 @@
 
 #ifdef ZLV_HAVE_QTDBUS
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QStringList>
 #include <QVariantMap>
@@ -19,14 +20,26 @@ bool SessionBusConfigured() {
     return address != nullptr && *address != '\0';
 }
 
+constexpr const char* kService = "org.freedesktop.Notifications";
+
+// A bus with nobody to show the notification would swallow it. Both questions
+// go to the bus itself, which answers at once; the service is not waited for.
+bool ServiceReachable(QDBusConnection& bus) {
+    QDBusConnectionInterface* names = bus.interface();
+    if (names == nullptr) return false;
+    const QDBusReply<bool> registered = names->isServiceRegistered(QString::fromLatin1(kService));
+    if (registered.isValid() && registered.value()) return true;
+    const QDBusReply<QStringList> activatable = names->activatableServiceNames();
+    return activatable.isValid() && activatable.value().contains(QString::fromLatin1(kService));
+}
+
 }  // namespace
 
 bool SendDesktopNotification(const std::string& title, const std::string& text, UINT timeoutMs) {
     if (!SessionBusConfigured()) return false;
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) return false;
-    QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.Notifications",
-                                                       "/org/freedesktop/Notifications",
+    if (!bus.isConnected() || !ServiceReachable(bus)) return false;
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, "/org/freedesktop/Notifications",
                                                        "org.freedesktop.Notifications", "Notify");
     call << QString("Zelvan") << 0u << QString() << QString::fromUtf8(title)
          << QString::fromUtf8(text) << QStringList() << QVariantMap()

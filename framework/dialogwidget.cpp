@@ -30,6 +30,14 @@ Qt::WindowFlags FlagsFor(uint32_t styles) {
     return flags;
 }
 
+// Another dialog's window exists: this one must keep the user from it.
+bool OtherDialogOpen(const QWidget* self) {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w != self && dynamic_cast<DialogWidget*>(w) != nullptr) return true;
+    }
+    return false;
+}
+
 WPARAM MakeWParam(int id, int code) {
     return (static_cast<WPARAM>(static_cast<uint16_t>(code)) << 16) | static_cast<uint16_t>(id);
 }
@@ -39,7 +47,9 @@ WPARAM MakeWParam(int id, int code) {
 DialogWidget::DialogWidget(CDialog& owner, const DialogTemplate& dialogTemplate)
     : m_owner(owner), m_template(dialogTemplate) {
     setWindowFlags(FlagsFor(m_template.styles));
-    setWindowModality(Qt::ApplicationModal);
+    // The first dialog has nothing of ours under it to guard, and being modal
+    // would block its notification-area icon's clicks.
+    setWindowModality(OtherDialogOpen(this) ? Qt::ApplicationModal : Qt::NonModal);
     setWindowTitle(QString::fromUtf8(m_template.caption ? m_template.caption : ""));
     setFont(TemplateFont(m_template.fontName, m_template.pointSize));
     for (const ControlTemplate& control : m_template.controls) AddControl(control);

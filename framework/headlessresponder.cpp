@@ -9,11 +9,6 @@
 
 namespace {
 
-void WriteToStderr(const std::string& line) {
-    std::fputs((line + "\n").c_str(), stderr);
-    std::fflush(stderr);
-}
-
 int64_t SteadyMs() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
@@ -34,6 +29,15 @@ std::string OneLine(const std::string& text) {
         }
     }
     return out;
+}
+
+std::string BalloonLine(const std::string& title, const std::string& text) {
+    return "[balloon] " + OneLine(title) + ": " + OneLine(text);
+}
+
+void WriteErrorLine(const std::string& line) {
+    std::fputs((line + "\n").c_str(), stderr);
+    std::fflush(stderr);
 }
 
 int DefaultAnswer(UINT type) {
@@ -68,7 +72,7 @@ int64_t StatusThrottle::WaitMs() const {
     return left > 0 ? left : 0;
 }
 
-HeadlessResponder::HeadlessResponder() : HeadlessResponder(WriteToStderr, SteadyMs) {}
+HeadlessResponder::HeadlessResponder() : HeadlessResponder(WriteErrorLine, SteadyMs) {}
 
 HeadlessResponder::HeadlessResponder(Sink sink, StatusThrottle::Clock clock)
     : m_sink(sink), m_status(std::move(sink), std::move(clock)) {}
@@ -100,7 +104,7 @@ std::optional<std::string> HeadlessResponder::BrowseFolder(const std::string& ti
 
 void HeadlessResponder::ShowBalloon(const std::string& title, const std::string& text, UINT,
                                     DWORD) {
-    m_sink("[balloon] " + OneLine(title) + ": " + OneLine(text));
+    m_sink(BalloonLine(title, text));
 }
 
 void HeadlessResponder::StatusChanged(const std::string& text) {

@@ -63,5 +63,9 @@ class HeadlessResponder : public Responder {
 
 // A text as one line: each line break becomes a visible " | ".
 std::string OneLine(const std::string& text);
+// A balloon as the line printed where nothing can show it.
+std::string BalloonLine(const std::string& title, const std::string& text);
+// One line on standard error, written at once.
+void WriteErrorLine(const std::string& line);
 // The button a question takes when nobody answers: Cancel for OK/Cancel.
 int DefaultAnswer(UINT type);

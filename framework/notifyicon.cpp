@@ -3,12 +3,16 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QStyle>
 #include <QStyleHints>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 #include "framework/desktopnotification.h"
+#include "framework/headlessresponder.h"
 #include "framework/iconcache.h"
+#include "framework/menu.h"
 #include "framework/responder.h"
 #include "framework/widgetcast.h"
 
@@ -16,6 +20,9 @@ struct NotifyIcon::State {
     std::shared_ptr<QSystemTrayIcon> tray;  // the presenter holds it weakly
     std::function<void(UINT)> callback;
     QElapsedTimer sinceTrigger;  // the last left press, to tell a double click's second press
+    std::unique_ptr<QMenu> menu;
+    std::function<void(CMenu&)> fillMenu;
+    std::function<void(UINT)> chooseEntry;
 };
 
 namespace {
@@ -50,14 +57,15 @@ UINT MouseMessage(QSystemTrayIcon::ActivationReason reason, QElapsedTimer& since
     }
 }
 
-// The tray's own balloon when it is on a tray, else the desktop's notification.
+// The tray's own balloon when it is on a tray, else the desktop's notification;
+// with neither, a line on standard error as headless, so that nothing vanishes.
 void ShowOnDesktop(QSystemTrayIcon& tray, const std::string& title, const std::string& text,
                    UINT timeoutMs, DWORD infoFlags) {
     if (QSystemTrayIcon::isSystemTrayAvailable() && tray.isVisible()) {
         const auto icon = infoFlags == 1 ? QSystemTrayIcon::Information : QSystemTrayIcon::NoIcon;
         tray.showMessage(ToQt(title), ToQt(text), icon, static_cast<int>(timeoutMs));
-    } else {
-        SendDesktopNotification(title, text, timeoutMs);
+    } else if (!SendDesktopNotification(title, text, timeoutMs)) {
+        WriteErrorLine(BalloonLine(title, text));
     }
 }
 
@@ -71,6 +79,36 @@ void InstallPresenter(const std::shared_ptr<QSystemTrayIcon>& tray) {
                 ShowOnDesktop(*icon, title, text, timeoutMs, infoFlags);
             }
         });
+}
+
+void FillMenu(NotifyIcon::State& state) {
+    state.menu->clear();
+    if (!state.fillMenu) return;
+    CMenu entries;
+    state.fillMenu(entries);
+    for (const CMenu::Entry& entry : entries.Entries()) {
+        if (entry.separator) {
+            state.menu->addSeparator();
+            continue;
+        }
+        QAction* action = state.menu->addAction(ToQt(entry.text));
+        action->setData(entry.id);
+        action->setEnabled(!entry.grayed);
+    }
+}
+
+// A choice may open a dialog or end the program: it runs once the menu has closed.
+std::unique_ptr<QMenu> MakeMenu(NotifyIcon::State& state) {
+    auto menu = std::make_unique<QMenu>();
+    NotifyIcon::State* s = &state;
+    QObject::connect(menu.get(), &QMenu::aboutToShow, menu.get(), [s] { FillMenu(*s); });
+    QObject::connect(menu.get(), &QMenu::triggered, menu.get(), [s](QAction* action) {
+        const UINT id = action->data().toUInt();
+        QTimer::singleShot(0, s->menu.get(), [s, id] {
+            if (s->chooseEntry) s->chooseEntry(id);
+        });
+    });
+    return menu;
 }
 
 }  // namespace
@@ -119,11 +157,23 @@ BOOL NotifyIcon::ShowBalloon(const std::string& title, const std::string& text, 
     return TRUE;
 }
 
+BOOL NotifyIcon::SetMenu(std::function<void(CMenu&)> fill, std::function<void(UINT)> choose) {
+    if (m_state->tray == nullptr) return FALSE;
+    if (m_state->menu == nullptr) m_state->menu = MakeMenu(*m_state);
+    m_state->fillMenu = std::move(fill);
+    m_state->chooseEntry = std::move(choose);
+    m_state->tray->setContextMenu(m_state->menu.get());
+    return TRUE;
+}
+
+// The menu outlives the icon: a choice may be what removes the icon.
 BOOL NotifyIcon::Remove() {
     if (m_state->tray == nullptr) return FALSE;
     m_state->tray->hide();
     m_state->tray.reset();
     m_state->callback = nullptr;
+    m_state->fillMenu = nullptr;
+    m_state->chooseEntry = nullptr;
     return TRUE;
 }
 
@@ -137,4 +187,8 @@ std::string NotifyIcon::Tip() const {
 
 QSystemTrayIcon* NotifyIcon::Tray() const {
     return m_state->tray.get();
+}
+
+QMenu* NotifyIcon::Menu() const {
+    return m_state->menu.get();
 }

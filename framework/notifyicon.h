@@ -6,7 +6,9 @@
 
 #include "framework/wintypes.h"
 
+class QMenu;
 class QSystemTrayIcon;
+class CMenu;
 class CWnd;
 
 // Mouse messages of the icon beyond those in wintypes.h.
@@ -36,14 +38,19 @@ class NotifyIcon {
     BOOL SetCallback(std::function<void(UINT mouseMessage)> callback);
     BOOL ShowBalloon(const std::string& title, const std::string& text, UINT timeoutMs,
                      DWORD infoFlags);
+    // The icon's context menu: `fill` writes its entries each time it opens; the
+    // chosen entry's id reaches `choose` from the event loop, once the menu is closed.
+    BOOL SetMenu(std::function<void(CMenu& menu)> fill, std::function<void(UINT id)> choose);
     BOOL Remove();
     bool IsAdded() const;
     std::string Tip() const;
 
-    // Framework side: the Qt icon, null while the icon is not there.
+    // Framework side: the Qt icon, null while the icon is not there; its menu,
+    // null until one is set.
     QSystemTrayIcon* Tray() const;
+    QMenu* Menu() const;
+    struct State;  // opaque outside notifyicon.cpp
 
   private:
-    struct State;
     std::unique_ptr<State> m_state;
 };

@@ -1,4 +1,9 @@
+#include "res/resources.h"
 #include "res/templates.h"
+
+const char* VersionText() {
+    return "ZLV12 Version 1.0";
+}
 
 // Dialog 100, the About box.
 const DialogTemplate& AboutDialogTemplate() {
@@ -14,7 +19,7 @@ const DialogTemplate& AboutDialogTemplate() {
         kCaption | kSysMenu | kModalFrame | kCentered,
         {
             {-1, ControlKind::Icon, "128", 11, 12, 20, 20, 0},
-            {-1, ControlKind::Static, "ZLV12 Version 1.0", 42, 18, 119, 8, 0},
+            {-1, ControlKind::Static, VersionText(), 42, 18, 119, 8, 0},
             {1, ControlKind::DefPushButton, "OK", 113, 41, 50, 14, kTabStop | kGroup},
         },
     };

@@ -8,6 +8,8 @@
 // Dialog templates 100 (About), 102 (main window), 129, 130; an id without a
 // template gives an empty template with id 0.
 const DialogTemplate& DialogTemplateById(int id);
+// The About box's version text, which --version prints too.
+const char* VersionText();
 // The string table (string 101: the About command).
 std::string LoadStringResource(int id);
 

@@ -100,6 +100,35 @@ WindowManager::~WindowManager() {
     waitpid(m_pid, nullptr, 0);
 }
 
+TrayHost::TrayHost(const XServer& server) {
+    m_pid = fork();
+    if (m_pid == 0) {
+        Silence();
+        setenv("DISPLAY", server.Display().c_str(), 1);
+        execlp("trayer", "trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel",
+               "--width", "100", "--height", "32", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // Ready once its panel is up: an icon added before it would wait for it.
+    const std::string search = server.On("xdotool search --name '^panel$'");
+    for (int waited = 0; waited < kPatienceMs; waited += kPollMs) {
+        if (testsupport::Run(search).status == 0) return;
+        if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) break;
+        Pause();
+    }
+    if (waitpid(m_pid, nullptr, WNOHANG) == 0) {
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, nullptr, 0);
+    }
+    m_pid = -1;
+}
+
+TrayHost::~TrayHost() {
+    if (m_pid <= 0) return;
+    kill(m_pid, SIGTERM);
+    waitpid(m_pid, nullptr, 0);
+}
+
 WindowedProgram::WindowedProgram(const XServer& server, std::string folder)
     : m_server(server), m_folder(std::move(folder)) {}
 
@@ -113,6 +142,10 @@ bool WindowedProgram::Suspend(bool suspended) {
     return m_pid > 0 && kill(m_pid, suspended ? SIGSTOP : SIGCONT) == 0;
 }
 
+void WindowedProgram::SetEnvironment(const std::string& name, std::optional<std::string> value) {
+    m_environment.emplace_back(name, std::move(value));
+}
+
 bool WindowedProgram::Start(bool untilShown) {
     const char* binary = std::getenv("ZLV_TEST_BIN");
     m_pid = fork();
@@ -123,9 +156,18 @@ bool WindowedProgram::Start(bool untilShown) {
         setenv("DISPLAY", m_server.Display().c_str(), 1);
         unsetenv("WAYLAND_DISPLAY");
         setenv("QT_QPA_PLATFORM", "xcb", 1);
+        for (const auto& [name, value] : m_environment) {
+            if (value) {
+                setenv(name.c_str(), value->c_str(), 1);
+            } else {
+                unsetenv(name.c_str());
+            }
+        }
         execl(binary, binary, static_cast<char*>(nullptr));
         _exit(127);
     }
+    // The window reaches the X server only when it is first shown, after its
+    // start-up; a window that starts hidden is hidden again at once.
     const std::string search =
         m_server.On(std::string("xdotool search") + (untilShown ? " --onlyvisible" : "") +
                     " --name 'Zelvan Drive 2003 ver 1.0.0'");

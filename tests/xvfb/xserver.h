@@ -2,8 +2,11 @@
 
 #include <sys/types.h>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 // An Xvfb server on a free display number, for the tests of the real window.
 namespace xvfbtest {
@@ -43,6 +46,19 @@ class WindowManager {
     bool m_ready = false;
 };
 
+// A notification area (trayer) on the server's screen, for the icon to sit in.
+class TrayHost {
+  public:
+    explicit TrayHost(const XServer& server);  // Running() is false when it did not start
+    ~TrayHost();
+    TrayHost(const TrayHost&) = delete;
+    TrayHost& operator=(const TrayHost&) = delete;
+    bool Running() const { return m_pid > 0; }
+
+  private:
+    pid_t m_pid = -1;
+};
+
 // The program with its real window on `display`, in `folder`; stderr goes to
 // zelvan.log there.
 class WindowedProgram {
@@ -52,8 +68,11 @@ class WindowedProgram {
     WindowedProgram(const WindowedProgram&) = delete;
     WindowedProgram& operator=(const WindowedProgram&) = delete;
 
-    // Starts it and waits until its window is shown, or only made when it is
-    // to start minimized; the window id.
+    // An environment variable for the program, or none of that name (nullopt).
+    void SetEnvironment(const std::string& name, std::optional<std::string> value);
+    // Starts it and waits until its window is shown (the window id), or, for a
+    // program that starts hidden or minimized, until its window exists: its
+    // start-up is over.
     bool Start(bool untilShown = true);
     const std::string& Window() const { return m_window; }
     bool Running();
@@ -69,6 +88,7 @@ class WindowedProgram {
     const XServer& m_server;
     std::string m_folder;
     std::string m_window;
+    std::vector<std::pair<std::string, std::optional<std::string>>> m_environment;
     pid_t m_pid = -1;
     bool m_ended = false;
     int m_status = 0;

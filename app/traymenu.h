@@ -1,0 +1,13 @@
+#pragma once
+
+#include "framework/wintypes.h"
+
+class CDialog;
+class CMenu;
+
+// The notification-area icon's menu, written afresh each time it opens. Show
+// and hide act as a left click on the icon, About as the system menu's About
+// command, and Exit as the exit button (IDCANCEL), greyed while that is.
+void FillTrayMenu(CMenu& menu, const CDialog& window);
+// iconId: the icon whose left click shows or hides the window.
+void ChooseTrayMenuEntry(CDialog& window, UINT iconId, UINT entry);
