@@ -49,7 +49,14 @@ void ShowTopLevel(QWidget* w, int command) {
             break;
         case SW_MINIMIZE:
         case SW_SHOWMINIMIZED:
-            w->showMinimized();
+            // A hidden window is only marked minimized: mapping it iconified
+            // would have the window system report the state late, after the
+            // show that follows, and that would hide the window again.
+            if (w->isVisible()) {
+                w->showMinimized();
+            } else {
+                w->setWindowState(w->windowState() | Qt::WindowMinimized);
+            }
             break;
         case SW_SHOWMINNOACTIVE:
             ShowMinimizedWithoutActivating(w);

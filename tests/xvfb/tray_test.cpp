@@ -125,20 +125,24 @@ TEST_F(TrayIcon, ALeftClickShowsTheHiddenWindowAndHidesTheShownOne) {
     ASSERT_TRUE(WaitUntil([&] { return MainShown(); })) << "the hidden window stayed hidden";
     Click(1);
     EXPECT_TRUE(WaitUntil([&] { return !MainShown(); })) << "the shown window stayed";
-    Click(1);
-    EXPECT_TRUE(WaitUntil([&] { return MainShown(); })) << "the hidden window stayed hidden";
+    // Every later show holds too, each one from a window hidden in the tray.
+    for (int round = 0; round < 3; ++round) {
+        Click(1);
+        ASSERT_TRUE(WaitUntil([&] { return MainShown(); })) << "the hidden window stayed hidden";
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        ASSERT_TRUE(MainShown()) << "the shown window was hidden again, round " << round;
+        Click(1);
+        ASSERT_TRUE(WaitUntil([&] { return !MainShown(); })) << "the shown window stayed";
+    }
     EXPECT_TRUE(program->Running());
 }
 
 TEST_F(TrayIcon, TheMenuShowsAndHidesTheWindow) {
-    // Known race, to be dropped with its fix: a late minimized state from the
-    // show sequence's own minimize can hide the window again, so "show" is
-    // chosen again while the window stays hidden.
-    for (int attempt = 0; attempt < 3 && !MainShown(); ++attempt) {
-        ASSERT_TRUE(ChooseFromMenu("s")) << "no menu";
-        WaitUntil([&] { return MainShown(); }, 5);
-    }
-    ASSERT_TRUE(MainShown()) << "show left the window hidden";
+    ASSERT_TRUE(ChooseFromMenu("s")) << "no menu";
+    ASSERT_TRUE(WaitUntil([&] { return MainShown(); })) << "show left the window hidden";
+    // It stays shown: no late minimized state from the show hides it again.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    ASSERT_TRUE(MainShown()) << "the shown window was hidden again";
     ASSERT_TRUE(ChooseFromMenu("h")) << "no menu";
     EXPECT_TRUE(WaitUntil([&] { return !MainShown(); })) << "hide left the window shown";
 }
