@@ -11,6 +11,7 @@
 #include "drives/workwindow.h"
 #include "platform/clock.h"
 #include "platform/hostfs.h"
+#include "platform/ownfolders.h"
 
 namespace {
 
@@ -19,6 +20,13 @@ std::string UnreadableText(char letter, platform::FileError why) {
     std::snprintf(text, sizeof text, "ドライブ '%c' のファイルシステムを読み取れませんでした\r\n",
                   letter);
     return text + platform::DescribeFileError(why);
+}
+
+// The root as the user gave it (it may be a link); every level below it is
+// made and entered without following one.
+bool MakeBackupFolders(const std::string& root, const std::string& below) {
+    CreateFolderChain(root);
+    return platform::MakeFoldersBelow(root.empty() ? "/" : root, below);
 }
 
 }  // namespace
@@ -32,14 +40,15 @@ void FileBackup::BackupFiles(int index) {
     }
     const platform::LocalTime started = platform::CurrentLocalTime();
     const CDriveSlot& slot = *m_window.Slot(index);
-    const uint32_t serial = slot.GetSerial();
     std::string label;
     slot.GetLabel(label);
     const char letter = static_cast<char>('A' + index);
     const int32_t move = m_window.Options().moveAfterBackup;
-    std::string dst = VolumeBackupFolder(m_window.Options().backupRoot, label, serial);
-    FileBackupRun run(m_window.Drives(), letter,
-                      dst + "/" + TimeFolderName(started) + "/" + letter + "/", move == 1);
+    const std::string root = m_window.Options().backupRoot;
+    const std::string volume = VolumeFolderName(label, slot.GetSerial());
+    const std::string below = volume + "/" + TimeFolderName(started) + "/" + letter;
+    const std::string dst = root + "/" + below + "/";
+    FileBackupRun run(m_window.Drives(), letter, dst, move == 1);
     // A card whose file system cannot be read gets no empty dated folder.
     if (const auto unreadable = run.BeginCopy()) {
         m_window.SetStatusText("");
@@ -47,25 +56,34 @@ void FileBackup::BackupFiles(int index) {
         busy = 0;
         return;
     }
-    CreateFolderChain(dst);
-    dst += "/" + TimeFolderName(started);
-    platform::MakeDirectory(dst);
-    dst += "/" + std::string(1, letter);
-    platform::MakeDirectory(dst);
-    dst += "/";
+    if (!MakeBackupFolders(root, below)) {
+        m_window.SetStatusText("");
+        m_window.MessageBox("バックアップ先のフォルダ " + dst + " を作れませんでした");
+        busy = 0;
+        return;
+    }
+    platform::RemoveStaleTemporaries(root + "/" + volume);
     const std::string src = std::string(1, letter) + ":\\";
-
     CopyTree(src, dst, run);
     run.EndCopy();
-    if (move == 1) {
-        run.BeginDelete();
-        DeleteTreeFiles(src, run);
+    bool cardChanged = false;
+    if (move == 1 && !m_stopped) {
+        cardChanged = !run.BeginDelete();
+        if (!cardChanged) DeleteTreeFiles(src, run);
         run.EndDelete();
     }
     m_window.SetStatusText("");
-    if (m_report != nullptr) {
-        m_report->filesDone = true;
-        m_report->filesMoved = m_moved;
-    }
+    Report(run, cardChanged);
     busy = 0;
+}
+
+void FileBackup::Report(const FileBackupRun& run, bool cardChanged) {
+    if (m_report == nullptr) return;
+    m_report->filesDone = !m_stopped;
+    m_report->stopped = m_stopped;
+    m_report->filesMoved = m_moved;
+    m_report->sameName = m_sameName;
+    m_report->sharedData = static_cast<uint32_t>(run.SharedData());
+    m_report->unsafeName = m_unsafeNames + static_cast<uint32_t>(run.UnsafeNames());
+    m_report->cardChanged = cardChanged;
 }
