@@ -3,15 +3,13 @@
 #include <cstdio>
 #include <string>
 
+#include "backup/backupfolders.h"
 #include "backup/filebackup_names.h"
 #include "backup/filebackup_run.h"
-#include "backup/folderchain.h"
 #include "drives/driveslot.h"
 #include "drives/serialfilter.h"
 #include "drives/workwindow.h"
 #include "platform/clock.h"
-#include "platform/hostfs.h"
-#include "platform/ownfolders.h"
 
 namespace {
 
@@ -20,13 +18,6 @@ std::string UnreadableText(char letter, platform::FileError why) {
     std::snprintf(text, sizeof text, "ドライブ '%c' のファイルシステムを読み取れませんでした\r\n",
                   letter);
     return text + platform::DescribeFileError(why);
-}
-
-// The root as the user gave it (it may be a link); every level below it is
-// made and entered without following one.
-bool MakeBackupFolders(const std::string& root, const std::string& below) {
-    CreateFolderChain(root);
-    return platform::MakeFoldersBelow(root.empty() ? "/" : root, below);
 }
 
 }  // namespace
@@ -56,13 +47,13 @@ void FileBackup::BackupFiles(int index) {
         busy = 0;
         return;
     }
-    if (!MakeBackupFolders(root, below)) {
+    // The volume's folder holds its images too.
+    if (!MakeBackupFolders(root, volume) || !MakeBackupFolders(root, below)) {
         m_window.SetStatusText("");
         m_window.MessageBox("バックアップ先のフォルダ " + dst + " を作れませんでした");
         busy = 0;
         return;
     }
-    platform::RemoveStaleTemporaries(root + "/" + volume);
     const std::string src = std::string(1, letter) + ":\\";
     CopyTree(src, dst, run);
     run.EndCopy();
