@@ -4,7 +4,8 @@ void CopiedFiles::Add(const std::string& drivePath, const platform::FindData& en
                       const std::string& hostPath, const platform::CopyReport& written) {
     Key key{drivePath, entry.entryOffset};
     if (m_files.size() >= m_limit && m_files.find(key) == m_files.end()) return;
-    m_files[std::move(key)] = Copy{entry.size, entry.lastWriteTime, entry.firstCluster, hostPath, written};
+    m_files[std::move(key)] =
+        Copy{entry.size, entry.lastWriteTime, entry.firstCluster, hostPath, written};
 }
 
 const CopiedFiles::Copy* CopiedFiles::Find(const std::string& drivePath,
@@ -21,4 +22,8 @@ const CopiedFiles::Copy* CopiedFiles::Find(const std::string& drivePath,
 bool CopiedFiles::HoldsBelow(const std::string& driveFolder) const {
     auto it = m_files.lower_bound(Key{driveFolder, 0});
     return it != m_files.end() && it->first.first.compare(0, driveFolder.size(), driveFolder) == 0;
+}
+
+size_t CopiedFiles::DropIf(const std::function<bool(uint64_t entryOffset)>& pick) {
+    return std::erase_if(m_files, [&](const auto& file) { return pick(file.first.second); });
 }

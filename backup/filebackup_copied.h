@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -35,6 +36,9 @@ class CopiedFiles {
     bool Holds(const std::string& drivePath, const platform::FindData& entry) const {
         return Find(drivePath, entry) != nullptr;
     }
+    // Forgets the copies whose entry's place (FindData::entryOffset) the test
+    // picks; how many went.
+    size_t DropIf(const std::function<bool(uint64_t entryOffset)>& pick);
     // Some copied file lies below this drive folder (ending in a backslash).
     bool HoldsBelow(const std::string& driveFolder) const;
     bool Empty() const { return m_files.empty(); }

@@ -35,7 +35,12 @@ std::optional<platform::FileError> FileBackupRun::BeginCopy() {
 void FileBackupRun::EndCopy() {
     m_durable = m_batch->Finish(m_destinationRoot);
     m_batch.reset();
-    if (m_drive) m_unsafeNames = m_drive->UnsafeNamesSeen();
+    if (m_drive) {
+        m_unsafeNames = m_drive->UnsafeNamesSeen();
+        // A file another one ran into stays: deleting it would free their clusters.
+        m_shared += m_copied.DropIf(
+            [this](uint64_t entryOffset) { return m_drive->SharesData(entryOffset); });
+    }
     m_drive.reset();
 }
 

@@ -53,7 +53,8 @@ class FileBackupRun {
     bool FirstVisit(const platform::FindData& folder);
     // Entries the copy pass left out for their names.
     size_t UnsafeNames() const { return m_unsafeNames; }
-    // Files copied only in part: their data is shared with earlier files.
+    // Files kept on the card because their data is shared with another file:
+    // copied only in part, or (in a move) the first of them.
     size_t SharedData() const { return m_shared; }
 
   private:
@@ -63,7 +64,7 @@ class FileBackupRun {
     char m_letter;
     std::string m_destinationRoot;
     bool m_move;
-    bool m_durable = false;  // the copy pass ended with every sync good
+    bool m_durable = false;              // the copy pass ended with every sync good
     std::optional<uint64_t> m_identity;  // of the card the copy pass began on
     std::set<uint32_t> m_visited;        // folder clusters the pass walked
     size_t m_unsafeNames = 0;

@@ -32,13 +32,13 @@ std::string FinishedText(int index, const BackupReport& report, int32_t move) {
     std::snprintf(head, sizeof head, "ドライブ '%c' のバックアップが終了しました", 'A' + index);
     std::string text = head;
     if (!report.filesDone) return text;
-    if (move == 1) AppendLine(text, "\r\n%u 個のファイルをカードから移動しました", report.filesMoved);
+    if (move == 1)
+        AppendLine(text, "\r\n%u 個のファイルをカードから移動しました", report.filesMoved);
     if (report.sameName != 0) {
         AppendLine(text, "\r\n名前の重なる %u 個はコピーせずカードに残しました", report.sameName);
     }
     if (report.sharedData != 0) {
-        AppendLine(text, "\r\n領域の重なる %u 個は一部だけコピーしカードに残しました",
-                   report.sharedData);
+        AppendLine(text, "\r\n領域の重なる %u 個はカードに残しました", report.sharedData);
     }
     if (report.unsafeName != 0) {
         AppendLine(text, "\r\n名前の使えない %u 個はコピーしませんでした", report.unsafeName);

@@ -14,7 +14,7 @@ namespace platform {
 namespace fat {
 class ClusterClaims;
 class MountedDrive;
-}
+}  // namespace fat
 
 // A drive's volume opened and mounted once for a whole walk (the raw device
 // stays exclusive while the session lives): the one way into a drive's files.
@@ -55,6 +55,9 @@ class DriveSession {
     // Puts the deletes made so far on the device's stable storage.
     Result<void, FileError> Flush();
 
+    // Whether the data of the entry at this place (FindData::entryOffset) is
+    // shared with another entry that was copied: it must stay on the card.
+    bool SharesData(uint64_t entryOffset) const;
     // Entries its searches left out because of their names.
     size_t UnsafeNamesSeen() const { return m_unsafeNames; }
     // A digest of the volume's size and boot sector (its serial, label and

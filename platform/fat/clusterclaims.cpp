@@ -4,7 +4,8 @@
 
 namespace platform::fat {
 
-Result<uint64_t, FileError> ClusterClaims::Claim(FatVolume& volume, const DirItem& item) {
+Result<uint64_t, FileError> ClusterClaims::Claim(FatVolume& volume, const DirItem& item,
+                                                 uint64_t owner) {
     if (item.size == 0) return uint64_t{0};
     const Layout& l = volume.layout();
     if (m_claimed.empty()) m_claimed.assign(size_t{l.clusterCount} + 2, false);
@@ -13,15 +14,28 @@ Result<uint64_t, FileError> ClusterClaims::Claim(FatVolume& volume, const DirIte
     if (!chain) return chain.error();
     uint64_t clusters = 0;
     for (const ClusterRun& run : chain->runs) {
-        for (uint32_t c = run.first; c - run.first < run.count; ++c) {
-            if (c >= m_claimed.size() || m_claimed[c]) {
-                return std::min<uint64_t>(item.size, clusters * l.clusterBytes);
-            }
+        uint32_t taken = 0;
+        for (; taken < run.count; ++taken) {
+            const uint32_t c = run.first + taken;
+            if (c >= m_claimed.size() || m_claimed[c]) break;
             m_claimed[c] = true;
-            ++clusters;
+        }
+        if (taken > 0) m_runs[run.first] = Run{taken, owner};
+        clusters += taken;
+        if (taken < run.count) {
+            NoteOwnerOf(run.first + taken);
+            m_shared.insert(owner);
+            return std::min<uint64_t>(item.size, clusters * l.clusterBytes);
         }
     }
     return uint64_t{item.size};
+}
+
+void ClusterClaims::NoteOwnerOf(uint32_t cluster) {
+    auto it = m_runs.upper_bound(cluster);
+    if (it == m_runs.begin()) return;
+    --it;
+    if (cluster - it->first < it->second.count) m_shared.insert(it->second.owner);
 }
 
 }  // namespace platform::fat

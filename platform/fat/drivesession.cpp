@@ -53,7 +53,8 @@ Result<CopyReport, FileError> DriveSession::CopyFound(const SearchHandle& search
                                                       bool failIfExists, CopyBatch* batch) {
     const fat::DirItem* item = search ? search->Current(m_token) : nullptr;
     if (!item) return FileError::NotFound;
-    auto unshared = m_claims->Claim(m_drive->volume(), *item);
+    auto unshared =
+        m_claims->Claim(m_drive->volume(), *item, search->folder().SlotOffset(item->shortSlot));
     if (!unshared) return unshared.error();
     if (*unshared >= item->size) {
         return fat::CopyItem(m_drive->volume(), *item, destination, failIfExists, batch);
@@ -68,6 +69,10 @@ Result<CopyReport, FileError> DriveSession::CopyFound(const SearchHandle& search
         copied->shared = true;
     }
     return copied;
+}
+
+bool DriveSession::SharesData(uint64_t entryOffset) const {
+    return m_claims->Shared(entryOffset);
 }
 
 Result<uint64_t, FileError> DriveSession::Identity() {
