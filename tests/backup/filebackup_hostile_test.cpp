@@ -247,4 +247,46 @@ TEST(FileBackupHostile, StaleTemporariesInTheVolumeFolderAreRemoved) {
     EXPECT_EQ(testsupport::ReadFile(target), "not ours");
 }
 
+// A label with a newline, and a short name with a control character: the
+// label folder maps it, the file stays on the card and is counted.
+TEST(FileBackupHostile, ControlCharactersNeverReachAName) {
+    Crafted card(12, 1440, {{"A.TXT", 100, ""}, {"B.TXT", 200, ""}});
+    RawFat raw(card.image);
+    raw.SetLabel("TWO\nLINES");
+    raw.SetName(raw.Find(0, "B.TXT"), "B\x01.TXT");
+
+    const BackupReport report = card.BackUp(1);
+
+    ASSERT_TRUE(fs::exists(card.root));
+    EXPECT_EQ(testsupport::NamesIn(card.root), std::vector<std::string>{"TWO_LINES"});
+    EXPECT_EQ(report.unsafeName, 1u);
+    EXPECT_EQ(report.filesMoved, 1u);
+    EXPECT_NE(testsupport::Run("mdir -i " + Quote(card.image)).output.find("200"),
+              std::string::npos)
+        << "the file with the unsafe name stays";
+}
+
+// Asked to stop while a move copies: it ends at the next file, the copies made
+// are published, nothing is deleted, and nothing claims it finished.
+TEST(FileBackupHostile, StopAskedForDuringAMoveDeletesNothing) {
+    Crafted card(12, 1440, {{"A.TXT", 1000, ""}, {"B.TXT", 2000, ""}, {"C.TXT", 3000, ""}});
+    const std::string before = testsupport::ReadFile(card.image);
+    ScopedRecorder scoped;
+    BackupReport report;
+    RunInRecordingWindow([&](testsupport::RecordingWindow& window) {
+        ApplyOptions(window, {.backupRoot = card.root, .moveAfterBackup = 1});
+        scoped.recorder.onStatus = [&](testsupport::RecordingWindow& w) {
+            if (w.status == "copying... B.TXT - E:\\") w.stopRequested = true;
+        };
+        FileBackup(window, &report).BackupFiles('E' - 'A');
+    });
+    EXPECT_TRUE(report.stopped);
+    EXPECT_FALSE(report.filesDone);
+    EXPECT_TRUE(testsupport::ReadFile(card.image) == before) << "nothing may leave the card";
+    EXPECT_EQ(ListFiles(card.CopyFolder()), (std::vector<std::string>{"A.TXT", "B.TXT"}));
+    for (const auto& e : fs::recursive_directory_iterator(card.root)) {
+        EXPECT_NE(e.path().filename().string().rfind(".zlvpart-", 0), 0u) << e.path();
+    }
+}
+
 }  // namespace

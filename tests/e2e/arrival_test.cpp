@@ -61,6 +61,8 @@ TEST_F(Arrival, ExitAskedForDuringABackupStopsItCleanly) {
     Settings({{"DRV-04", "1"}, {"MOVE", "1"}});
     const Card card = MakeCard(dir / "card.img", 0x1A2B003C, "CARD", 32);
     const std::string before = testsupport::ReadFile(card.image);
+    // What a save cut off by an earlier kill left beside the settings.
+    testsupport::WriteFile(dir / ".zlvpart-Old123", "DRV-04=0\r\n");
     ASSERT_TRUE(program.Start()) << program.Log();
     ReplaceDrive(dir.path(), 'E', card.image);
     ASSERT_TRUE(program.WaitFor(Balloon('E'))) << program.Log();
@@ -72,6 +74,7 @@ TEST_F(Arrival, ExitAskedForDuringABackupStopsItCleanly) {
         EXPECT_NE(e.path().filename().string().rfind(".zlvpart-", 0), 0u) << e.path();
     }
     EXPECT_EQ(program.Count("[box]"), 0) << "a stop is no failure" << program.Log();
+    EXPECT_FALSE(std::filesystem::exists(dir / ".zlvpart-Old123")) << "removed at start-up";
     const std::string ini = testsupport::ReadFile(dir / "ZVL12.ini");
     EXPECT_NE(ini.find("DRV-04=1"), std::string::npos) << ini;
     EXPECT_NE(ini.find("DEFDIR="), std::string::npos) << "the exit command saves" << ini;

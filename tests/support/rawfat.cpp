@@ -73,6 +73,16 @@ void RawFat::SetSize(uint64_t entry, uint32_t size) const {
     Write(entry + 28, LeBytes(size, 4));
 }
 
+void RawFat::SetLabel(const std::string& raw11) const {
+    std::string name = raw11;
+    name.resize(11, ' ');
+    Write(43, name);
+    const std::string slots = Read(m_rootOffset, m_rootBytes);
+    for (size_t k = 0; k + 32 <= slots.size() && slots[k] != 0; k += 32) {
+        if ((slots[k + 11] & 0x0F) == 0x08) Write(m_rootOffset + k, name);
+    }
+}
+
 std::string RawFat::Read(uint64_t offset, size_t len) const {
     std::ifstream in(m_image, std::ios::binary);
     std::string out(len, '\0');

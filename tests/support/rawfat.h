@@ -20,6 +20,8 @@ class RawFat {
     void SetFirstCluster(uint64_t entry, uint32_t cluster) const;
     void SetName(uint64_t entry, const std::string& name83) const;
     void SetSize(uint64_t entry, uint32_t size) const;
+    // The raw 11 bytes of the label, in the root's label entry and the boot sector.
+    void SetLabel(const std::string& raw11) const;
     uint64_t VolumeBytes() const { return m_volumeBytes; }
 
   private:
