@@ -59,8 +59,9 @@ void FileBackup::BackupFiles(int index) {
     run.EndCopy();
     bool cardChanged = false;
     if (move == 1 && !m_stopped) {
-        cardChanged = !run.BeginDelete();
-        if (!cardChanged) DeleteTreeFiles(src, run);
+        const FileBackupRun::DeleteStart start = run.BeginDelete();
+        cardChanged = start == FileBackupRun::DeleteStart::OtherCard;
+        if (start == FileBackupRun::DeleteStart::Ready) DeleteTreeFiles(src, run);
         run.EndDelete();
     }
     m_window.SetStatusText("");

@@ -44,17 +44,21 @@ void FileBackupRun::EndCopy() {
     m_drive.reset();
 }
 
-bool FileBackupRun::BeginDelete() {
+FileBackupRun::DeleteStart FileBackupRun::BeginDelete() {
     m_visited.clear();
     // Opened anew, so that the pass sees the card as it is now; each file's
     // entry is checked against its record as well.
-    if (!m_identity || Open(platform::VolumeAccess::Write)) return false;
+    if (!m_identity || Open(platform::VolumeAccess::Write)) return DeleteStart::Unavailable;
     auto now = m_drive->Identity();
-    if (!now || *now != *m_identity) {
+    if (!now) {
         m_drive.reset();
-        return false;
+        return DeleteStart::Unavailable;
     }
-    return true;
+    if (*now != *m_identity) {
+        m_drive.reset();
+        return DeleteStart::OtherCard;
+    }
+    return DeleteStart::Ready;
 }
 
 bool FileBackupRun::FirstVisit(const platform::FindData& folder) {

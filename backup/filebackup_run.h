@@ -27,9 +27,13 @@ class FileBackupRun {
     [[nodiscard]] std::optional<platform::FileError> BeginCopy();
     // Ends the copy pass: every copy made is in place (in a move, on stable storage).
     void EndCopy();
-    // The delete pass, on the drive the copy pass held; false when the card is
-    // not the one copied (or is gone), and nothing will be deleted.
-    bool BeginDelete();
+    enum class DeleteStart {
+        Ready,
+        Unavailable,  // the drive cannot be opened for writing: nothing is deleted
+        OtherCard,    // not the volume that was copied: nothing is deleted
+    };
+    // The delete pass: the drive opened again for writing.
+    DeleteStart BeginDelete();
     // Ends the delete pass: the deletes flushed to the card and the drive let go.
     void EndDelete();
 

@@ -152,8 +152,9 @@ class SharedChain : public ::testing::TestWithParam<int32_t> {};
 TEST_P(SharedChain, IsCopiedOnceAndNeverDeleted) {
     constexpr int kClaimants = 300;
     std::vector<Entry> entries = {{"F000.BIN", 65536, ""}};
-    for (int k = 1; k < kClaimants; ++k)
+    for (int k = 1; k < kClaimants; ++k) {
         entries.push_back({"F" + std::to_string(k) + ".BIN", 0, ""});
+    }
     Crafted card(16, 16384, entries);
     const std::string data = card.OnCard("F000.BIN");
     RawFat raw(card.image);
