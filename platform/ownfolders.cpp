@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <memory>
 
 #include <dirent.h>
@@ -15,6 +16,10 @@ namespace platform {
 namespace {
 
 constexpr mode_t kFolderMode = 0777;  // the umask decides, as for any new folder
+
+// A temporary being written is touched all the time, and one sealed for a
+// batch lives only until the batch is published: one this old is a leftover.
+constexpr time_t kStaleSeconds = 60;
 
 bool MadeOrThere(int result) {
     return result == 0 || errno == EEXIST;
@@ -39,8 +44,8 @@ bool MakeFoldersBelow(const std::string& root, const std::string& below) {
         begin = end + 1;
         if (name.empty()) continue;
         if (!MadeOrThere(mkdirat(at.get(), name.c_str(), kFolderMode))) return false;
-        UniqueFd next(openat(at.get(), name.c_str(),
-                             O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        UniqueFd next(
+            openat(at.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!next.valid()) return false;
         at = std::move(next);
     }
@@ -52,12 +57,14 @@ int RemoveStaleTemporaries(const std::string& folder) {
     if (!dir) return 0;
     const int at = dirfd(dir.get());
     const size_t prefix = std::strlen(kTemporaryPrefix);
+    const time_t staleBefore = time(nullptr) - kStaleSeconds;
     int removed = 0;
     while (const dirent* e = readdir(dir.get())) {
         if (std::strncmp(e->d_name, kTemporaryPrefix, prefix) != 0) continue;
         struct stat st {};
         if (fstatat(at, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        if (S_ISREG(st.st_mode) && unlinkat(at, e->d_name, 0) == 0) ++removed;
+        if (!S_ISREG(st.st_mode) || st.st_mtime > staleBefore) continue;
+        if (unlinkat(at, e->d_name, 0) == 0) ++removed;
     }
     return removed;
 }

@@ -18,8 +18,9 @@ bool MakeOwnDirectory(const std::string& path);
 // False at the first level that is not a folder of its own.
 bool MakeFoldersBelow(const std::string& root, const std::string& below);
 
-// Removes our own temporary files left in the folder (regular files only,
-// links and folders stay); how many went.
+// Removes our own temporary files left in the folder: regular files not
+// written to for a minute (links, folders and a temporary still being
+// written stay); how many went.
 int RemoveStaleTemporaries(const std::string& folder);
 
 }  // namespace platform

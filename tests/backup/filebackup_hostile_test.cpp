@@ -2,6 +2,7 @@
 // entries of an mkfs.fat image, against the file backup and the move.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -237,12 +238,17 @@ TEST(FileBackupHostile, StaleTemporariesInTheVolumeFolderAreRemoved) {
     const std::string volume = card.root + "/CARD/CAFE-0001";
     fs::create_directories(volume);
     testsupport::WriteFile(volume + "/.zlvpart-AbC123", std::string(4096, 'x'));
+    fs::last_write_time(volume + "/.zlvpart-AbC123",
+                        fs::file_time_type::clock::now() - std::chrono::hours(1));
+    // One being written by a backup under way (touched just now) stays.
+    testsupport::WriteFile(volume + "/.zlvpart-Busy00", "still writing");
     testsupport::WriteFile(volume + "/keep.txt", "mine");
     const std::string target = card.dir / "target";
     testsupport::WriteFile(target, "not ours");
     fs::create_symlink(target, volume + "/.zlvpart-link");
     card.BackUp(0);
     EXPECT_FALSE(fs::exists(volume + "/.zlvpart-AbC123"));
+    EXPECT_TRUE(fs::exists(volume + "/.zlvpart-Busy00"));
     EXPECT_TRUE(fs::exists(volume + "/keep.txt"));
     EXPECT_TRUE(fs::is_symlink(volume + "/.zlvpart-link"));
     EXPECT_EQ(testsupport::ReadFile(target), "not ours");

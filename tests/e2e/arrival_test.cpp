@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 #include "tests/e2e/fixture.h"
@@ -63,6 +64,9 @@ TEST_F(Arrival, ExitAskedForDuringABackupStopsItCleanly) {
     const std::string before = testsupport::ReadFile(card.image);
     // What a save cut off by an earlier kill left beside the settings.
     testsupport::WriteFile(dir / ".zlvpart-Old123", "DRV-04=0\r\n");
+    std::filesystem::last_write_time(
+        dir / ".zlvpart-Old123",
+        std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
     ASSERT_TRUE(program.Start()) << program.Log();
     ReplaceDrive(dir.path(), 'E', card.image);
     ASSERT_TRUE(program.WaitFor(Balloon('E'))) << program.Log();
