@@ -47,6 +47,13 @@ void CMonitorDlg::BringToFront() {
     PumpMessages();
 }
 
+// Asked for by a signal, whether the loop has taken it up (held in
+// m_pendingExit) or it still waits in the pipe.
+bool CMonitorDlg::StopRequested() {
+    return m_pendingExit ||
+           (m_autoRun && m_autoRun->signalExit && m_autoRun->signalExit->Pending());
+}
+
 bool CMonitorDlg::ExitAllowed() {
     return m_busy == 0 && !m_autoBackup.Running() && m_exitButton.IsWindowEnabled();
 }

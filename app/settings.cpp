@@ -6,6 +6,7 @@
 #include "app/zlv12dlg.h"
 #include "drives/volumeidentity.h"
 #include "platform/hostfs.h"
+#include "platform/ownfolders.h"
 #include "platform/profile.h"
 
 namespace {
@@ -78,6 +79,8 @@ void CMonitorDlg::SetUpLocations() {
     std::string dir = platform::CurrentDirectory();
     if (!EndsWithSeparator(dir)) dir += '/';
     m_iniPath = dir + "ZVL12.ini";
+    // A save cut off by a kill leaves its temporary file beside the settings.
+    platform::RemoveStaleTemporaries(dir);
     m_driveMap = std::make_unique<platform::DriveMap>(platform::DriveMap::In(dir));
     const std::string root = dir + "BACKUP";
     platform::MakeDirectory(root);

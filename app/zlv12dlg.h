@@ -32,6 +32,7 @@ class CMonitorDlg : public CDialog, public WorkWindow {
 
     // Means for long work (main window).
     void PumpMessages() override;
+    bool StopRequested() override;
     void EnableControls(BOOL enable) override;
 
     // Automatic backup run (drives/autobackup.cpp).

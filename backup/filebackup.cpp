@@ -3,14 +3,13 @@
 #include <cstdio>
 #include <string>
 
+#include "backup/backupfolders.h"
 #include "backup/filebackup_names.h"
 #include "backup/filebackup_run.h"
-#include "backup/folderchain.h"
 #include "drives/driveslot.h"
 #include "drives/serialfilter.h"
 #include "drives/workwindow.h"
 #include "platform/clock.h"
-#include "platform/hostfs.h"
 
 namespace {
 
@@ -32,14 +31,15 @@ void FileBackup::BackupFiles(int index) {
     }
     const platform::LocalTime started = platform::CurrentLocalTime();
     const CDriveSlot& slot = *m_window.Slot(index);
-    const uint32_t serial = slot.GetSerial();
     std::string label;
     slot.GetLabel(label);
     const char letter = static_cast<char>('A' + index);
     const int32_t move = m_window.Options().moveAfterBackup;
-    std::string dst = VolumeBackupFolder(m_window.Options().backupRoot, label, serial);
-    FileBackupRun run(m_window.Drives(), letter,
-                      dst + "/" + TimeFolderName(started) + "/" + letter + "/", move == 1);
+    const std::string root = m_window.Options().backupRoot;
+    const std::string volume = VolumeFolderName(label, slot.GetSerial());
+    const std::string below = volume + "/" + TimeFolderName(started) + "/" + letter;
+    const std::string dst = root + "/" + below + "/";
+    FileBackupRun run(m_window.Drives(), letter, dst, move == 1);
     // A card whose file system cannot be read gets no empty dated folder.
     if (const auto unreadable = run.BeginCopy()) {
         m_window.SetStatusText("");
@@ -47,25 +47,35 @@ void FileBackup::BackupFiles(int index) {
         busy = 0;
         return;
     }
-    CreateFolderChain(dst);
-    dst += "/" + TimeFolderName(started);
-    platform::MakeDirectory(dst);
-    dst += "/" + std::string(1, letter);
-    platform::MakeDirectory(dst);
-    dst += "/";
+    // The volume's folder holds its images too.
+    if (!MakeBackupFolders(root, volume) || !MakeBackupFolders(root, below)) {
+        m_window.SetStatusText("");
+        m_window.MessageBox("バックアップ先のフォルダ " + dst + " を作れませんでした");
+        busy = 0;
+        return;
+    }
     const std::string src = std::string(1, letter) + ":\\";
-
     CopyTree(src, dst, run);
     run.EndCopy();
-    if (move == 1) {
-        run.BeginDelete();
-        DeleteTreeFiles(src, run);
+    bool cardChanged = false;
+    if (move == 1 && !m_stopped) {
+        const FileBackupRun::DeleteStart start = run.BeginDelete();
+        cardChanged = start == FileBackupRun::DeleteStart::OtherCard;
+        if (start == FileBackupRun::DeleteStart::Ready) DeleteTreeFiles(src, run);
         run.EndDelete();
     }
     m_window.SetStatusText("");
-    if (m_report != nullptr) {
-        m_report->filesDone = true;
-        m_report->filesMoved = m_moved;
-    }
+    Report(run, cardChanged);
     busy = 0;
+}
+
+void FileBackup::Report(const FileBackupRun& run, bool cardChanged) {
+    if (m_report == nullptr) return;
+    m_report->filesDone = !m_stopped;
+    m_report->stopped = m_stopped;
+    m_report->filesMoved = m_moved;
+    m_report->sameName = m_sameName;
+    m_report->sharedData = static_cast<uint32_t>(run.SharedData());
+    m_report->unsafeName = m_unsafeNames + static_cast<uint32_t>(run.UnsafeNames());
+    m_report->cardChanged = cardChanged;
 }

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
+
+#include "platform/drivefiles.h"
 
 class FileBackupRun;
 class WorkWindow;
@@ -20,9 +23,18 @@ class FileBackup {
 
   private:
     void CopyTree(const std::string& src, const std::string& dst, FileBackupRun& run);
+    void CopyEntry(const platform::SearchHandle& search, const platform::FindData& entry,
+                   const std::string& src, const std::string& dst, std::set<std::string>& taken,
+                   FileBackupRun& run);
     void DeleteTreeFiles(const std::string& src, FileBackupRun& run);
+    // The window asked for the end: the walk stops at the next entry.
+    bool Stopping();
+    void Report(const FileBackupRun& run, bool cardChanged);
 
     WorkWindow& m_window;
     BackupReport* m_report;
     uint32_t m_moved = 0;
+    uint32_t m_sameName = 0;
+    uint32_t m_unsafeNames = 0;  // those the walk itself refused
+    bool m_stopped = false;
 };

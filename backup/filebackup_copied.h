@@ -2,14 +2,18 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "platform/drivefiles.h"
 
 // The drive's files copied whole in this run, with the size and time they had
 // when copied and where their copy went: a move deletes only these very
-// files, and only after their copy reads back equal. At most `limit` are
+// files, and only after their copy reads back equal. A record belongs to the
+// entry that was copied, not to its path: two entries that a damaged card
+// gives the same path never share one. At most `limit` are
 // kept, so memory stays bounded however many files a card holds; a file
 // copied beyond it simply stays on the card.
 class CopiedFiles {
@@ -20,6 +24,7 @@ class CopiedFiles {
     struct Copy {
         uint64_t size = 0;
         int64_t lastWriteTime = 0;
+        uint32_t firstCluster = 0;
         std::string hostPath;
         platform::CopyReport written;
     };
@@ -31,11 +36,15 @@ class CopiedFiles {
     bool Holds(const std::string& drivePath, const platform::FindData& entry) const {
         return Find(drivePath, entry) != nullptr;
     }
+    // Forgets the copies whose entry's place (FindData::entryOffset) the test
+    // picks; how many went.
+    size_t DropIf(const std::function<bool(uint64_t entryOffset)>& pick);
     // Some copied file lies below this drive folder (ending in a backslash).
     bool HoldsBelow(const std::string& driveFolder) const;
     bool Empty() const { return m_files.empty(); }
 
   private:
     size_t m_limit;
-    std::map<std::string, Copy> m_files;
+    using Key = std::pair<std::string, uint64_t>;  // the drive path and the entry's place
+    std::map<Key, Copy> m_files;
 };

@@ -34,8 +34,12 @@ std::string LabelFolderName(const std::string& label) {
     return safe;
 }
 
+std::string VolumeFolderName(const std::string& label, uint32_t serial) {
+    return LabelFolderName(label) + "/" + SerialText(serial);
+}
+
 std::string VolumeBackupFolder(const std::string& root, const std::string& label, uint32_t serial) {
-    return root + "/" + LabelFolderName(label) + "/" + SerialText(serial);
+    return root + "/" + VolumeFolderName(label, serial);
 }
 
 std::string TimeFolderName(const platform::LocalTime& when) {

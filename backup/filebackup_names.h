@@ -15,6 +15,9 @@ bool IsSafePathComponent(const std::string& name);
 // safe path component (a label is read from the medium).
 std::string LabelFolderName(const std::string& label);
 
+// "<label folder>/<serial text>": where a volume's backups go below the root.
+std::string VolumeFolderName(const std::string& label, uint32_t serial);
+
 // "<root>/<label folder>/<serial text>": where a volume's backups go.
 std::string VolumeBackupFolder(const std::string& root, const std::string& label, uint32_t serial);
 

@@ -19,7 +19,12 @@ std::optional<platform::FileError> FileBackupRun::Open(platform::VolumeAccess ac
 }
 
 std::optional<platform::FileError> FileBackupRun::BeginCopy() {
+    m_visited.clear();
     auto failed = Open(platform::VolumeAccess::Read);
+    if (!failed && m_move) {
+        auto identity = m_drive->Identity();
+        if (identity) m_identity = *identity;
+    }
     // A move deletes the originals, so it waits for the disk; a plain backup
     // leaves them on the card and its copies to the kernel's writeback.
     m_batch = std::make_unique<platform::CopyBatch>(m_move ? platform::CopyDurability::StableStorage
@@ -30,12 +35,36 @@ std::optional<platform::FileError> FileBackupRun::BeginCopy() {
 void FileBackupRun::EndCopy() {
     m_durable = m_batch->Finish(m_destinationRoot);
     m_batch.reset();
+    if (m_drive) {
+        m_unsafeNames = m_drive->UnsafeNamesSeen();
+        // A file another one ran into stays: deleting it would free their clusters.
+        m_shared += m_copied.DropIf(
+            [this](uint64_t entryOffset) { return m_drive->SharesData(entryOffset); });
+    }
     m_drive.reset();
 }
 
-void FileBackupRun::BeginDelete() {
-    // A drive that cannot be opened again has nothing deleted from it.
-    (void)Open(platform::VolumeAccess::Write);
+FileBackupRun::DeleteStart FileBackupRun::BeginDelete() {
+    m_visited.clear();
+    // Opened anew, so that the pass sees the card as it is now; each file's
+    // entry is checked against its record as well.
+    if (!m_identity || Open(platform::VolumeAccess::Write)) return DeleteStart::Unavailable;
+    auto now = m_drive->Identity();
+    if (!now) {
+        m_drive.reset();
+        return DeleteStart::Unavailable;
+    }
+    if (*now != *m_identity) {
+        m_drive.reset();
+        return DeleteStart::OtherCard;
+    }
+    return DeleteStart::Ready;
+}
+
+bool FileBackupRun::FirstVisit(const platform::FindData& folder) {
+    // Cluster 0 is no place of its own (the fixed root, or damage): the
+    // engine's own checks bound those.
+    return folder.firstCluster == 0 || m_visited.insert(folder.firstCluster).second;
 }
 
 void FileBackupRun::EndDelete() {
@@ -54,6 +83,7 @@ void FileBackupRun::Copy(const platform::SearchHandle& search, const std::string
                          const platform::FindData& entry, const std::string& hostPath) {
     if (!m_drive || !m_batch) return;
     auto report = m_drive->CopyFound(search, hostPath, false, m_batch.get());
+    if (report && report->shared) ++m_shared;
     if (m_move && report && report->complete) m_copied.Add(drivePath, entry, hostPath, *report);
 }
 

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "backup/filebackup_copied.h"
@@ -11,9 +12,11 @@
 
 // One file backup's hold on its drive and its copies. Each pass opens the
 // drive once (the delete pass anew, for writing, so it sees the card as it is
-// now). In a move copies become durable in batches and all are on stable
-// storage when the copy pass ends; they are remembered, and a file is deleted
-// only when its copy reads back equal from the disk.
+// now); the delete pass deletes nothing unless the volume is the one copied
+// (the same size and boot sector, each file's entry where it was). In a move
+// copies become durable in batches and all are on stable storage when the
+// copy pass ends; they are remembered, and a file is deleted only when its
+// copy reads back equal from the disk.
 class FileBackupRun {
   public:
     // A move remembers at most recordLimit copies (the rest stay on the card).
@@ -24,8 +27,13 @@ class FileBackupRun {
     [[nodiscard]] std::optional<platform::FileError> BeginCopy();
     // Ends the copy pass: every copy made is in place (in a move, on stable storage).
     void EndCopy();
+    enum class DeleteStart {
+        Ready,
+        Unavailable,  // the drive cannot be opened for writing: nothing is deleted
+        OtherCard,    // not the volume that was copied: nothing is deleted
+    };
     // The delete pass: the drive opened again for writing.
-    void BeginDelete();
+    DeleteStart BeginDelete();
     // Ends the delete pass: the deletes flushed to the card and the drive let go.
     void EndDelete();
 
@@ -44,6 +52,15 @@ class FileBackupRun {
     // when it has left the card.
     bool Delete(const platform::SearchHandle& search);
 
+    // True the first time a pass reaches this folder (by where it lies on the
+    // card), so that folders linked from several entries are walked once.
+    bool FirstVisit(const platform::FindData& folder);
+    // Entries the copy pass left out for their names.
+    size_t UnsafeNames() const { return m_unsafeNames; }
+    // Files kept on the card because their data is shared with another file:
+    // copied only in part, or (in a move) the first of them.
+    size_t SharedData() const { return m_shared; }
+
   private:
     std::optional<platform::FileError> Open(platform::VolumeAccess access);
 
@@ -51,7 +68,11 @@ class FileBackupRun {
     char m_letter;
     std::string m_destinationRoot;
     bool m_move;
-    bool m_durable = false;  // the copy pass ended with every sync good
+    bool m_durable = false;              // the copy pass ended with every sync good
+    std::optional<uint64_t> m_identity;  // of the card the copy pass began on
+    std::set<uint32_t> m_visited;        // folder clusters the pass walked
+    size_t m_unsafeNames = 0;
+    size_t m_shared = 0;
     std::unique_ptr<platform::DriveSession> m_drive;
     std::unique_ptr<platform::CopyBatch> m_batch;
     CopiedFiles m_copied;

@@ -1,4 +1,5 @@
 #include <cstddef>
+#include <set>
 #include <string>
 
 #include "backup/filebackup.h"
@@ -7,6 +8,7 @@
 #include "drives/workwindow.h"
 #include "platform/drivefiles.h"
 #include "platform/hostfs.h"
+#include "platform/ownfolders.h"
 
 namespace {
 
@@ -22,29 +24,57 @@ bool IsFolder(const platform::FindData& entry) {
     return (entry.attributes & platform::FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+// Two entries of a damaged card can reach the host under one name (equal short
+// names, long names that decode alike); case is folded as a host folder on a
+// FAT or exFAT disk would fold it. The second keeps its place on the card.
+bool TakeHostName(std::set<std::string>& taken, const std::string& name) {
+    std::string folded = name;
+    for (char& c : folded) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return taken.insert(std::move(folded)).second;
+}
+
 }  // namespace
+
+bool FileBackup::Stopping() {
+    if (!m_stopped && m_window.StopRequested()) m_stopped = true;
+    return m_stopped;
+}
 
 void FileBackup::CopyTree(const std::string& src, const std::string& dst, FileBackupRun& run) {
     platform::FindData entry;
     platform::SearchHandle search = run.FindFirst(src + "*", entry);
+    std::set<std::string> taken;
+    // A same-second backup may find what a cut-off one left here.
+    platform::RemoveStaleTemporaries(dst);
     for (;;) {
         m_window.PumpMessages();
-        if (!search) break;
-        const std::string& n = entry.name;
-        if (!IsDotEntry(n) && IsSafePathComponent(n)) {
-            if (IsFolder(entry)) {
-                if (dst.size() + n.size() < kHostPathLimit) {
-                    platform::MakeDirectory(dst + n);
-                    CopyTree(src + n + "\\", dst + n + "/", run);
-                }
-            } else {
-                m_window.SetStatusText(std::string("copying... ").append(n).append(" - ") + src);
-                run.Copy(search, src + n, entry, dst + n);
-            }
-        }
+        if (!search || Stopping()) break;
+        if (!IsDotEntry(entry.name)) CopyEntry(search, entry, src, dst, taken, run);
         if (!platform::FindNextFileA(search, entry)) break;
     }
     platform::FindClose(search);
+}
+
+void FileBackup::CopyEntry(const platform::SearchHandle& search, const platform::FindData& entry,
+                           const std::string& src, const std::string& dst,
+                           std::set<std::string>& taken, FileBackupRun& run) {
+    const std::string& n = entry.name;
+    if (!IsSafePathComponent(n)) {
+        ++m_unsafeNames;
+    } else if (!TakeHostName(taken, n)) {
+        ++m_sameName;
+    } else if (IsFolder(entry)) {
+        // A folder below a planted link is not entered.
+        if (dst.size() + n.size() < kHostPathLimit && run.FirstVisit(entry) &&
+            platform::MakeOwnDirectory(dst + n)) {
+            CopyTree(src + n + "\\", dst + n + "/", run);
+        }
+    } else {
+        m_window.SetStatusText(std::string("copying... ").append(n).append(" - ") + src);
+        run.Copy(search, src + n, entry, dst + n);
+    }
 }
 
 void FileBackup::DeleteTreeFiles(const std::string& src, FileBackupRun& run) {
@@ -52,12 +82,14 @@ void FileBackup::DeleteTreeFiles(const std::string& src, FileBackupRun& run) {
     platform::SearchHandle search = run.FindFirst(src + "*", entry);
     for (;;) {
         m_window.PumpMessages();
-        if (!search) break;
+        if (!search || Stopping()) break;
         const std::string& n = entry.name;
         if (!IsDotEntry(n)) {
             if (IsFolder(entry)) {
                 // Only folders that hold copied files are walked (bounded like the copy).
-                if (run.HoldsBelow(src + n + "\\")) DeleteTreeFiles(src + n + "\\", run);
+                if (run.HoldsBelow(src + n + "\\") && run.FirstVisit(entry)) {
+                    DeleteTreeFiles(src + n + "\\", run);
+                }
             } else if (run.MayDelete(src + n, entry)) {
                 m_window.SetStatusText("deleteing... " + n);
                 if (run.Delete(search)) ++m_moved;

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
+#include "backup/backupfolders.h"
 #include "backup/filebackup_names.h"
-#include "backup/folderchain.h"
 #include "backup/imagebackup.h"
 #include "backup/imageheader.h"
 #include "backup/imageprogress.h"
@@ -32,6 +32,7 @@ struct ImageCopy {
     const VolumeHandle& device;
     const ImageHeader& header;
     PendingImage& image;
+    BackupReport* report;
 };
 
 // A backup cut short after its file was begun is always told, with the reason.
@@ -75,6 +76,12 @@ int CopyTracks(ImageCopy& copy, uint8_t* track) {
     const uint32_t loopStart = platform::GetTickCount();
     uint32_t pass = 0;
     for (uint64_t i = 0; i < count; ++i, ++pass) {
+        // Asked to end: the temporary file goes with the image, quietly.
+        if (window.StopRequested()) {
+            if (copy.report != nullptr) copy.report->stopped = true;
+            window.SetStatusText("");
+            return 0;
+        }
         window.SetProgressPos(static_cast<int>(static_cast<uint32_t>(i / 50)));
         std::string reason;
         if (!ReadTrack(copy.device, track, length, reason)) {
@@ -125,17 +132,17 @@ int CopyVolumeImage(WorkWindow& window, int index, uint32_t& elapsedMs, BackupRe
     const CDriveSlot& slot = *window.Slot(index);
     std::string label;
     slot.GetLabel(label);
-    const std::string folder =
-        VolumeBackupFolder(window.Options().backupRoot, label, slot.GetSerial());
-    CreateFolderChain(folder);
+    const std::string root = window.Options().backupRoot;
+    const std::string volume = VolumeFolderName(label, slot.GetSerial());
+    const std::string folder = root + "/" + volume;
     PendingImage image(folder, ImageFileName(now));
-    if (!image.Create()) {
+    if (!MakeBackupFolders(root, volume) || !image.Create()) {
         CloseVolumeDevice(device);
         return 0;
     }
     const ImageHeader header = ImageHeader::FromGeometry(geometry);
     ShowGeometryCells(window, index, geometry);
-    ImageCopy copy{window, index, device, header, image};
+    ImageCopy copy{window, index, device, header, image, report};
     const int result = WriteImage(copy, elapsedMs);
     CloseVolumeDevice(device);
     return result;

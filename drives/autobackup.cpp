@@ -19,16 +19,32 @@ constexpr const char* kImageFailedNoFiles =
     "論理イメージバックアップに失敗しました。\r\nファイルバックアップはキャンセルされます";
 constexpr const char* kImageFailed = "論理イメージバックアップに失敗しました。\r\n";
 
-// The end of a drive's backups: the card may be taken out.
+// One line of the closing words with its count.
+void AppendLine(std::string& text, const char* format, uint32_t count) {
+    char line[128];
+    std::snprintf(line, sizeof line, format, static_cast<unsigned>(count));
+    text += line;
+}
+
+// The end of a drive's backups: the card may be taken out; what stayed on it, and why.
 std::string FinishedText(int index, const BackupReport& report, int32_t move) {
-    char text[256];
-    int n =
-        std::snprintf(text, sizeof text, "ドライブ '%c' のバックアップが終了しました", 'A' + index);
-    if (report.filesDone && move == 1 && n > 0) {
-        std::snprintf(text + n, sizeof text - static_cast<size_t>(n),
-                      "\r\n%u 個のファイルをカードから移動しました",
-                      static_cast<unsigned>(report.filesMoved));
+    char head[128];
+    std::snprintf(head, sizeof head, "ドライブ '%c' のバックアップが終了しました", 'A' + index);
+    std::string text = head;
+    if (!report.filesDone) return text;
+    if (move == 1) {
+        AppendLine(text, "\r\n%u 個のファイルをカードから移動しました", report.filesMoved);
     }
+    if (report.sameName != 0) {
+        AppendLine(text, "\r\n名前の重なる %u 個はコピーせずカードに残しました", report.sameName);
+    }
+    if (report.sharedData != 0) {
+        AppendLine(text, "\r\n領域の重なる %u 個はカードに残しました", report.sharedData);
+    }
+    if (report.unsafeName != 0) {
+        AppendLine(text, "\r\n名前の使えない %u 個はコピーしませんでした", report.unsafeName);
+    }
+    if (report.cardChanged) text += "\r\nカードが差し替えられたため何も削除しませんでした";
     return text;
 }
 
@@ -62,6 +78,7 @@ void AutoBackupRun::RunAutoBackup() {
     m_window.EnableControls(FALSE);
     for (int i = 0; i < kDriveCount; ++i) {
         m_window.PumpMessages();
+        if (m_window.StopRequested()) break;
         std::string fileSystem;
         if (ScanDrive(i, fileSystem)) BackUpDrive(i, fileSystem);
     }
@@ -99,6 +116,7 @@ void AutoBackupRun::BackUpDrive(int index, const std::string& fileSystem) {
     BackupReport report;
     const bool image = m_window.Options().doImage != 0;
     if (image && m_window.BackupImage(index, report) == 0) {
+        if (report.stopped) return;  // asked to end: quietly
         std::string text = m_window.Options().doFile != 0 ? kImageFailedNoFiles : kImageFailed;
         // The device's reason goes under the failure, on a line of its own.
         if (!report.imageFailure.empty()) {
@@ -112,6 +130,7 @@ void AutoBackupRun::BackUpDrive(int index, const std::string& fileSystem) {
     const bool files = m_window.Options().doFile != 0;
     if (files) {
         m_window.BackupFiles(index, report);
+        if (report.stopped) return;
         // A change that came during the file backup is looked at now.
         ServePendingScan();
     }

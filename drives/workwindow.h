@@ -29,6 +29,12 @@ struct BackupReport {
     std::string imageFailure;  // why the image could not be begun (the device's reason)
     bool filesDone = false;    // the file backup walked the card
     uint32_t filesMoved = 0;   // files that left the card in a move
+    // Files that stayed on the card, and why.
+    uint32_t sameName = 0;    // their name was taken in that folder already: not copied
+    uint32_t sharedData = 0;  // their data shares clusters with another file's
+    uint32_t unsafeName = 0;  // their name cannot be used on the host: not copied
+    bool cardChanged = false;  // another card was in the drive when the deletes were due
+    bool stopped = false;      // the work was stopped on request before it ended
 };
 
 // What an open-file dialog shows: one filter entry and where it starts.
@@ -56,6 +62,9 @@ class WorkWindow {
 
     // Means for long work.
     virtual void PumpMessages() = 0;
+    // True once the program was asked to end: long work stops at its next
+    // safe point. Asking does not use the request up.
+    virtual bool StopRequested() { return false; }
     virtual void EnableControls(BOOL enable) = 0;
     virtual void SetStatusText(const std::string& text) = 0;
     virtual std::string StatusText() const = 0;

@@ -19,6 +19,8 @@ class SignalExit::Relay : public QObject {
         });
     }
 
+    bool Pending() const { return m_pipe && m_pipe->Pending(); }
+
   private:
     std::function<void()> m_onSignal;
     std::unique_ptr<platform::SignalPipe> m_pipe;
@@ -28,3 +30,7 @@ SignalExit::SignalExit(std::function<void()> onSignal)
     : m_relay(std::make_unique<Relay>(std::move(onSignal))) {}
 
 SignalExit::~SignalExit() = default;
+
+bool SignalExit::Pending() const {
+    return m_relay->Pending();
+}

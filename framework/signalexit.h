@@ -14,6 +14,10 @@ class SignalExit {
     SignalExit(const SignalExit&) = delete;
     SignalExit& operator=(const SignalExit&) = delete;
 
+    // A signal has come that the event loop has not taken up yet: work that
+    // handles no events can see it and stop.
+    bool Pending() const;
+
   private:
     class Relay;
     std::unique_ptr<Relay> m_relay;

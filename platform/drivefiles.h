@@ -44,6 +44,8 @@ struct FindData {
     uint32_t attributes = 0;  // FILE_ATTRIBUTE_*
     uint64_t size = 0;
     int64_t lastWriteTime = 0;  // seconds since the epoch; the FAT stamp is read as local time
+    uint32_t firstCluster = 0;  // where its data (or folder) starts on the volume
+    uint64_t entryOffset = 0;   // where its short entry lies on the volume: which entry it is
 };
 
 class DriveSearch;  // the entries of one folder, read when the search starts
@@ -64,6 +66,7 @@ struct CopyReport {
     bool verified = false;  // on stable storage and read back equal to the source
     bool complete = false;  // the whole file was read and written
     uint64_t hash = 0;      // ContentHash of the bytes read, for a later read-back (0: none)
+    bool shared = false;    // its chain runs into clusters copied before: copied short
 };
 
 // Copies a file of a drive to a host path through a temporary name in the

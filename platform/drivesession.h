@@ -12,8 +12,9 @@
 namespace platform {
 
 namespace fat {
+class ClusterClaims;
 class MountedDrive;
-}
+}  // namespace fat
 
 // A drive's volume opened and mounted once for a whole walk (the raw device
 // stays exclusive while the session lives): the one way into a drive's files.
@@ -33,7 +34,9 @@ class DriveSession {
     SearchHandle FindFirst(const std::string& pattern, FindData& found);
     // Copies the file the search reported last. Into a batch: sealed under a
     // temporary name, durable and in place once the batch is published (the
-    // report is complete, not yet verified). Without: as CopyFileA.
+    // report is complete, not yet verified). Without: as CopyFileA. A file
+    // whose chain runs into clusters this session copied before is copied
+    // only up to them (shared, never complete).
     Result<CopyReport, FileError> CopyFound(const SearchHandle& search,
                                             const std::string& destination, bool failIfExists,
                                             CopyBatch* batch);
@@ -52,6 +55,15 @@ class DriveSession {
     // Puts the deletes made so far on the device's stable storage.
     Result<void, FileError> Flush();
 
+    // Whether the data of the entry at this place (FindData::entryOffset) is
+    // shared with another entry that was copied: it must stay on the card.
+    bool SharesData(uint64_t entryOffset) const;
+    // Entries its searches left out because of their names.
+    size_t UnsafeNamesSeen() const { return m_unsafeNames; }
+    // A digest of the volume's size and boot sector (its serial, label and
+    // layout): a card put in its place shows as another digest.
+    Result<uint64_t, FileError> Identity();
+
   private:
     DriveSession(char letter, std::unique_ptr<fat::MountedDrive> drive);
 
@@ -59,6 +71,8 @@ class DriveSession {
     std::unique_ptr<fat::MountedDrive> m_drive;
     std::shared_ptr<const void> m_token;  // what its searches remember it by
     bool m_unflushed = false;
+    std::unique_ptr<fat::ClusterClaims> m_claims;
+    size_t m_unsafeNames = 0;
 };
 
 }  // namespace platform

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "platform/hostfs.h"
+#include "platform/ownfolders.h"
 
 namespace platform {
 namespace {
@@ -39,7 +40,7 @@ std::string RandomSuffix(int attempt) {
 // A fixed-length name, so that a destination name of any length still leaves room.
 Result<UniqueFd, HostError> CreateTemporary(const std::string& folder, std::string& name) {
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        name = folder + "/.zlvpart-" + RandomSuffix(attempt);
+        name = folder + "/" + kTemporaryPrefix + RandomSuffix(attempt);
         // 0666: the umask decides, as for any new file.
         UniqueFd fd(open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
         if (fd.valid()) return fd;

@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 namespace platform {
@@ -51,6 +52,11 @@ bool SignalPipe::Drain() {
     bool any = false;
     while (read(m_read.get(), buf.data(), buf.size()) > 0) any = true;
     return any;
+}
+
+bool SignalPipe::Pending() const {
+    pollfd p{m_read.get(), POLLIN, 0};
+    return poll(&p, 1, 0) == 1 && (p.revents & POLLIN) != 0;
 }
 
 }  // namespace platform

@@ -24,6 +24,8 @@ class SignalPipe {
     // Empties the pipe; true when a signal had come. Several signals before
     // the loop runs are one.
     bool Drain();
+    // True while a signal waits in the pipe; it stays there for Drain.
+    bool Pending() const;
 
   private:
     SignalPipe(UniqueFd read, UniqueFd write);

@@ -10,12 +10,14 @@ constexpr uint32_t kReportedAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUT
                                          FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DIRECTORY |
                                          FILE_ATTRIBUTE_ARCHIVE;
 
-FindData ToFindData(const fat::DirItem& item) {
+FindData ToFindData(const fat::DirItem& item, const fat::DirImage& folder) {
     FindData d;
     d.name = item.name;
     d.attributes = item.attributes & kReportedAttributes;
     d.size = item.isDirectory() ? 0 : item.size;
     d.lastWriteTime = fat::FatStampToEpoch(item.writeDate, item.writeTime);
+    d.firstCluster = item.firstCluster;
+    d.entryOffset = folder.SlotOffset(item.shortSlot);
     return d;
 }
 
@@ -28,12 +30,16 @@ Result<fat::DirListing, FileError> ReadFolder(fat::FatVolume& volume,
 
 // Every reportable entry of the folder; none when it cannot be read.
 std::unique_ptr<DriveSearch> ListFolder(fat::FatVolume& volume, const fat::DrivePath& folder,
-                                        std::weak_ptr<const void> session) {
+                                        std::weak_ptr<const void> session, size_t* unsafeNames) {
     fat::DirImage slots;
     std::vector<fat::DirItem> items;
     if (auto listing = ReadFolder(volume, folder)) {
         for (fat::DirItem& item : listing->items) {
-            if (item.safe) items.push_back(std::move(item));
+            if (item.safe) {
+                items.push_back(std::move(item));
+            } else if (!item.dot && unsafeNames != nullptr) {
+                ++*unsafeNames;
+            }
         }
         slots = std::move(listing->image);
     }
@@ -44,7 +50,7 @@ std::unique_ptr<DriveSearch> ListFolder(fat::FatVolume& volume, const fat::Drive
 
 bool DriveSearch::Next(FindData& found) {
     if (m_next >= m_items.size()) return false;
-    found = ToFindData(m_items[m_next++]);
+    found = ToFindData(m_items[m_next++], m_folder);
     return true;
 }
 
@@ -58,8 +64,8 @@ void DriveSearchDeleter::operator()(DriveSearch* s) const {
 }
 
 SearchHandle SearchFolder(fat::FatVolume& volume, const fat::DrivePath& folder, FindData& found,
-                          std::weak_ptr<const void> session) {
-    SearchHandle search(ListFolder(volume, folder, std::move(session)).release());
+                          std::weak_ptr<const void> session, size_t* unsafeNames) {
+    SearchHandle search(ListFolder(volume, folder, std::move(session), unsafeNames).release());
     if (!search->Next(found)) return SearchHandle();
     return search;
 }

@@ -35,8 +35,8 @@ class DriveSearch {
 };
 
 // The search of a folder of a mounted volume; empty when it cannot be read or
-// holds no entry.
+// holds no entry. The entries left out for their names are counted in unsafeNames.
 SearchHandle SearchFolder(fat::FatVolume& volume, const fat::DrivePath& folder, FindData& found,
-                          std::weak_ptr<const void> session);
+                          std::weak_ptr<const void> session, size_t* unsafeNames = nullptr);
 
 }  // namespace platform

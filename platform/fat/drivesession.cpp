@@ -1,7 +1,10 @@
 #include "platform/drivesession.h"
 
+#include <array>
 #include <tuple>
 
+#include "platform/fat/clusterclaims.h"
+#include "platform/fat/contenthash.h"
 #include "platform/fat/deletion.h"
 #include "platform/fat/drivepath.h"
 #include "platform/fat/drivesearch.h"
@@ -12,7 +15,10 @@
 namespace platform {
 
 DriveSession::DriveSession(char letter, std::unique_ptr<fat::MountedDrive> drive)
-    : m_letter(letter), m_drive(std::move(drive)), m_token(std::make_shared<char>(0)) {}
+    : m_letter(letter),
+      m_drive(std::move(drive)),
+      m_token(std::make_shared<char>(0)),
+      m_claims(std::make_unique<fat::ClusterClaims>()) {}
 
 // A failed flush here has nobody left to tell; Flush reports it.
 DriveSession::~DriveSession() {
@@ -39,7 +45,7 @@ Result<std::unique_ptr<DriveSession>, FileError> DriveSession::Open(const DriveM
 SearchHandle DriveSession::FindFirst(const std::string& pattern, FindData& found) {
     auto folder = fat::ParseSearchPattern(pattern);
     if (!folder || folder->letter != m_letter) return SearchHandle();
-    return SearchFolder(m_drive->volume(), *folder, found, m_token);
+    return SearchFolder(m_drive->volume(), *folder, found, m_token, &m_unsafeNames);
 }
 
 Result<CopyReport, FileError> DriveSession::CopyFound(const SearchHandle& search,
@@ -47,7 +53,37 @@ Result<CopyReport, FileError> DriveSession::CopyFound(const SearchHandle& search
                                                       bool failIfExists, CopyBatch* batch) {
     const fat::DirItem* item = search ? search->Current(m_token) : nullptr;
     if (!item) return FileError::NotFound;
-    return fat::CopyItem(m_drive->volume(), *item, destination, failIfExists, batch);
+    auto unshared =
+        m_claims->Claim(m_drive->volume(), *item, search->folder().SlotOffset(item->shortSlot));
+    if (!unshared) return unshared.error();
+    if (*unshared >= item->size) {
+        return fat::CopyItem(m_drive->volume(), *item, destination, failIfExists, batch);
+    }
+    // Only the clusters no earlier file took: never complete, so never deleted.
+    fat::DirItem head = *item;
+    head.size = static_cast<uint32_t>(*unshared);
+    auto copied = fat::CopyItem(m_drive->volume(), head, destination, failIfExists, batch);
+    if (copied) {
+        copied->complete = false;
+        copied->verified = false;
+        copied->shared = true;
+    }
+    return copied;
+}
+
+bool DriveSession::SharesData(uint64_t entryOffset) const {
+    return m_claims->Shared(entryOffset);
+}
+
+Result<uint64_t, FileError> DriveSession::Identity() {
+    fat::BlockSource& source = m_drive->volume().source();
+    std::array<uint8_t, 512> boot{};
+    if (!ReadExact(source, 0, boot.data(), boot.size())) return FileError::DeviceIo;
+    fat::ContentHash digest;
+    const uint64_t size = source.size();
+    digest.Update(reinterpret_cast<const uint8_t*>(&size), sizeof size);
+    digest.Update(boot.data(), boot.size());
+    return digest.Final();
 }
 
 Result<void, FileError> DriveSession::DeleteFound(const SearchHandle& search) {

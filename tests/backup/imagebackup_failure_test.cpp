@@ -212,6 +212,32 @@ TEST(ImageBackupFailure, HeldDeviceGivesItsReason) {
     EXPECT_FALSE(fs::exists(dir / "root"));
 }
 
+// Asked to stop between tracks: no image, no temporary, no failure box.
+TEST(ImageBackupFailure, StopBetweenTracksLeavesNothingAndSaysNothing) {
+    TempDir dir;
+    testsupport::ScopedChdir cd(dir.path());
+    const std::string volume = dir / "card.img";
+    testsupport::MakeFatImage(volume, 16384, 16, kSerial, "CARD");
+    testsupport::LinkDrive(dir.path(), 'E', volume);
+
+    filebackuptest::ScopedRecorder scoped;
+    testsupport::RecordingWindow window;
+    window.options.backupRoot = dir / "root";
+    window.options.imageSettleMs = 0;
+    // The first progress text comes after the first track.
+    scoped.recorder.onStatus = [&](testsupport::RecordingWindow& w) {
+        if (w.status.find('%') != std::string::npos) w.stopRequested = true;
+    };
+    scoped.recorder.window = &window;
+    BackupReport report;
+    EXPECT_EQ(::BackupImage(window, 'E' - 'A', &report), 0);
+    EXPECT_TRUE(report.stopped);
+    EXPECT_TRUE(window.stopRequested) << "the copy never got past its first track";
+    EXPECT_EQ(scoped.recorder.Boxes(), std::vector<std::string>{});
+    EXPECT_EQ(FilesIn(dir / "root/CARD/5EED-0001"), std::vector<std::string>{});
+    EXPECT_TRUE(fs::exists(dir / "root/CARD/5EED-0001"));
+}
+
 // The refusal the backup relies on: creating over a read-only file fails, also for root.
 TEST(ImageBackupFile, CreateRefusesAReadOnlyFile) {
     TempDir dir;

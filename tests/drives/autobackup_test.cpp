@@ -98,6 +98,98 @@ TEST_P(AutoRun, BacksUpChangedTickedFatDrivesOnly) {
     }
 }
 
+// The closing words tell what stayed on the card and why; a stopped backup
+// says nothing at all.
+struct ClosingCase {
+    const char* name;
+    uint32_t moved, sameName, sharedData, unsafeName;
+    bool cardChanged, stopped;
+    int32_t move;
+    std::vector<std::string> balloons;
+};
+
+class ClosingWords : public testing::TestWithParam<ClosingCase> {};
+
+TEST_P(ClosingWords, TellWhatStayedOnTheCard) {
+    const ClosingCase& c = GetParam();
+    TempDir dir;
+    testsupport::ScopedChdir cd(dir.path());
+    testsupport::ScopedScript scoped;
+    testsupport::RecordingWindow window;
+    MakeMedium(dir, Medium::Fat);
+    window.checked[kE] = true;
+    window.options.doImage = 0;
+    window.options.doFile = 1;
+    window.options.moveAfterBackup = c.move;
+    window.fileBackup = [&](int, BackupReport& report) {
+        report.filesDone = !c.stopped;
+        report.stopped = c.stopped;
+        report.filesMoved = c.moved;
+        report.sameName = c.sameName;
+        report.sharedData = c.sharedData;
+        report.unsafeName = c.unsafeName;
+        report.cardChanged = c.cardChanged;
+        window.stopRequested = c.stopped;
+    };
+    AutoBackupRun run(window);
+    run.OnDeviceChange(0x8000);
+    EXPECT_EQ(scoped.script.Balloons(), c.balloons);
+    EXPECT_EQ(scoped.script.Boxes(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ClosingWords,
+    testing::Values(
+        ClosingCase{
+            "KeptBackAndSkipped",
+            3,
+            2,
+            4,
+            1,
+            false,
+            false,
+            1,
+            {"ドライブ 'E' をバックアップ中\r\nバックアップ中はそっとしておいてくださいね。",
+             "ドライブ 'E' のバックアップが終了しました\r\n3 個のファイルをカードから移動しました"
+             "\r\n名前の重なる 2 個はコピーせずカードに残しました"
+             "\r\n領域の重なる 4 個はカードに残しました"
+             "\r\n名前の使えない 1 個はコピーしませんでした"}},
+        ClosingCase{
+            "CardChanged",
+            0,
+            0,
+            0,
+            0,
+            true,
+            false,
+            1,
+            {"ドライブ 'E' をバックアップ中\r\nバックアップ中はそっとしておいてくださいね。",
+             "ドライブ 'E' のバックアップが終了しました\r\n0 個のファイルをカードから移動しました"
+             "\r\nカードが差し替えられたため何も削除しませんでした"}},
+        ClosingCase{
+            "PlainWithSameName",
+            0,
+            1,
+            0,
+            0,
+            false,
+            false,
+            0,
+            {"ドライブ 'E' をバックアップ中\r\nバックアップ中はそっとしておいてくださいね。",
+             "ドライブ 'E' のバックアップが終了しました"
+             "\r\n名前の重なる 1 個はコピーせずカードに残しました"}},
+        ClosingCase{
+            "Stopped",
+            0,
+            0,
+            0,
+            0,
+            false,
+            true,
+            1,
+            {"ドライブ 'E' をバックアップ中\r\nバックアップ中はそっとしておいてくださいね。"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 const std::string kImageFailed = "論理イメージバックアップに失敗しました。\r\n";
 const std::string kNoFiles =
     "論理イメージバックアップに失敗しました。\r\nファイルバックアップはキャンセルされます";

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 #include "tests/e2e/fixture.h"
@@ -54,14 +55,30 @@ TEST_F(Arrival, CardPresentAtStartUpIsNotBackedUp) {
 }
 
 // The signal's exit waits for the backup under way, which is completed.
-TEST_F(Arrival, ExitAskedForDuringABackupWaitsForIt) {
-    Settings({{"DRV-04", "1"}});
+// SIGTERM does not wait for a backup (a shutdown kills soon after): the work
+// stops at its next safe point, leaves nothing half-written, deletes nothing,
+// and the exit command runs.
+TEST_F(Arrival, ExitAskedForDuringABackupStopsItCleanly) {
+    Settings({{"DRV-04", "1"}, {"MOVE", "1"}});
     const Card card = MakeCard(dir / "card.img", 0x1A2B003C, "CARD", 32);
+    const std::string before = testsupport::ReadFile(card.image);
+    // What a save cut off by an earlier kill left beside the settings.
+    testsupport::WriteFile(dir / ".zlvpart-Old123", "DRV-04=0\r\n");
+    std::filesystem::last_write_time(
+        dir / ".zlvpart-Old123",
+        std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
     ASSERT_TRUE(program.Start()) << program.Log();
     ReplaceDrive(dir.path(), 'E', card.image);
     ASSERT_TRUE(program.WaitFor(Balloon('E'))) << program.Log();
+    const auto asked = std::chrono::steady_clock::now();
     ASSERT_TRUE(program.Stop()) << program.Log();
-    ExpectBackedUp(card, 'E');
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(10));
+    EXPECT_TRUE(testsupport::ReadFile(card.image) == before) << "nothing may leave the card";
+    for (const auto& e : std::filesystem::recursive_directory_iterator(Root())) {
+        EXPECT_NE(e.path().filename().string().rfind(".zlvpart-", 0), 0u) << e.path();
+    }
+    EXPECT_EQ(program.Count("[box]"), 0) << "a stop is no failure" << program.Log();
+    EXPECT_FALSE(std::filesystem::exists(dir / ".zlvpart-Old123")) << "removed at start-up";
     const std::string ini = testsupport::ReadFile(dir / "ZVL12.ini");
     EXPECT_NE(ini.find("DRV-04=1"), std::string::npos) << ini;
     EXPECT_NE(ini.find("DEFDIR="), std::string::npos) << "the exit command saves" << ini;

@@ -25,6 +25,8 @@ TEST_F(KernelEvent, LoopDeviceAttachedAfterStartUpIsBackedUp) {
     ASSERT_EQ(program.Count(Balloon('E')), 0) << "an empty loop device is no medium";
     if (!loop.Attach(card.image)) GTEST_SKIP() << loop.path() << " was taken meanwhile";
     ASSERT_TRUE(program.WaitFor(Balloon('E'))) << program.Log();
+    // A stop would end the backup now: the sentinel says when it is over.
+    ASSERT_TRUE(sentinel.Sync(program)) << program.Log();
     ASSERT_TRUE(program.Stop()) << program.Log();
     ExpectBackedUp(card, 'E');
 }

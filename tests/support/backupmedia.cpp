@@ -112,13 +112,19 @@ void RemoveDrive(const std::string& folder, char letter) {
 }
 
 bool Sentinel::Sync(const Program& program) {
-    const int before = program.Count(kNotFatBox);
-    ++m_round;
-    const std::string image = m_folder + "/sentinel" + std::to_string(m_round) + ".img";
-    // mkntfs takes its serial from the clock: the label makes each one a change.
-    MakeNtfsImage(image, "SENTINEL" + std::to_string(m_round));
-    ReplaceDrive(m_folder, 'Z', image);
-    return program.WaitFor(kNotFatBox, before + 1);
+    // The first notice may come from a run nested in the single pump of a
+    // backup still under way; the second comes only once that backup has
+    // reached its end (or its next pump, where a change is held until then).
+    for (int k = 0; k < 2; ++k) {
+        const int before = program.Count(kNotFatBox);
+        ++m_round;
+        const std::string image = m_folder + "/sentinel" + std::to_string(m_round) + ".img";
+        // mkntfs takes its serial from the clock: the label makes each one a change.
+        MakeNtfsImage(image, "SENTINEL" + std::to_string(m_round));
+        ReplaceDrive(m_folder, 'Z', image);
+        if (!program.WaitFor(kNotFatBox, before + 1)) return false;
+    }
+    return true;
 }
 
 }  // namespace e2etest

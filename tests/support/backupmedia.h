@@ -52,7 +52,7 @@ extern const char* const kNotFatBox;
 class Sentinel {
   public:
     explicit Sentinel(std::string folder) : m_folder(std::move(folder)) {}
-    // Inserts the next sentinel volume and waits for its notice.
+    // Inserts the next sentinel volume, twice, and waits for each notice.
     bool Sync(const Program& program);
     // kNotFatBox lines that were the sentinel's.
     int Notices() const { return m_round; }

@@ -44,6 +44,8 @@ class RecordingWindow : public WorkWindow {
 
     // Runs inside each event drain, as a nested handler would.
     std::function<void()> onPump;
+    // What StopRequested answers: set to ask the work to stop.
+    bool stopRequested = false;
     // Stand-ins for the backups a run starts; the real ones when empty.
     std::function<int(int, BackupReport&)> imageBackup;
     std::function<void(int, BackupReport&)> fileBackup;
@@ -54,6 +56,7 @@ class RecordingWindow : public WorkWindow {
     int32_t& Busy() override { return busy; }
     bool IsSerialRegistered(uint32_t serial) const override;
     void PumpMessages() override;
+    bool StopRequested() override { return stopRequested; }
     void EnableControls(BOOL enable) override { enables.push_back(enable); }
     void SetStatusText(const std::string& text) override;
     std::string StatusText() const override { return status; }

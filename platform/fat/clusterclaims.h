@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "platform/drivefiles.h"
+#include "platform/fat/directory.h"
+#include "platform/fat/fatvolume.h"
+#include "platform/result.h"
+
+namespace platform::fat {
+
+// The data clusters one walk has copied, and which entry each came from. A
+// chain that runs into them (entries cross-linked on a damaged card) is
+// copied only up to there, so no card can make a walk copy more than the
+// volume holds; the entry that was there first is marked shared too, since
+// deleting it would free clusters another entry still uses.
+class ClusterClaims {
+  public:
+    // Claims the item's chain for `owner` up to the first cluster claimed
+    // before, and gives the bytes of the item that lie before it (its size
+    // when none was).
+    Result<uint64_t, FileError> Claim(FatVolume& volume, const DirItem& item, uint64_t owner);
+    // Whether another entry ran into the clusters of `owner`.
+    bool Shared(uint64_t owner) const { return m_shared.count(owner) != 0; }
+
+  private:
+    struct Run {
+        uint32_t count;
+        uint64_t owner;
+    };
+    void NoteOwnerOf(uint32_t cluster);
+
+    std::vector<bool> m_claimed;     // by cluster number, sized on first use
+    std::map<uint32_t, Run> m_runs;  // claimed runs by their first cluster
+    std::set<uint64_t> m_shared;
+};
+
+}  // namespace platform::fat
