@@ -73,6 +73,8 @@ class TrayIcon : public ::testing::Test {
     // the first would be the second half of a double click.
     void Click(int button) {
         std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        // With no window manager a shown main window may lie over the panel.
+        Xdotool("search --name '^panel$' windowraise");
         Xdotool("mousemove --window " + icon + " 5 5 click " + std::to_string(button));
     }
     // Opens the icon's menu and picks an entry by its mnemonic; true once the
