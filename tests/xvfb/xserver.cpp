@@ -33,9 +33,18 @@ void Silence() {
 }  // namespace
 
 XServer::XServer() {
+    // A server that names its display and is gone a moment later (seen while
+    // other servers come and go on a busy machine) is started again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (Launch()) return;
+        Stop();
+    }
+}
+
+bool XServer::Launch() {
     // Xvfb picks a free display itself and names it once it is ready.
     int fds[2];
-    if (pipe(fds) != 0) return;
+    if (pipe(fds) != 0) return false;
     m_pid = fork();
     if (m_pid == 0) {
         close(fds[0]);
@@ -51,13 +60,23 @@ XServer::XServer() {
     char c = 0;
     while (poll(&p, 1, kPatienceMs) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
     close(fds[0]);
-    if (!number.empty()) m_display = ":" + number;
+    if (number.empty()) return false;
+    m_display = ":" + number;
+    return testsupport::Run(On("xdpyinfo >/dev/null 2>&1")).status == 0 &&
+           waitpid(m_pid, nullptr, WNOHANG) == 0;
+}
+
+void XServer::Stop() {
+    if (m_pid > 0) {
+        kill(m_pid, SIGTERM);
+        waitpid(m_pid, nullptr, 0);
+    }
+    m_pid = -1;
+    m_display.clear();
 }
 
 XServer::~XServer() {
-    if (m_pid <= 0) return;
-    kill(m_pid, SIGTERM);
-    waitpid(m_pid, nullptr, 0);
+    Stop();
 }
 
 std::string XServer::On(const std::string& command) const {

@@ -26,6 +26,9 @@ class XServer {
     std::string WindowState(const std::string& window) const;
 
   private:
+    // One server started; true once a client can reach it.
+    bool Launch();
+    void Stop();
     std::string m_display;
     pid_t m_pid = -1;
 };
