@@ -119,6 +119,17 @@ Result<VolumeWindow, DeviceError> DriveMap::Resolve(char letter) const {
     return w;
 }
 
+uint64_t DriveMap::DeviceNumber(char letter) const {
+    const std::optional<std::string> entry = EntryPath(letter);
+    struct stat st {};
+    if (!entry || stat(entry->c_str(), &st) != 0 || !S_ISBLK(st.st_mode)) return 0;
+    return st.st_rdev;
+}
+
+std::string DriveMap::DescribeError(char letter, DeviceError e) const {
+    return DescribeDeviceError(e, DeviceNumber(letter));
+}
+
 std::string DriveMap::SysfsBlockPath(uint64_t device) {
     return "/sys/dev/block/" + std::to_string(major(device)) + ":" + std::to_string(minor(device));
 }

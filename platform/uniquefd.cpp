@@ -28,9 +28,10 @@ DeviceError DeviceErrorFromErrno(int err) {
         case ENOENT:
         case ENOTDIR:
         case ELOOP:
+            return DeviceError::NoEntry;
         case ENXIO:
         case ENODEV:
-            return DeviceError::NoEntry;
+            return DeviceError::Gone;
         case ENOMEDIUM:
             return DeviceError::NoMedium;
         case EBUSY:
@@ -38,8 +39,9 @@ DeviceError DeviceErrorFromErrno(int err) {
             return DeviceError::Busy;
         case EACCES:
         case EPERM:
-        case EROFS:
             return DeviceError::Access;
+        case EROFS:
+            return DeviceError::ReadOnly;
         default:
             return DeviceError::Io;
     }
