@@ -14,6 +14,7 @@
 #include "platform/asciifold.h"
 #include "platform/blkidprobe.h"
 #include "platform/hostfs.h"
+#include "platform/mountpoints.h"
 #include "platform/uniquefd.h"
 
 namespace platform {
@@ -128,6 +129,12 @@ uint64_t DriveMap::DeviceNumber(char letter) const {
 
 std::string DriveMap::DescribeError(char letter, DeviceError e) const {
     return DescribeDeviceError(e, DeviceNumber(letter));
+}
+
+std::string DriveMap::MountedReason(char letter) const {
+    const uint64_t device = DeviceNumber(letter);
+    if (device == 0 || MountPointsOf(device).empty()) return "";
+    return DescribeError(letter, DeviceError::Busy);
 }
 
 std::string DriveMap::SysfsBlockPath(uint64_t device) {
