@@ -15,6 +15,7 @@
 #include "platform/blkidprobe.h"
 #include "platform/hostfs.h"
 #include "platform/mountpoints.h"
+#include "platform/udisksopen.h"
 #include "platform/uniquefd.h"
 
 namespace platform {
@@ -112,10 +113,10 @@ Result<VolumeWindow, DeviceError> DriveMap::Resolve(char letter) const {
     if (!w.isBlockDevice && !S_ISREG(st.st_mode)) return DeviceError::Invalid;
     std::unique_ptr<char, decltype(&free)> real(realpath(entry->c_str(), nullptr), &free);
     w.path = real ? real.get() : *entry;
-    UniqueFd fd(open(w.path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.valid()) return DeviceErrorFromErrno(errno);
-    if (std::optional<DeviceError> err = MeasureDevice(fd.get(), w)) return *err;
-    ApplyFirstPartition(fd.get(), w);
+    Result<UniqueFd, int> fd = OpenDeviceNode(w.path, O_RDONLY | O_CLOEXEC);
+    if (!fd) return DeviceErrorFromErrno(fd.error());
+    if (std::optional<DeviceError> err = MeasureDevice(fd->get(), w)) return *err;
+    ApplyFirstPartition(fd->get(), w);
     if (w.length == 0) return DeviceError::NoMedium;
     return w;
 }

@@ -15,6 +15,7 @@
 
 #include "platform/hostfs.h"
 #include "platform/mountpoints.h"
+#include "platform/udisksopen.h"
 
 namespace platform {
 namespace {
@@ -69,8 +70,9 @@ Result<std::unique_ptr<RawVolume>, DeviceError> RawVolume::Open(const DriveMap& 
         return *refused;
     }
     const bool exclusive = window->isBlockDevice && !mounted;
-    UniqueFd fd(open(window->path.c_str(), OpenFlags(access, exclusive)));
-    if (!fd.valid()) return DeviceErrorFromErrno(errno);
+    Result<UniqueFd, int> opened = OpenDeviceNode(window->path, OpenFlags(access, exclusive));
+    if (!opened) return DeviceErrorFromErrno(opened.error());
+    UniqueFd fd = std::move(opened.value());
     // Images have no O_EXCL; an exclusive lock stands in for share mode 0.
     if (!window->isBlockDevice && flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
         return DeviceErrorFromErrno(errno);
