@@ -1,3 +1,4 @@
+#include "app/autoletters_setting.h"
 #include "app/autorunhooks.h"
 #include "app/zlv12dlg.h"
 #include "framework/responder.h"
@@ -17,7 +18,8 @@ void CMonitorDlg::AfterOutermostRun() {
 
 void CMonitorDlg::StartDeviceWatch() {
     m_autoRun = std::make_shared<AutoRunHooks>();
-    m_autoRun->deviceChanges = DeviceChangeSource::Start(this, *m_driveMap);
+    m_autoRun->deviceChanges = DeviceChangeSource::Start(
+        this, *m_driveMap, AutoLettersFromSettings(m_iniPath, *m_driveMap));
     if (IsHeadless()) {
         m_autoRun->signalExit = std::make_unique<SignalExit>([this] {
             m_pendingExit = true;

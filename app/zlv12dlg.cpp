@@ -92,6 +92,7 @@ void CMonitorDlg::AddDriveRow(int index) {
     const int row = m_listHelper.AddRow(index, DriveRowLabel(index));
     m_driveList.SetItemData(row, static_cast<DWORD_PTR>(index));
     FillDriveRow(index);
+    m_autoBackup.NoticeUnreadable(index);
 }
 
 void CMonitorDlg::FillDriveRow(int index) {

@@ -56,12 +56,14 @@ int ReportReadFailure(ImageCopy& copy, uint64_t offset, const std::string& reaso
 }
 
 // Reads one whole track; anything less is the reason in `reason`.
-bool ReadTrack(const VolumeHandle& device, uint8_t* track, uint32_t length, std::string& reason) {
-    auto moved = device->Read(track, length);
+bool ReadTrack(const ImageCopy& copy, uint8_t* track, uint32_t length, std::string& reason) {
+    auto moved = copy.device->Read(track, length);
+    const char letter = static_cast<char>('A' + copy.index);
     if (!moved) {
-        reason = platform::DescribeDeviceError(moved.error());
+        reason = copy.window.Drives().DescribeError(letter, moved.error());
     } else if (moved.value() != length) {
-        reason = "the device ended before the size it reported";
+        // Short of the size it reported: taken out, or cut short.
+        reason = copy.window.Drives().DescribeError(letter, platform::DeviceError::Io);
     }
     return reason.empty();
 }
@@ -84,7 +86,7 @@ int CopyTracks(ImageCopy& copy, uint8_t* track) {
         }
         window.SetProgressPos(static_cast<int>(static_cast<uint32_t>(i / 50)));
         std::string reason;
-        if (!ReadTrack(copy.device, track, length, reason)) {
+        if (!ReadTrack(copy, track, length, reason)) {
             return ReportReadFailure(copy, i * length, reason);
         }
         if (!copy.image.Write(track, length)) return ReportFailure(copy);
@@ -120,7 +122,10 @@ int CopyVolumeImage(WorkWindow& window, int index, uint32_t& elapsedMs, BackupRe
     platform::DeviceError openError = platform::DeviceError::Invalid;
     VolumeHandle device = OpenVolumeDevice(window.Drives(), index, VolumeMode::Read, &openError);
     if (!device) {
-        if (report != nullptr) report->imageFailure = platform::DescribeDeviceError(openError);
+        if (report != nullptr) {
+            report->imageFailure =
+                window.Drives().DescribeError(static_cast<char>('A' + index), openError);
+        }
         return 0;
     }
     DISK_GEOMETRY geometry{};

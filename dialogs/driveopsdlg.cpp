@@ -120,11 +120,17 @@ void CDriveOpsDlg::ChooseAction(DriveAction action) {
     CDialog::OnOK();
 }
 
+// A write refused because the card is mounted says where, on a line of its own.
+std::string CDriveOpsDlg::WithMountedReason(const std::string& text) const {
+    const std::string reason = m_drives.MountedReason(static_cast<char>('A' + m_drive));
+    return reason.empty() ? text : text + "\r\n" + reason;
+}
+
 void CDriveOpsDlg::OnWriteSerial() {
     const uint32_t serial = NewSerial();
     if (AfxMessageBox(SerialQuestion(serial), kWriteQuestion) != IDOK) return;
     if (!WriteVolumeSerial(m_drives, m_drive, serial)) {
-        AfxMessageBox(kWriteFailed);
+        AfxMessageBox(WithMountedReason(kWriteFailed));
         return;
     }
     AfxMessageBox(kSerialWritten);
@@ -159,7 +165,7 @@ void CDriveOpsDlg::OnWriteLabel() {
     const std::string text = m_newLabel.GetWindowText();
     // The engine applies the label rules: empty removes, forbidden characters refused.
     if (!platform::SetVolumeLabelA(m_drives, static_cast<char>('A' + m_drive), text).ok()) {
-        AfxMessageBox(kLabelFailed);
+        AfxMessageBox(WithMountedReason(kLabelFailed));
         return;
     }
     AfxMessageBox(kLabelWritten);

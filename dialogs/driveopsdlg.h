@@ -43,6 +43,7 @@ class CDriveOpsDlg : public CDialog {
   private:
     const platform::DriveMap& m_drives;
     void ChooseAction(DriveAction action);
+    std::string WithMountedReason(const std::string& text) const;
     void OnWriteSerial();
     void OnRegister();
     void OnDeregister();

@@ -7,6 +7,8 @@
 #include "drives/serialfilter.h"
 #include "drives/volumeidentity.h"
 #include "drives/workwindow.h"
+#include "platform/drivemap.h"
+#include "platform/hostfs.h"
 
 namespace {
 
@@ -56,6 +58,18 @@ std::string BackingUpText(int index) {
     return text;
 }
 
+// The drive, the reason and the device it names, so that the user knows
+// what to ask rights for.
+std::string UnreadableText(const platform::DriveMap& map, int index) {
+    const char letter = static_cast<char>('A' + index);
+    std::string text = std::string("ドライブ '") + letter + "' を読み取れません\r\n" +
+                       map.DescribeError(letter, platform::DeviceError::Access);
+    if (const std::optional<std::string> entry = map.EntryPath(letter)) {
+        text += " (" + platform::FollowLinks(*entry) + ")";
+    }
+    return text;
+}
+
 }  // namespace
 
 BOOL AutoBackupRun::OnDeviceChange(UINT event) {
@@ -94,13 +108,27 @@ bool AutoBackupRun::ServePendingScan() {
     return true;
 }
 
+void AutoBackupRun::NoticeUnreadable(int index) {
+    const CDriveSlot* slot = m_window.Slot(index);
+    const auto bit = static_cast<size_t>(index);
+    if (slot == nullptr || slot->QueryError() != platform::DeviceError::Access) {
+        m_unreadableTold.reset(bit);
+        return;
+    }
+    if (m_unreadableTold.test(bit)) return;
+    m_unreadableTold.set(bit);
+    m_window.ShowBalloon(UnreadableText(m_window.Drives(), index), 10000, 2);
+}
+
 bool AutoBackupRun::ScanDrive(int index, std::string& fileSystem) {
     CDriveSlot* slot = m_window.Slot(index);
     if (slot == nullptr) return false;
     if (slot->RefreshSlot() == 0) {
         EmptyDriveCells(m_window, index);
+        NoticeUnreadable(index);
         return false;
     }
+    m_unreadableTold.reset(static_cast<size_t>(index));
     slot->GetFileSystemName(fileSystem);
     ShowIdentityCells(m_window, index, *slot);
     return slot->IsChanged() == 1 && m_window.IsRowChecked(index) != 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bitset>
 #include <functional>
 #include <string>
 #include <utility>
@@ -26,6 +27,9 @@ class AutoBackupRun {
     bool PendingScan() const { return m_pendingScan; }
     // Serves a held change when nothing is busy any more; true when it ran.
     bool ServePendingScan();
+    // Says once, while it lasts, that a drive's volume cannot be read for
+    // want of rights, instead of leaving its row empty without a word.
+    void NoticeUnreadable(int index);
 
   private:
     // The scan of one drive; true when it is to be backed up.
@@ -36,4 +40,5 @@ class AutoBackupRun {
     std::function<void()> m_afterOutermost;
     bool m_running = false;
     bool m_pendingScan = false;
+    std::bitset<26> m_unreadableTold;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "drives/volumeidentity.h"
@@ -18,6 +19,8 @@ class CDriveSlot {
     int GetFileSystemName(std::string& name) const;
     const VolumeIdentity& Previous() const { return m_previous; }
     const VolumeIdentity& Current() const { return m_current; }
+    // Why the latest look found no volume; nothing when it found one.
+    std::optional<platform::DeviceError> QueryError() const { return m_query->GetError(); }
 
   private:
     void Look(VolumeIdentity& into);

@@ -14,6 +14,8 @@ int CVolumeInfo::Query() {
     platform::Result<platform::VolumeDescription, platform::DeviceError> found =
         platform::QueryVolume(m_map, static_cast<char>('A' + m_driveIndex));
     m_result = found.ok() ? 1 : 0;
+    m_error.reset();
+    if (!found) m_error = found.error();
     if (found) {
         m_serial = found->serial;
         m_label = found->label;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/drivemap.h"
@@ -16,6 +17,8 @@ class CVolumeInfo {
     const std::string& GetRootPath() const { return m_rootPath; }
     int GetDriveIndex() const { return m_driveIndex; }
     int GetResult() const { return m_result; }
+    // Why the last query failed; nothing after a success.
+    std::optional<platform::DeviceError> GetError() const { return m_error; }
 
   private:
     platform::DriveMap m_map;
@@ -25,4 +28,5 @@ class CVolumeInfo {
     std::string m_label;
     uint32_t m_serial = 0;
     int32_t m_result = 0;
+    std::optional<platform::DeviceError> m_error;
 };

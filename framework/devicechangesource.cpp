@@ -57,9 +57,11 @@ class DeviceChangeSource::Relay : public QObject {
     int m_depth = 0;
 };
 
-std::unique_ptr<DeviceChangeSource> DeviceChangeSource::Start(CDialog* dialog,
-                                                              const platform::DriveMap& map) {
-    std::unique_ptr<platform::DeviceWatch> watch = platform::DeviceWatch::Start(map);
+std::unique_ptr<DeviceChangeSource> DeviceChangeSource::Start(
+    CDialog* dialog, const platform::DriveMap& map,
+    std::unique_ptr<platform::AutoLetters> letters) {
+    std::unique_ptr<platform::DeviceWatch> watch =
+        platform::DeviceWatch::Start(map, std::move(letters));
     if (!watch) return nullptr;
     return std::unique_ptr<DeviceChangeSource>(
         new DeviceChangeSource(new Relay(dialog, std::move(watch))));

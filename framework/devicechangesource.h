@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "platform/autoletters.h"
 #include "platform/drivemap.h"
 
 class CDialog;
@@ -12,8 +13,9 @@ class CDialog;
 class DeviceChangeSource {
   public:
     // Null when neither the drive map nor the block devices can be watched.
-    static std::unique_ptr<DeviceChangeSource> Start(CDialog* dialog,
-                                                     const platform::DriveMap& map);
+    static std::unique_ptr<DeviceChangeSource> Start(
+        CDialog* dialog, const platform::DriveMap& map,
+        std::unique_ptr<platform::AutoLetters> letters = nullptr);
     ~DeviceChangeSource();
     DeviceChangeSource(const DeviceChangeSource&) = delete;
     DeviceChangeSource& operator=(const DeviceChangeSource&) = delete;

@@ -17,7 +17,7 @@ int CWinApp::Run(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Zelvan"));
     QApplication::setQuitOnLastWindowClosed(false);
     InitInstance();
-    return 0;
+    return m_exitCode;
 }
 
 // The common controls and the control container need no set-up here.

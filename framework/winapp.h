@@ -11,9 +11,11 @@ class CWinApp {
     CWinApp() = default;
     virtual ~CWinApp() = default;
     virtual BOOL InitInstance();
+    // The exit status is m_exitCode as InitInstance left it.
     int Run(int argc, char** argv);
 
     CWnd* m_pMainWnd = nullptr;
+    int m_exitCode = 0;
 };
 
 void InitCommonControls();

@@ -1,31 +1,78 @@
 #include "platform/deviceerror.h"
 
+#include <fstream>
+
+#include <unistd.h>
+
+#include "platform/drivemap.h"
+#include "platform/mountpoints.h"
+
 namespace platform {
+namespace {
+
+std::string SysfsValue(uint64_t device, const char* name) {
+    std::ifstream in(DriveMap::SysfsBlockPath(device) + "/" + name);
+    std::string value;
+    std::getline(in, value);
+    return value;
+}
+
+// No device behind the number any more; for a failed transfer a medium of
+// no size counts too (a detached loop device, a card pulled from its reader).
+bool DeviceGone(uint64_t device, DeviceError e) {
+    return access(DriveMap::SysfsBlockPath(device).c_str(), F_OK) != 0 ||
+           (e == DeviceError::Io && SysfsValue(device, "size") == "0");
+}
+
+std::string Joined(const std::vector<std::string>& points) {
+    std::string text;
+    for (const std::string& point : points) text += (text.empty() ? "" : ", ") + point;
+    return text;
+}
+
+}  // namespace
 
 std::string DescribeDeviceError(DeviceError e) {
     switch (e) {
         case DeviceError::NoEntry:
-            return "no drive map entry";
+            return "ドライブが割り当てられていません";
         case DeviceError::NoMedium:
-            return "no medium";
+            return "メディアが入っていません";
         case DeviceError::Unrecognised:
-            return "unrecognised volume";
+            return "ボリュームを認識できません";
         case DeviceError::Busy:
-            return "volume in use";
+            return "他のプログラムが使用中です";
         case DeviceError::Access:
-            return "access denied";
-        case DeviceError::ReadOnly:
-            return "read-only medium";
+            return "アクセス権がありません";
         case DeviceError::NoSpace:
-            return "no space left on the storage";
+            return "保存先の空きがありません";
         case DeviceError::Io:
-            return "device input/output error";
+            return "デバイスの入出力エラーです";
         case DeviceError::OutOfRange:
-            return "transfer outside the volume";
+            return "ボリュームの範囲外への転送です";
         case DeviceError::Invalid:
-            return "invalid request";
+            return "不正な要求です";
+        case DeviceError::ReadOnly:
+            return "書き込み禁止のメディアです";
+        case DeviceError::Gone:
+            return "デバイスが取り外されました";
     }
-    return "unknown device error";
+    return "不明なデバイスエラーです";
+}
+
+std::string DescribeDeviceError(DeviceError e, uint64_t device) {
+    if (device == 0) return DescribeDeviceError(e);
+    if (e == DeviceError::Busy) {
+        const std::vector<std::string> points = MountPointsOf(device);
+        if (!points.empty()) return Joined(points) + " にマウントされています";
+    }
+    if (e == DeviceError::Access && SysfsValue(device, "ro") == "1") {
+        return DescribeDeviceError(DeviceError::ReadOnly);
+    }
+    if ((e == DeviceError::Io || e == DeviceError::NoMedium) && DeviceGone(device, e)) {
+        return DescribeDeviceError(DeviceError::Gone);
+    }
+    return DescribeDeviceError(e);
 }
 
 }  // namespace platform

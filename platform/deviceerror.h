@@ -16,8 +16,12 @@ enum class DeviceError {
     Io,            // the device failed a read or write
     OutOfRange,    // a transfer would leave the volume window
     Invalid,       // a malformed request (bad letter, bad path)
+    Gone,          // the device went away
 };
 
 std::string DescribeDeviceError(DeviceError e);
+// The same, told of the block device it happened on (0: not known): where the
+// volume is mounted, whether the medium is read-only, whether it is gone.
+std::string DescribeDeviceError(DeviceError e, uint64_t device);
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/autoletters.h"
 #include "platform/drivemap.h"
 
 namespace platform {
@@ -19,10 +20,13 @@ enum : uint32_t {
 // Watches the drive map folder (inotify) and the kernel's block devices
 // (libudev) and turns what it sees into device-change event codes: a block
 // device's medium arrives or goes only where the drive map leads, and the
-// program's own writes to the map's images are no change.
+// program's own writes to the map's images are no change. With letters given
+// by themselves, removable disks get their entries at the start and whenever
+// a block device comes, goes or changes; a new entry is an arrival in the map.
 class DeviceWatch {
   public:
-    static std::unique_ptr<DeviceWatch> Start(const DriveMap& map);
+    static std::unique_ptr<DeviceWatch> Start(const DriveMap& map,
+                                              std::unique_ptr<AutoLetters> letters = nullptr);
     ~DeviceWatch();
     DeviceWatch(const DeviceWatch&) = delete;
     DeviceWatch& operator=(const DeviceWatch&) = delete;

@@ -14,6 +14,8 @@
 #include "platform/asciifold.h"
 #include "platform/blkidprobe.h"
 #include "platform/hostfs.h"
+#include "platform/mountpoints.h"
+#include "platform/udisksopen.h"
 #include "platform/uniquefd.h"
 
 namespace platform {
@@ -111,12 +113,29 @@ Result<VolumeWindow, DeviceError> DriveMap::Resolve(char letter) const {
     if (!w.isBlockDevice && !S_ISREG(st.st_mode)) return DeviceError::Invalid;
     std::unique_ptr<char, decltype(&free)> real(realpath(entry->c_str(), nullptr), &free);
     w.path = real ? real.get() : *entry;
-    UniqueFd fd(open(w.path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.valid()) return DeviceErrorFromErrno(errno);
-    if (std::optional<DeviceError> err = MeasureDevice(fd.get(), w)) return *err;
-    ApplyFirstPartition(fd.get(), w);
+    Result<UniqueFd, int> fd = OpenDeviceNode(w.path, O_RDONLY | O_CLOEXEC);
+    if (!fd) return DeviceErrorFromErrno(fd.error());
+    if (std::optional<DeviceError> err = MeasureDevice(fd->get(), w)) return *err;
+    ApplyFirstPartition(fd->get(), w);
     if (w.length == 0) return DeviceError::NoMedium;
     return w;
+}
+
+uint64_t DriveMap::DeviceNumber(char letter) const {
+    const std::optional<std::string> entry = EntryPath(letter);
+    struct stat st {};
+    if (!entry || stat(entry->c_str(), &st) != 0 || !S_ISBLK(st.st_mode)) return 0;
+    return st.st_rdev;
+}
+
+std::string DriveMap::DescribeError(char letter, DeviceError e) const {
+    return DescribeDeviceError(e, DeviceNumber(letter));
+}
+
+std::string DriveMap::MountedReason(char letter) const {
+    const uint64_t device = DeviceNumber(letter);
+    if (device == 0 || MountPointsOf(device).empty()) return "";
+    return DescribeError(letter, DeviceError::Busy);
 }
 
 std::string DriveMap::SysfsBlockPath(uint64_t device) {

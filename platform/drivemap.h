@@ -36,6 +36,13 @@ class DriveMap {
     std::optional<std::string> EntryPath(char letter) const;
     // The volume behind a drive's entry.
     Result<VolumeWindow, DeviceError> Resolve(char letter) const;
+    // The block device a drive's entry leads to; 0 for none (an image file).
+    uint64_t DeviceNumber(char letter) const;
+    // Why the drive could not be opened or read, told of its device.
+    std::string DescribeError(char letter, DeviceError e) const;
+    // Where a file system has the drive's device mounted ("" when it has not),
+    // the reason a write to the raw device is refused.
+    std::string MountedReason(char letter) const;
 
     // The sysfs folder of a block device, and that of the whole disk it lies
     // on (its own for a disk).

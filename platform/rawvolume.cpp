@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -13,14 +15,36 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/hostfs.h"
+#include "platform/mountpoints.h"
+#include "platform/udisksopen.h"
+
 namespace platform {
 namespace {
 
-int OpenFlags(VolumeAccess access, bool blockDevice) {
+int OpenFlags(VolumeAccess access, bool exclusive) {
     int flags = O_CLOEXEC | (access == VolumeAccess::Read ? O_RDONLY : O_RDWR);
     // On a block device O_EXCL without O_CREAT refuses while it is mounted or held.
-    if (blockDevice) flags |= O_EXCL;
+    if (exclusive) flags |= O_EXCL;
     return flags;
+}
+
+// A volume that a file system has mounted (the kernel's or FUSE's) is never
+// written under it; it is read through a shared open once that file system
+// has put what it holds on the device. The error when it cannot be opened as asked.
+std::optional<DeviceError> PrepareMounted(const VolumeWindow& w, VolumeAccess access,
+                                          bool& mounted) {
+    struct stat st {};
+    mounted = false;
+    if (!w.isBlockDevice || stat(w.path.c_str(), &st) != 0) return std::nullopt;
+    const std::vector<std::string> points = MountPointsOf(st.st_rdev);
+    if (points.empty()) return std::nullopt;
+    mounted = true;
+    if (access == VolumeAccess::Write) return DeviceError::Busy;
+    for (const std::string& point : points) {
+        if (!SyncFileSystem(point)) return DeviceError::Io;
+    }
+    return std::nullopt;
 }
 
 bool SysfsFlag(const std::string& path) {
@@ -49,8 +73,14 @@ Result<std::unique_ptr<RawVolume>, DeviceError> RawVolume::Open(const DriveMap& 
                                                                 VolumeAccess access) {
     Result<VolumeWindow, DeviceError> window = map.Resolve(letter);
     if (!window) return window.error();
-    UniqueFd fd(open(window->path.c_str(), OpenFlags(access, window->isBlockDevice)));
-    if (!fd.valid()) return DeviceErrorFromErrno(errno);
+    bool mounted = false;
+    if (std::optional<DeviceError> refused = PrepareMounted(*window, access, mounted)) {
+        return *refused;
+    }
+    const bool exclusive = window->isBlockDevice && !mounted;
+    Result<UniqueFd, int> opened = OpenDeviceNode(window->path, OpenFlags(access, exclusive));
+    if (!opened) return DeviceErrorFromErrno(opened.error());
+    UniqueFd fd = std::move(opened.value());
     // Images have no O_EXCL; an exclusive lock stands in for share mode 0.
     if (!window->isBlockDevice && flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
         return DeviceErrorFromErrno(errno);

@@ -28,9 +28,10 @@ DeviceError DeviceErrorFromErrno(int err) {
         case ENOENT:
         case ENOTDIR:
         case ELOOP:
+            return DeviceError::NoEntry;
         case ENXIO:
         case ENODEV:
-            return DeviceError::NoEntry;
+            return DeviceError::Gone;
         case ENOMEDIUM:
             return DeviceError::NoMedium;
         case EBUSY:

@@ -9,6 +9,7 @@
 #include "platform/blkidprobe.h"
 #include "platform/codepage.h"
 #include "platform/fatidentity.h"
+#include "platform/udisksopen.h"
 #include "platform/uniquefd.h"
 
 namespace platform {
@@ -54,8 +55,9 @@ VolumeDescription FromBlkid(const BlkidProbe& probe, const std::string& type) {
 Result<VolumeDescription, DeviceError> QueryVolume(const DriveMap& map, char letter) {
     Result<VolumeWindow, DeviceError> window = map.Resolve(letter);
     if (!window) return window.error();
-    UniqueFd fd(open(window->path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.valid()) return DeviceErrorFromErrno(errno);
+    Result<UniqueFd, int> opened = OpenDeviceNode(window->path, O_RDONLY | O_CLOEXEC);
+    if (!opened) return DeviceErrorFromErrno(opened.error());
+    const UniqueFd& fd = opened.value();
     BlkidProbe probe(fd.get(), window->offset, window->length);
     if (!probe.valid()) return DeviceError::Io;
     blkid_probe_enable_partitions(probe.get(), 0);

@@ -110,17 +110,22 @@ const RefusalCase kRefusals[] = {
      {texts::kChoiceCancelled},
      true,
      kBefore},
-    {"DriveHeld", false, HoldDrive, {texts::OpenFailed(kE, "volume in use")}, true, kBefore},
+    {"DriveHeld",
+     false,
+     HoldDrive,
+     {texts::OpenFailed(kE, "他のプログラムが使用中です")},
+     true,
+     kBefore},
     {"DriveHeldOnLoopDevice",
      true,
      HoldDrive,
-     {texts::OpenFailed(kE, "volume in use")},
+     {texts::OpenFailed(kE, "他のプログラムが使用中です")},
      true,
      kBefore},
     {"ReadOnlyLoopDevice",
      true,
      [](Scene& s, Request&) { return MakeReadOnly(s); },
-     {texts::OpenFailed(kE, "read-only medium")},
+     {texts::OpenFailed(kE, "書き込み禁止のメディアです")},
      true,
      kBefore},
     {"ImageFileGone",
@@ -269,10 +274,10 @@ const FailureCase kFailures[] = {
      true},
     {"ReadOnlyDuringTheWrite", true, false, ReadOnlyAtFinalQuestion,
      [](const Scene&, const Outcome& o) {
-         ExpectBoxes(o,
-                     {texts::kFinalQuestion,
-                      "リカバリに失敗しました。\r\nドライブ E: のオフセット 0 バイトに書き込めま"
-                      "せんでした\r\nread-only medium\r\nドライブ E: には何も書き込んでいません"});
+         ExpectBoxes(o, {texts::kFinalQuestion,
+                         "リカバリに失敗しました。\r\nドライブ E: のオフセット 0 バイトに書き込めま"
+                         "せんでした\r\n書き込み禁止のメディアです\r\nドライブ E: "
+                         "には何も書き込んでいません"});
      },
      true},
     {"StorageFull", false, true, [](Scene& s, Request&) { return OnFullStorage(s, false); },
@@ -282,7 +287,7 @@ const FailureCase kFailures[] = {
          EXPECT_EQ(boxes[0], texts::kFinalQuestion);
          const std::regex failed(
              "リカバリに失敗しました。\r\nドライブ E: のオフセット (\\d+) バイトに書き込めません"
-             "でした\r\nno space left on the storage\r\nドライブ E: は先頭から (\\d+) バイトが書"
+             "でした\r\n保存先の空きがありません\r\nドライブ E: は先頭から (\\d+) バイトが書"
              "き換えられています");
          std::smatch m;
          ASSERT_TRUE(std::regex_match(boxes[1], m, failed)) << boxes[1];
@@ -296,7 +301,7 @@ const FailureCase kFailures[] = {
      [](const Scene&, const Outcome& o) {
          ExpectBoxes(o, {texts::kFinalQuestion,
                          "リカバリに失敗しました。\r\nドライブ E: に書き込んだデータをメディアへ"
-                         "書き出せませんでした\r\ndevice input/output error\r\nドライブ E: は先頭"
+                         "書き出せませんでした\r\nデバイスの入出力エラーです\r\nドライブ E: は先頭"
                          "から 16777216 バイトが書き換えられています"});
      },
      false},

@@ -11,6 +11,7 @@
 #include "drives/volumeinfo.h"
 #include "tests/dialogs/opsrun.h"
 #include "tests/dialogs/volumecheck.h"
+#include "tests/support/fusemount.h"
 #include "tests/support/scopedresponder.h"
 #include "tests/support/testsupport.h"
 #include "tests/support/volumemedia.h"
@@ -242,6 +243,26 @@ TEST_P(VolumeWriteFat16, HeldLoopDeviceGivesTheFailureMessage) {
     }
     EXPECT_EQ(script.script.Boxes(), (std::vector<std::string>{kQuestion, kWriteFailed}));
     ExpectUnchanged();
+}
+
+// A card that a file system has mounted is not written under it: the boxes say where.
+TEST_P(VolumeWriteFat16, MountedCardIsRefusedNamingTheMountPoint) {
+    if (const std::string why = testsupport::FuseMountUnavailableReason(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    {
+        testsupport::FuseMount mount(image, dir / "mnt");
+        UseDrive(mount.device());
+        EXPECT_EQ(WriteSerial(IDOK).written, 0);
+        EXPECT_EQ(WriteLabel("MOUNTED").written, 0);
+    }
+    const std::string where = "\r\n" + dir / "mnt" + " にマウントされています";
+    EXPECT_EQ(script.script.Boxes(),
+              (std::vector<std::string>{kQuestion, kWriteFailed + where, kLabelFailed + where}));
+    // fusefat itself rewrites parts of the volume (the root's label entry among
+    // them); the boot sector's serial is ours alone.
+    EXPECT_EQ(opstest::MinfoSerial(image), "1A2B003C");
+    EXPECT_EQ(opstest::FsckFindings(image), "");
 }
 
 // The card was exchanged for one without a FAT boot sector while the dialog was open.

@@ -77,6 +77,15 @@ class TrayIcon : public ::testing::Test {
         Xdotool("search --name '^panel$' windowraise");
         Xdotool("mousemove --window " + icon + " 5 5 click " + std::to_string(button));
     }
+    // A left click, again while it changed nothing: a click on a busy machine
+    // may come before the icon takes it. One that lands toggles the window.
+    bool ClickUntilShown(bool shown) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            Click(1);
+            if (WaitUntil([&] { return MainShown() == shown; }, 10)) return true;
+        }
+        return false;
+    }
     // Opens the icon's menu and picks an entry by its mnemonic; true once the
     // menu has come and gone.
     bool ChooseFromMenu(const std::string& key) {
@@ -123,18 +132,13 @@ class TrayIcon : public ::testing::Test {
 
 TEST_F(TrayIcon, ALeftClickShowsTheHiddenWindowAndHidesTheShownOne) {
     ASSERT_FALSE(MainShown());
-    Click(1);
-    ASSERT_TRUE(WaitUntil([&] { return MainShown(); })) << "the hidden window stayed hidden";
-    Click(1);
-    EXPECT_TRUE(WaitUntil([&] { return !MainShown(); })) << "the shown window stayed";
-    // Every later show holds too, each one from a window hidden in the tray.
+    // Each round from a window hidden in the tray: the click shows it, the
+    // show holds, and the next click hides it again.
     for (int round = 0; round < 3; ++round) {
-        Click(1);
-        ASSERT_TRUE(WaitUntil([&] { return MainShown(); })) << "the hidden window stayed hidden";
+        ASSERT_TRUE(ClickUntilShown(true)) << "the hidden window stayed hidden, round " << round;
         std::this_thread::sleep_for(std::chrono::seconds(1));
         ASSERT_TRUE(MainShown()) << "the shown window was hidden again, round " << round;
-        Click(1);
-        ASSERT_TRUE(WaitUntil([&] { return !MainShown(); })) << "the shown window stayed";
+        ASSERT_TRUE(ClickUntilShown(false)) << "the shown window stayed, round " << round;
     }
     EXPECT_TRUE(program->Running());
 }

@@ -1,0 +1,30 @@
+#include "app/autoletters_setting.h"
+
+#include "app/settings_text.h"
+#include "platform/hostfs.h"
+#include "platform/profile.h"
+
+namespace {
+
+constexpr const char* kSection = "DESKTOP";
+
+int32_t ReadSwitch(const platform::ProfileSession& profile, const char* key,
+                   const char* defaultValue) {
+    char buffer[32];
+    profile.GetPrivateProfileStringA(kSection, key, defaultValue, buffer, sizeof buffer);
+    return SettingsNumber(buffer);
+}
+
+}  // namespace
+
+std::unique_ptr<platform::AutoLetters> AutoLettersFromSettings(const std::string& iniPath,
+                                                               const platform::DriveMap& map) {
+    const platform::ProfileSession profile(iniPath);
+    if (ReadSwitch(profile, "AUTOLETTERS", "1") == 0) return nullptr;
+    platform::DiskScanOptions options;
+    char folder[1024];
+    profile.GetPrivateProfileStringA(kSection, "LOOPFOLDER", "", folder, sizeof folder);
+    options.loopFolder = folder;
+    const std::string file = platform::FolderOf(iniPath) + "/" + platform::AutoLetters::kFileName;
+    return std::make_unique<platform::AutoLetters>(map, file, options);
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Where the block device, or a partition on it when it is a whole disk, is
+// mounted, as /proc/self/mountinfo lists it by device number; first mounted first.
+std::vector<std::string> MountPointsOf(uint64_t device,
+                                       const std::string& mountinfo = "/proc/self/mountinfo");
+
+// The device number of the whole disk a block device lies on (its own for a disk).
+uint64_t DiskOfDevice(uint64_t device);
+
+}  // namespace platform
