@@ -117,7 +117,8 @@ void RecoverImage(WorkWindow& window, int index) {
     platform::DeviceError why = platform::DeviceError::Io;
     VolumeHandle device = OpenVolumeDevice(window.Drives(), index, VolumeMode::Write, &why);
     if (!device) {
-        window.MessageBox(texts::OpenFailed(index, platform::DescribeDeviceError(why)));
+        window.MessageBox(texts::OpenFailed(
+            index, window.Drives().DescribeError(static_cast<char>('A' + index), why)));
         return;
     }
     window.SetStatusText(texts::Recovering(index));
