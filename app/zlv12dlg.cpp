@@ -132,6 +132,7 @@ void CMonitorDlg::OnNotify(int controlId, int code, int item) {
 }
 
 void CMonitorDlg::PumpMessages() {
+    m_statusText.FlushPacedText(false);
     ProcessPendingEvents();
 }
 
