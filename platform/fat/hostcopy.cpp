@@ -36,11 +36,12 @@ FileError FileErrorOf(HostError error, bool failIfExists) {
 HostCopy::HostCopy(HostWriter writer) : m_writer(std::move(writer)) {}
 
 Result<std::unique_ptr<HostCopy>, FileError> HostCopy::Begin(const std::string& destination,
-                                                             bool failIfExists) {
+                                                             bool failIfExists,
+                                                             HostWriter::Naming naming) {
     auto ok = CheckDestination(destination, failIfExists);
     if (!ok) return ok.error();
-    auto writer =
-        HostWriter::Create(destination, failIfExists ? Replace::Nothing : Replace::WritableFile);
+    auto writer = HostWriter::Create(
+        destination, failIfExists ? Replace::Nothing : Replace::WritableFile, naming);
     if (!writer) return FileError::HostIo;
     return std::unique_ptr<HostCopy>(new HostCopy(std::move(*writer)));
 }
@@ -87,7 +88,7 @@ Result<bool, FileError> HostCopy::Seal(int64_t lastWriteTime, bool readOnly, boo
     auto stamped = Stamp(lastWriteTime, readOnly);
     if (!stamped) return stamped;
     if (startWriteback) m_writer.file().StartWriteback();
-    if (!m_writer.file().Close()) return FileError::HostIo;
+    if (!m_writer.Seal()) return FileError::HostIo;
     return true;
 }
 
