@@ -247,6 +247,9 @@ Figure RunOnce(Runner r, const Card& card, const std::string& self, const std::s
         }
         fs::create_symlink(image, run + "/drives/E:");
     }
+    // What an earlier run left to the writeback must not be paid by this one
+    // (a sync would wait for it).
+    sync();
     if (cold) DropCaches();
     if (!cold) Warm(image);
     std::this_thread::sleep_for(std::chrono::duration<double>(kPeerDelaySeconds));
