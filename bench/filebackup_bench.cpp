@@ -103,7 +103,7 @@ uint64_t WriteStagingTree(const CardSpec& spec, int files, const std::string& ro
 // A FAT32 image large enough for the files with 4 KiB clusters and slack.
 uint64_t ImageSectors(int files, uint64_t bytes) {
     const uint64_t clusters = bytes / 4096 + static_cast<uint64_t>(files) * 2 + 4096;
-    const uint64_t kib = std::max<uint64_t>(clusters * 4 * 5 / 4, 300 * 1024);
+    const uint64_t kib = std::max<uint64_t>(clusters * 4 * 5 / 4, uint64_t{300} * 1024);
     return kib;  // mkfs.fat takes KiB blocks
 }
 
@@ -317,6 +317,7 @@ double Median(std::vector<double> v) {
 
 std::vector<double> SecondsOf(const std::vector<Figure>& f) {
     std::vector<double> out;
+    out.reserve(f.size());
     for (const Figure& x : f) out.push_back(x.seconds);
     return out;
 }
@@ -393,7 +394,7 @@ void PrintGoals(const std::vector<CardResult>& results) {
                     move.median, Verdict(move.median <= 2.0).c_str());
         const long rss = std::max(PeakRss(c, Runner::Plain), PeakRss(c, Runner::Move));
         std::printf("  %-6s %-7s peak RSS            %.1f MB, goal <= 40 MB: %s\n", name.c_str(),
-                    mode, static_cast<double>(rss) / 1024, Verdict(rss <= 40 * 1024).c_str());
+                    mode, static_cast<double>(rss) / 1024, Verdict(rss <= 40L * 1024).c_str());
         perFile[c.cold][name] = Median(SecondsOf(plain)) / c.card.files;
     }
     for (const auto& [cold, cards] : perFile) {
@@ -407,7 +408,7 @@ void PrintGoals(const std::vector<CardResult>& results) {
 }
 
 std::vector<CardSpec> ChosenCards() {
-    const std::vector<CardSpec> all = {
+    std::vector<CardSpec> all = {
         {"photos", 150, 30, 3'000'000, 8'000'000}, {"nested", 20'000, 100, 1'000, 20'000},
         {"flat", 20'000, 0, 1'000, 20'000},        {"tiny2k5", 2'500, 1'000, 1, 512},
         {"tiny", 100'000, 1'000, 1, 512},
