@@ -53,9 +53,10 @@ Result<CopyReport, FileError> CopyItem(FatVolume& volume, const DirItem& item,
     if (item.isDirectory() || item.dot) return FileError::NotFound;
     const bool hashed = !batch || batch->durability() == CopyDurability::StableStorage;
     // Left to the writeback, a copy is published as soon as it is sealed.
+    const bool unnamed = batch && batch->unnamedCopies();
     auto copy =
         HostCopy::Begin(destination, failIfExists,
-                        hashed ? HostWriter::Naming::Temporary : HostWriter::Naming::Unnamed);
+                        unnamed ? HostWriter::Naming::Unnamed : HostWriter::Naming::Temporary);
     if (!copy) return copy.error();
     auto written = hashed ? WriteCopy(volume, item, **copy) : SendCopy(volume, item, **copy);
     if (!written) return written.error();
