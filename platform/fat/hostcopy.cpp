@@ -14,6 +14,9 @@
 namespace platform::fat {
 namespace {
 
+// Below this a read and a write cost less than setting up a transfer inside the kernel.
+constexpr uint64_t kSendFrom = 64 * 1024;
+
 Result<bool, FileError> CheckDestination(const std::string& destination, bool failIfExists) {
     struct stat st {};
     if (lstat(destination.c_str(), &st) != 0) {
@@ -53,7 +56,7 @@ bool HostCopy::Write(const uint8_t* data, size_t len) {
 
 Result<bool, FileError> HostCopy::Receive(BlockSource& source, uint64_t offset, uint64_t len,
                                           std::vector<uint8_t>& buffer) {
-    while (len > 0) {
+    while (len >= kSendFrom) {
         const size_t sent = source.SendAt(offset, m_writer.file().fd(), static_cast<size_t>(len));
         if (sent == 0) break;
         offset += sent;
