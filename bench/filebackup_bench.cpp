@@ -83,6 +83,10 @@ std::string FolderOf(const CardSpec& spec, int k) {
     return "/DCIM/" + std::to_string(100 + k / spec.perFolder) + "ZELVN";
 }
 
+bool ShortNamesOnly(const CardSpec& spec) {
+    return spec.perFolder == 0 || spec.perFolder > 100;
+}
+
 // Writes the card's files under `root`; returns their bytes.
 uint64_t WriteStagingTree(const CardSpec& spec, int files, const std::string& root) {
     uint64_t x = 42, total = 0;
@@ -92,8 +96,11 @@ uint64_t WriteStagingTree(const CardSpec& spec, int files, const std::string& ro
             fs::create_directories(dir);
         }
         const uint64_t size = spec.minSize + Next(x) % (spec.maxSize - spec.minSize + 1);
+        // Long camera names where a folder holds few; in a big folder 8.3
+        // names, which mtools can build without trying tails one by one.
         char name[40];
-        std::snprintf(name, sizeof name, "/IMG_%06d.JPG", k + 1);
+        std::snprintf(name, sizeof name, ShortNamesOnly(spec) ? "/P%07d.JPG" : "/IMG_%06d.JPG",
+                      k + 1);
         WriteRandomFile(dir + name, size, k + 1);
         total += size;
     }
