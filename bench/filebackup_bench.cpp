@@ -287,7 +287,12 @@ bool CheckCopies(const std::map<Runner, std::string>& runs) {
     };
     const bool emptied = Shell("[ -z \"$(mdir -/ -b -i " + runs.at(Runner::Move) +
                                "/card.img ::/ | grep -v '/$')\" ]") == 0;
-    return same(Runner::Plain) && same(Runner::Move) && emptied;
+    const bool plain = same(Runner::Plain), move = same(Runner::Move);
+    if (!plain || !move || !emptied) {
+        std::printf("  CHECK: plain copy equals mcopy's: %s; move's: %s; moved card emptied: %s\n",
+                    plain ? "yes" : "NO", move ? "yes" : "NO", emptied ? "yes" : "NO");
+    }
+    return plain && move && emptied;
 }
 
 using Samples = std::map<Runner, std::vector<Figure>>;
