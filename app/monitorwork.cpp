@@ -1,5 +1,7 @@
 // The main window's side of the work: the members that name the work forward
 // to the core, and the window serves it through WorkWindow.
+#include <utility>
+
 #include "app/zlv12dlg.h"
 #include "backup/filebackup.h"
 #include "backup/folderchain.h"
@@ -8,11 +10,20 @@
 #include "framework/responder.h"
 
 int CMonitorDlg::BackupImage(int index) {
-    return ::BackupImage(*this, index);
+    return BackupImageUnpaced(index, nullptr);
 }
 
 int CMonitorDlg::BackupImage(int index, BackupReport& report) {
-    return ::BackupImage(*this, index, &report);
+    return BackupImageUnpaced(index, &report);
+}
+
+// An image backup waits and reads long between its few texts: each is painted
+// at once, also when it runs nested inside a file backup.
+int CMonitorDlg::BackupImageUnpaced(int index, BackupReport* report) {
+    const int32_t paced = std::exchange(m_pacedStatus, 0);
+    const int result = ::BackupImage(*this, index, report);
+    m_pacedStatus = paced;
+    return result;
 }
 
 void CMonitorDlg::RecoverImage(int index) {
@@ -20,11 +31,21 @@ void CMonitorDlg::RecoverImage(int index) {
 }
 
 void CMonitorDlg::BackupFiles(int index) {
-    FileBackup(*this).BackupFiles(index);
+    BackupFilesPaced(index, nullptr);
 }
 
 void CMonitorDlg::BackupFiles(int index, BackupReport& report) {
-    FileBackup(*this, &report).BackupFiles(index);
+    BackupFilesPaced(index, &report);
+}
+
+// A file backup sets the status line for every file, far faster than a screen
+// shows it, so the line is painted at the screen's pace meanwhile; what the
+// work left on it is painted when it returns. Other work paints every text.
+void CMonitorDlg::BackupFilesPaced(int index, BackupReport* report) {
+    ++m_pacedStatus;
+    FileBackup(*this, report).BackupFiles(index);
+    --m_pacedStatus;
+    m_statusText.FlushPacedText(true);
 }
 
 void CMonitorDlg::CreateFolderChain(const std::string& path) {
@@ -48,11 +69,12 @@ bool CMonitorDlg::IsSerialRegistered(uint32_t serial) const {
 }
 
 void CMonitorDlg::SetStatusText(const std::string& text) {
-    m_statusText.SetWindowText(text);
+    m_statusText.SetPacedText(text);
+    if (m_pacedStatus == 0) m_statusText.FlushPacedText(true);
 }
 
 std::string CMonitorDlg::StatusText() const {
-    return m_statusText.GetWindowText();
+    return m_statusText.PacedText();
 }
 
 void CMonitorDlg::SetProgressRange(int lower, int upper) {
@@ -76,10 +98,12 @@ void CMonitorDlg::ClearRowHighlight(int row) {
 }
 
 int CMonitorDlg::MessageBox(const std::string& text, UINT type) {
+    m_statusText.FlushPacedText(true);
     return AfxMessageBox(text, type);
 }
 
 void CMonitorDlg::ShowBalloon(const std::string& text, UINT timeoutMs, DWORD infoFlags) {
+    m_statusText.FlushPacedText(true);
     m_trayIcon.ShowBalloon(kTrayIconId, this, "Zelvan", text.c_str(), timeoutMs, infoFlags);
 }
 

@@ -134,6 +134,7 @@ void CMonitorDlg::OnNotify(int controlId, int code, int item) {
 }
 
 void CMonitorDlg::PumpMessages() {
+    m_statusText.FlushPacedText(false);
     ProcessPendingEvents();
 }
 

@@ -74,6 +74,7 @@ class CMonitorDlg : public CDialog, public WorkWindow {
     std::string m_backupRoot;
     std::string m_defaultRoot;
     int32_t m_busy = 0;
+    int32_t m_pacedStatus = 0;  // file backups running (nested ones too)
     std::array<std::unique_ptr<CDriveSlot>, kDriveCount> m_slots;
     // The drive map beside the settings file, fixed at start-up (SetUpLocations).
     std::unique_ptr<platform::DriveMap> m_driveMap;
@@ -116,6 +117,8 @@ class CMonitorDlg : public CDialog, public WorkWindow {
     void OnSysCommand(UINT id, LPARAM lParam) override;
 
   private:
+    void BackupFilesPaced(int index, BackupReport* report);
+    int BackupImageUnpaced(int index, BackupReport* report);
     // Main window start-up pieces.
     void SetUpLocations();
     void FillDriveRow(int index);

@@ -1,18 +1,28 @@
-// Backs up a camera-like 1 GiB FAT32 card with the program's file backup (a
-// plain backup, and a move on a fresh copy of the card) and, in the same run,
-// extracts it with mcopy -s and reads as many bytes with dd. Prints
-// throughputs, the ratios, and the peak memory of a backup of a small and of
-// the large card (each backup runs in a process of its own). Not part of ctest.
+// The file backup beside its peers on four cards: photos (150 files of 3-8
+// MB), 20,000 small files nested 100 per folder, 20,000 small files in one
+// folder, 100,000 tiny files (and 2,500 of them, for the time per file).
+// Every figure is the median of paired rounds (ours and the peers alternating
+// in one run), warm and, as root, cold; the table gives each ratio with its
+// range, and the goals are printed against the figures. Not part of ctest.
+//
+// ZLV_BENCH_SCALE (default 1) scales the number of files, ZLV_BENCH_ROUNDS
+// (default 3) the rounds, ZLV_BENCH_CARDS (e.g. "photos,tiny") picks cards.
+// Cards are kept between runs under $TMPDIR/zlv-filebench-cards; every run
+// works in a scratch folder of its own.
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "app/zlv12dlg.h"
@@ -22,11 +32,28 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kCache = "/tmp/zlv-filebench";
-const std::string kImage = kCache + "/card.img";
-const std::string kSmallImage = kCache + "/small.img";
-const std::string kVersion = "card v1: 1 GiB FAT32, 140 pictures 3-8 MB, 1860 small files";
+constexpr const char* kCardVersion = "v2";
 constexpr uint32_t kSerial = 0x2024BEEF;
+constexpr double kPeerDelaySeconds = 0.2;
+
+struct CardSpec {
+    std::string name;
+    int files = 0;
+    int perFolder = 0;  // 0: all in one folder
+    uint64_t minSize = 0, maxSize = 0;
+};
+
+struct Card {
+    CardSpec spec;
+    int files = 0;
+    uint64_t bytes = 0;
+    std::string image;
+};
+
+double EnvNumber(const char* name, double fallback) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? std::atof(value) : fallback;
+}
 
 int Shell(const std::string& command) {
     return std::system(command.c_str());
@@ -40,7 +67,7 @@ uint64_t Next(uint64_t& x) {
 }
 
 void WriteRandomFile(const std::string& path, uint64_t size, uint64_t seed) {
-    std::vector<uint64_t> block(1 << 17);
+    std::vector<uint64_t> block(std::min<uint64_t>(1 << 17, size / 8 + 1));
     std::ofstream out(path, std::ios::binary);
     uint64_t x = seed * 2654435761u + 1;
     for (uint64_t done = 0; done < size;) {
@@ -51,94 +78,88 @@ void WriteRandomFile(const std::string& path, uint64_t size, uint64_t seed) {
     }
 }
 
-// Pictures in camera folders, small files (thumbnails, settings) a few folders deep.
-uint64_t WriteStagingTree(const std::string& root) {
+std::string FolderOf(const CardSpec& spec, int k) {
+    if (spec.perFolder == 0) return "/DCIM/100ZELVN";
+    return "/DCIM/" + std::to_string(100 + k / spec.perFolder) + "ZELVN";
+}
+
+bool ShortNamesOnly(const CardSpec& spec) {
+    return spec.perFolder == 0 || spec.perFolder > 100;
+}
+
+// Writes the card's files under `root`; returns their bytes.
+uint64_t WriteStagingTree(const CardSpec& spec, int files, const std::string& root) {
     uint64_t x = 42, total = 0;
-    for (int k = 0; k < 140; ++k) {
-        const std::string dir = root + "/DCIM/" + std::to_string(100 + k / 20) + "ZELVN";
-        fs::create_directories(dir);
-        const uint64_t size = 3'000'000 + Next(x) % 5'000'000;
-        char name[32];
-        std::snprintf(name, sizeof name, "/IMG_%04d.JPG", k + 1);
+    for (int k = 0; k < files; ++k) {
+        const std::string dir = root + FolderOf(spec, k);
+        if (k == 0 || (spec.perFolder != 0 && k % spec.perFolder == 0)) {
+            fs::create_directories(dir);
+        }
+        const uint64_t size = spec.minSize + Next(x) % (spec.maxSize - spec.minSize + 1);
+        // Long camera names where a folder holds few; in a big folder 8.3
+        // names, which mtools can build without trying tails one by one.
+        char name[40];
+        std::snprintf(name, sizeof name, ShortNamesOnly(spec) ? "/P%07d.JPG" : "/IMG_%06d.JPG",
+                      k + 1);
         WriteRandomFile(dir + name, size, k + 1);
-        total += size;
-    }
-    for (int k = 0; k < 1860; ++k) {
-        const std::string dir =
-            root + "/MISC/THUMB/" + std::to_string(k % 6) + "/" + std::to_string(k % 31);
-        fs::create_directories(dir);
-        const uint64_t size = 1'000 + Next(x) % 110'000;
-        WriteRandomFile(dir + "/thumbnail_" + std::to_string(k) + ".dat", size, 10'000 + k);
         total += size;
     }
     return total;
 }
 
-// A card with a few files, for the memory figure only.
-void PrepareSmallCard() {
-    if (fs::exists(kSmallImage)) return;
-    const std::string staging = kCache + "/staging-small";
-    fs::create_directories(staging + "/DCIM");
-    for (int k = 0; k < 20; ++k) {
-        WriteRandomFile(staging + "/DCIM/IMG_" + std::to_string(k) + ".JPG", 100'000, k + 1);
-    }
-    if (Shell("mkfs.fat -C -F 32 -i 2024BEEF -n BENCH " + kSmallImage + " 65536 >/dev/null") != 0 ||
-        Shell("mcopy -s -m -i " + kSmallImage + " " + staging + "/* ::/") != 0) {
-        std::fprintf(stderr, "could not build the small card\n");
-        std::exit(1);
-    }
-    fs::remove_all(staging);
+// A FAT32 image large enough for the files with 4 KiB clusters and slack.
+uint64_t ImageSectors(int files, uint64_t bytes) {
+    const uint64_t clusters = bytes / 4096 + static_cast<uint64_t>(files) * 2 + 4096;
+    const uint64_t kib = std::max<uint64_t>(clusters * 4 * 5 / 4, uint64_t{300} * 1024);
+    return kib;  // mkfs.fat takes KiB blocks
 }
 
-// Builds the card once and keeps it under /tmp; returns the bytes of file data.
-uint64_t PrepareCard() {
-    std::ifstream stamp(kCache + "/card.ok");
-    std::string line;
-    uint64_t bytes = 0;
-    if (std::getline(stamp, line) && line == kVersion && stamp >> bytes && fs::exists(kImage)) {
-        return bytes;
+// Builds the card once (published by rename, so two runs never see half of it).
+Card PrepareCard(const CardSpec& spec, double scale, const std::string& cache) {
+    Card card{spec, std::max(10, static_cast<int>(spec.files * scale)), 0, {}};
+    const std::string stem = cache + "/" + spec.name + "-" + std::to_string(card.files);
+    card.image = stem + ".img";
+    std::ifstream stamp(stem + ".ok");
+    std::string version;
+    if (stamp >> version >> card.bytes && version == kCardVersion && fs::exists(card.image)) {
+        return card;
     }
-    std::printf("building %s (once)...\n", kImage.c_str());
-    fs::remove_all(kCache);
-    fs::create_directories(kCache + "/staging");
-    bytes = WriteStagingTree(kCache + "/staging");
+    std::printf("building the %s card, %d files (once)...\n", spec.name.c_str(), card.files);
+    std::fflush(stdout);
+    const std::string work = stem + ".build-" + std::to_string(getpid());
+    fs::remove_all(work);
+    fs::create_directories(work + "/staging");
+    card.bytes = WriteStagingTree(spec, card.files, work + "/staging");
     char id[16];
     std::snprintf(id, sizeof id, "%08X", kSerial);
-    if (Shell("mkfs.fat -C -F 32 -i " + std::string(id) + " -n BENCH " + kImage +
-              " 1048576 >/dev/null") != 0 ||
-        Shell("MTOOLS_NO_VFAT=0 mcopy -s -m -i " + kImage + " " + kCache + "/staging/* ::/") != 0) {
-        std::fprintf(stderr, "could not build the card\n");
+    const std::string img = work + "/card.img";
+    if (Shell("mkfs.fat -C -F 32 -i " + std::string(id) + " -n BENCH " + img + " " +
+              std::to_string(ImageSectors(card.files, card.bytes)) + " >/dev/null") != 0 ||
+        Shell("mcopy -s -m -i " + img + " " + work + "/staging/DCIM ::/") != 0) {
+        std::fprintf(stderr, "could not build the %s card\n", spec.name.c_str());
         std::exit(1);
     }
-    fs::remove_all(kCache + "/staging");
-    std::ofstream(kCache + "/card.ok") << kVersion << "\n" << bytes << "\n";
-    return bytes;
+    fs::rename(img, card.image);
+    std::ofstream(stem + ".ok") << kCardVersion << " " << card.bytes << "\n";
+    fs::remove_all(work);
+    return card;
 }
 
 bool DropCaches() {
     if (geteuid() != 0) return false;
-    Shell("sync");
+    sync();
     std::ofstream("/proc/sys/vm/drop_caches") << "3\n";
     return true;
 }
 
-double Seconds(std::chrono::steady_clock::time_point since) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+void Warm(const std::string& image) {
+    Shell("cat " + image + " >/dev/null");
 }
 
-double CpuSeconds() {
-    rusage self{};
-    getrusage(RUSAGE_SELF, &self);
-    auto s = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-    return s(self.ru_utime) + s(self.ru_stime);
-}
-
-// One backup of drive E: (the drive map in the current folder), timed from
-// the dropped caches to the return of BackupFiles.
+// One backup of drive E: (the drive map in the current folder).
 class BenchWindow : public CMonitorDlg {
   public:
     int32_t move = 0;
-    double seconds = 0, cpu = 0;
 
   protected:
     BOOL OnInitDialog() override {
@@ -146,12 +167,7 @@ class BenchWindow : public CMonitorDlg {
         m_backupRoot = fs::current_path().string() + "/out-zlv";
         m_moveAfterBackup = move;
         m_serialFilter = 0;
-        DropCaches();
-        const double cpuBefore = CpuSeconds();
-        const auto start = std::chrono::steady_clock::now();
         BackupFiles('E' - 'A');
-        seconds = Seconds(start);
-        cpu = CpuSeconds() - cpuBefore;
         EndDialog(IDOK);
         return result;
     }
@@ -160,97 +176,272 @@ class BenchWindow : public CMonitorDlg {
 class BenchApp : public CWinApp {
   public:
     int32_t move = 0;
-    double seconds = 0, cpu = 0;
     BOOL InitInstance() override {
         BenchWindow window;
         window.move = move;
         window.DoModal();
-        seconds = window.seconds;
-        cpu = window.cpu;
         return FALSE;
     }
 };
 
-// The child: "--one plain|move", in a prepared run folder; prints its figures.
+// The child: "--one plain|move", in a prepared run folder.
 int RunOne(char* self, const std::string& mode) {
     BenchApp app;
     app.move = mode == "move" ? 1 : 0;
     char* args[] = {self, nullptr};
     app.Run(1, args);
-    rusage self_usage{};
-    getrusage(RUSAGE_SELF, &self_usage);
-    std::printf("%f %f %ld\n", app.seconds, app.cpu, self_usage.ru_maxrss);
     return 0;
 }
 
-struct Backup {
-    double seconds = 0, cpu = 0;
+struct Figure {
+    double seconds = 0;
     long rssKiB = 0;
 };
 
-// A run folder with drive E: on `image` (a fresh copy of it for a move).
-std::string PrepareRun(const std::string& name, const std::string& image, bool fresh) {
-    std::string run = kCache + "/" + name;
-    fs::remove_all(run);
-    fs::create_directories(run + "/drives");
-    std::string drive = image;
-    if (fresh) {
-        drive = run + "/card.img";
-        fs::copy_file(image, drive);
-    }
-    fs::create_symlink(drive, run + "/drives/E:");
-    return run;
-}
-
-Backup RunBackup(const std::string& self, const std::string& run, const std::string& mode) {
-    const std::string figures = run + "/figures.txt";
-    // The window prints its status lines on stderr; only the figures are wanted.
-    if (Shell("cd " + run + " && " + self + " --one " + mode + " >" + figures + " 2>/dev/null") !=
-        0) {
-        std::fprintf(stderr, "the %s backup failed\n", mode.c_str());
-    }
-    Backup b;
-    std::ifstream(figures) >> b.seconds >> b.cpu >> b.rssKiB;
-    return b;
-}
-
-double TimeShell(const std::string& command) {
-    DropCaches();
+// Runs a shell command in `dir` as a child of its own: wall time from its
+// start to its end, and the peak RSS of its largest process.
+Figure Timed(const std::string& command, const std::string& dir) {
     const auto start = std::chrono::steady_clock::now();
-    if (Shell(command) != 0) std::fprintf(stderr, "failed: %s\n", command.c_str());
-    return Seconds(start);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(127);
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    Figure f;
+    f.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    f.rssKiB = usage.ru_maxrss;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "failed: %s\n", command.c_str());
+    }
+    return f;
 }
 
-struct Timings {
-    Backup plain, move, small;
-    double mcopy = 0, mcopySync = 0, dd = 0;
-    long mcopyRssKiB = 0;
+enum class Runner { Plain, Move, Mcopy, McopySync, Dd };
+constexpr Runner kRunners[] = {Runner::Plain, Runner::Mcopy, Runner::McopySync, Runner::Move,
+                               Runner::Dd};
+
+const char* NameOf(Runner r) {
+    switch (r) {
+        case Runner::Plain:
+            return "ours, plain";
+        case Runner::Move:
+            return "ours, move";
+        case Runner::Mcopy:
+            return "mcopy -s -m";
+        case Runner::McopySync:
+            return "mcopy -s -m + sync";
+        case Runner::Dd:
+            return "dd conv=fsync";
+    }
+    return "";
+}
+
+// One timed run in a fresh folder under `scratch`; the folder is left for
+// the caller to check and remove.
+Figure RunOnce(Runner r, const Card& card, const std::string& self, const std::string& run,
+               bool cold) {
+    fs::create_directories(run + "/out");
+    std::string image = card.image;
+    if (r == Runner::Plain || r == Runner::Move) {
+        fs::create_directories(run + "/drives");
+        if (r == Runner::Move) {
+            image = run + "/card.img";
+            fs::copy_file(card.image, image);
+        }
+        fs::create_symlink(image, run + "/drives/E:");
+    }
+    // What an earlier run left to the writeback must not be paid by this one
+    // (a sync would wait for it).
+    sync();
+    if (cold) DropCaches();
+    if (!cold) Warm(image);
+    std::this_thread::sleep_for(std::chrono::duration<double>(kPeerDelaySeconds));
+    const std::string mcopy = "mcopy -s -m -n -i " + image + " '::/*' out/";
+    switch (r) {
+        case Runner::Plain:
+            return Timed(self + " --one plain 2>/dev/null", run);
+        case Runner::Move:
+            return Timed(self + " --one move 2>/dev/null", run);
+        case Runner::Mcopy:
+            return Timed(mcopy, run);
+        case Runner::McopySync:
+            return Timed(mcopy + " && sync", run);
+        case Runner::Dd:
+            return Timed("dd if=" + image + " of=out/dd.bin bs=1M count=" +
+                             std::to_string((card.bytes >> 20) + 1) + " conv=fsync status=none",
+                         run);
+    }
+    return {};
+}
+
+// Round 0 keeps its folders until the copies were compared with mcopy's.
+bool CheckCopies(const std::map<Runner, std::string>& runs) {
+    const std::string peer = runs.at(Runner::Mcopy) + "/out";
+    const std::string ours = "/out-zlv/BENCH/2024-BEEF/*/E";
+    auto same = [&](Runner r) {
+        return Shell("diff -rq " + peer + " " + runs.at(r) + ours + " >/dev/null") == 0;
+    };
+    const bool emptied = Shell("[ -z \"$(mdir -/ -b -i " + runs.at(Runner::Move) +
+                               "/card.img ::/ | grep -v '/$')\" ]") == 0;
+    const bool plain = same(Runner::Plain), move = same(Runner::Move);
+    if (!plain || !move || !emptied) {
+        std::printf("  CHECK: plain copy equals mcopy's: %s; move's: %s; moved card emptied: %s\n",
+                    plain ? "yes" : "NO", move ? "yes" : "NO", emptied ? "yes" : "NO");
+    }
+    return plain && move && emptied;
+}
+
+using Samples = std::map<Runner, std::vector<Figure>>;
+
+// Paired rounds: every runner once per round, the order reversed every other
+// round so neither side always runs after the other.
+Samples RunRounds(const Card& card, const std::string& self, const std::string& scratch, int rounds,
+                  bool cold, bool& copiesOk) {
+    Samples samples;
+    for (int round = 0; round < rounds; ++round) {
+        std::vector<Runner> order(std::begin(kRunners), std::end(kRunners));
+        if (round % 2 == 1) std::reverse(order.begin(), order.end());
+        std::map<Runner, std::string> runs;
+        for (Runner r : order) {
+            const std::string run =
+                scratch + "/run-" + std::to_string(round) + "-" + std::to_string(int(r));
+            samples[r].push_back(RunOnce(r, card, self, run, cold));
+            runs[r] = run;
+            if (round != 0) fs::remove_all(run);
+        }
+        if (round == 0) {
+            copiesOk = copiesOk && CheckCopies(runs);
+            for (const auto& [r, run] : runs) fs::remove_all(run);
+        }
+    }
+    return samples;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+std::vector<double> SecondsOf(const std::vector<Figure>& f) {
+    std::vector<double> out;
+    out.reserve(f.size());
+    for (const Figure& x : f) out.push_back(x.seconds);
+    return out;
+}
+
+// Per round: the peer's time over ours (above 1: we are faster).
+std::vector<double> Ratios(const std::vector<Figure>& peer, const std::vector<Figure>& ours) {
+    std::vector<double> out;
+    for (size_t k = 0; k < peer.size() && k < ours.size(); ++k) {
+        out.push_back(peer[k].seconds / ours[k].seconds);
+    }
+    return out;
+}
+
+struct Ratio {
+    double median = 0, low = 0, high = 0;
 };
 
-void Report(const Timings& t, uint64_t bytes, bool cold) {
-    const double mb = static_cast<double>(bytes) / 1e6;
-    std::printf("data: %.0f MB in 2000 files; caches: %s\n", mb,
-                cold ? "dropped before each run (cold)" : "not dropped, all warm (not root)");
-    auto ours = [mb](const char* name, const Backup& b) {
-        std::printf("%-22s %6.2f s %7.1f MB/s  cpu %5.2f s  peak RSS %ld KiB\n", name, b.seconds,
-                    mb / b.seconds, b.cpu, b.rssKiB);
-    };
-    ours("file backup (plain)", t.plain);
-    ours("file backup (move)", t.move);
-    std::printf("%-22s %6.2f s %7.1f MB/s  peak RSS %ld KiB\n", "mcopy -s", t.mcopy, mb / t.mcopy,
-                t.mcopyRssKiB);
-    std::printf("%-22s %6.2f s %7.1f MB/s\n", "mcopy -s + sync", t.mcopySync, mb / t.mcopySync);
-    std::printf("%-22s %6.2f s %7.1f MB/s\n", "dd", t.dd, mb / t.dd);
-    std::printf("ratio plain / mcopy:        %.2f (goal > 1)\n", t.mcopy / t.plain.seconds);
-    std::printf("ratio plain / dd:           %.2f (goal >= 0.7)\n", t.dd / t.plain.seconds);
-    std::printf("ratio move / (mcopy+sync):  %.2f\n", t.mcopySync / t.move.seconds);
-    std::printf(
-        "peak RSS, 20 files (2 MB): %ld KiB; 2000 files (911 MB): %ld KiB (must not grow)\n",
-        t.small.rssKiB, t.plain.rssKiB);
+Ratio RatioOf(const std::vector<double>& v) {
+    return {Median(v), *std::min_element(v.begin(), v.end()),
+            *std::max_element(v.begin(), v.end())};
 }
 
-bool SameTree(const std::string& a, const std::string& b) {
-    return Shell("diff -rq " + a + " " + b + " >/dev/null") == 0;
+struct CardResult {
+    Card card;
+    bool cold = false;
+    Samples samples;
+};
+
+void PrintCard(const CardResult& c) {
+    std::printf("\n%s card, %d files, %.0f MB, %s\n", c.card.spec.name.c_str(), c.card.files,
+                static_cast<double>(c.card.bytes) / 1e6, c.cold ? "cold" : "warm");
+    std::printf("  %-20s %9s %19s %10s %8s  %s\n", "run", "median s", "range s", "us/file",
+                "RSS MB", "ratio to ours, plain (range)");
+    const auto& plain = c.samples.at(Runner::Plain);
+    for (Runner r : kRunners) {
+        const auto& f = c.samples.at(r);
+        const std::vector<double> s = SecondsOf(f);
+        long rss = 0;
+        for (const Figure& x : f) rss = std::max(rss, x.rssKiB);
+        const Ratio ratio = RatioOf(Ratios(f, plain));
+        std::printf("  %-20s %9.3f %9.3f-%9.3f %10.1f %8.1f  %.2fx (%.2f-%.2f)\n", NameOf(r),
+                    Median(s), *std::min_element(s.begin(), s.end()),
+                    *std::max_element(s.begin(), s.end()), Median(s) * 1e6 / c.card.files,
+                    static_cast<double>(rss) / 1024, ratio.median, ratio.low, ratio.high);
+    }
+}
+
+std::string Verdict(bool met) {
+    return met ? "met" : "NOT met";
+}
+
+long PeakRss(const CardResult& c, Runner r) {
+    long rss = 0;
+    for (const Figure& x : c.samples.at(r)) rss = std::max(rss, x.rssKiB);
+    return rss;
+}
+
+void PrintGoals(const std::vector<CardResult>& results) {
+    std::printf("\ngoals\n");
+    std::map<bool, std::map<std::string, double>> perFile;
+    for (const CardResult& c : results) {
+        const auto& plain = c.samples.at(Runner::Plain);
+        const Ratio sync = RatioOf(Ratios(c.samples.at(Runner::McopySync), plain));
+        const Ratio mcopy = RatioOf(Ratios(c.samples.at(Runner::Mcopy), plain));
+        const Ratio move = RatioOf(Ratios(c.samples.at(Runner::Move), plain));
+        const double syncGoal = c.card.spec.name == "photos" ? 2.0 : 1.0;
+        const char* mode = c.cold ? "cold" : "warm";
+        const std::string& name = c.card.spec.name;
+        std::printf("  %-6s %-7s plain vs mcopy+sync %.2fx, goal >= %.1fx: %s\n", name.c_str(),
+                    mode, sync.median, syncGoal, Verdict(sync.median >= syncGoal).c_str());
+        std::printf("  %-6s %-7s plain vs mcopy      %.2fx, stretch >= 1.0x: %s\n", name.c_str(),
+                    mode, mcopy.median, Verdict(mcopy.median >= 1.0).c_str());
+        std::printf("  %-6s %-7s move / plain        %.2fx, goal <= 2.0x: %s\n", name.c_str(), mode,
+                    move.median, Verdict(move.median <= 2.0).c_str());
+        const long rss = std::max(PeakRss(c, Runner::Plain), PeakRss(c, Runner::Move));
+        std::printf("  %-6s %-7s peak RSS            %.1f MB, goal <= 40 MB: %s\n", name.c_str(),
+                    mode, static_cast<double>(rss) / 1024, Verdict(rss <= 40L * 1024).c_str());
+        perFile[c.cold][name] = Median(SecondsOf(plain)) / c.card.files;
+    }
+    for (const auto& [cold, cards] : perFile) {
+        if (cards.count("tiny") == 0 || cards.count("tiny2k5") == 0) continue;
+        const double growth = cards.at("tiny") / cards.at("tiny2k5");
+        std::printf(
+            "  time per file, tiny card against its 2,500-file cut (%s): %.2fx, "
+            "flat (<= 1.25x): %s\n",
+            cold ? "cold" : "warm", growth, Verdict(growth <= 1.25).c_str());
+    }
+}
+
+std::vector<CardSpec> ChosenCards() {
+    std::vector<CardSpec> all = {
+        {"photos", 150, 30, 3'000'000, 8'000'000}, {"nested", 20'000, 100, 1'000, 20'000},
+        {"flat", 20'000, 0, 1'000, 20'000},        {"tiny2k5", 2'500, 1'000, 1, 512},
+        {"tiny", 100'000, 1'000, 1, 512},
+    };
+    const char* pick = std::getenv("ZLV_BENCH_CARDS");
+    if (pick == nullptr || *pick == '\0') return all;
+    std::vector<CardSpec> out;
+    const std::string wanted = std::string(",") + pick + ",";
+    for (const CardSpec& c : all) {
+        if (wanted.find("," + c.name + ",") != std::string::npos) out.push_back(c);
+    }
+    return out;
+}
+
+std::string MakeScratch() {
+    std::string pattern = (fs::temp_directory_path() / "zlv-filebench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        std::perror("mkdtemp");
+        std::exit(1);
+    }
+    return pattern;
 }
 
 }  // namespace
@@ -258,42 +449,29 @@ bool SameTree(const std::string& a, const std::string& b) {
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--one") return RunOne(argv[0], argv[2]);
     const std::string self = fs::canonical("/proc/self/exe").string();
-    const uint64_t bytes = PrepareCard();
-    PrepareSmallCard();
-    const bool cold = DropCaches();
-    if (!cold) Shell("cat " + kImage + " >/dev/null");
+    const double scale = EnvNumber("ZLV_BENCH_SCALE", 1.0);
+    const int rounds = std::max(1, static_cast<int>(EnvNumber("ZLV_BENCH_ROUNDS", 3)));
+    const std::string cache = (fs::temp_directory_path() / "zlv-filebench-cards").string();
+    fs::create_directories(cache);
+    const std::string scratch = MakeScratch();
+    const bool canDrop = geteuid() == 0;
+    std::printf("scale %.3g, %d paired rounds, scratch %s%s\n", scale, rounds, scratch.c_str(),
+                canDrop ? "" : " (not root: warm only)");
 
-    Timings t;
-    const std::string small = PrepareRun("run-small", kSmallImage, false);
-    t.small = RunBackup(self, small, "plain");
-    const std::string plain = PrepareRun("run-plain", kImage, false);
-    t.plain = RunBackup(self, plain, "plain");
-    const std::string move = PrepareRun("run-move", kImage, true);
-    t.move = RunBackup(self, move, "move");
-
-    const std::string out = kCache + "/run-mcopy";
-    fs::remove_all(out);
-    fs::create_directories(out + "/plain");
-    fs::create_directories(out + "/sync");
-    // A forked child's peak counts our own pages until exec, so GNU time measures mcopy.
-    const std::string rss = kCache + "/mcopy.rss";
-    t.mcopy = TimeShell("/usr/bin/time -f %M -o " + rss + " mcopy -s -m -n -i " + kImage +
-                        " '::/*' " + out + "/plain/");
-    std::ifstream(rss) >> t.mcopyRssKiB;
-    // A move's copies are on stable storage before it deletes; this mcopy's are too.
-    t.mcopySync = TimeShell("mcopy -s -m -n -i " + kImage + " '::/*' " + out + "/sync/ && sync");
-    t.dd = TimeShell("dd if=" + kImage +
-                     " of=/dev/null bs=1M count=" + std::to_string(bytes >> 20) + " status=none");
-    Report(t, bytes, cold);
-
-    const std::string copy = "/out-zlv/BENCH/2024-BEEF/*/E";
-    const bool same =
-        SameTree(out + "/plain", plain + copy) && SameTree(out + "/plain", move + copy);
-    // After the move the card keeps its folders and no file.
-    const bool emptied =
-        Shell("[ -z \"$(mdir -/ -b -i " + move + "/card.img ::/ | grep -v '/$')\" ]") == 0;
-    std::printf("plain and move copies equal mcopy -s: %s; moved card emptied: %s\n",
-                same ? "yes" : "NO", emptied ? "yes" : "NO");
-    for (const std::string& dir : {small, plain, move, out}) fs::remove_all(dir);
-    return same && emptied ? 0 : 1;
+    std::vector<CardResult> results;
+    bool copiesOk = true;
+    for (const CardSpec& spec : ChosenCards()) {
+        const Card card = PrepareCard(spec, scale, cache);
+        for (bool cold : {false, true}) {
+            if (cold && !canDrop) continue;
+            CardResult c{card, cold, RunRounds(card, self, scratch, rounds, cold, copiesOk)};
+            PrintCard(c);
+            std::fflush(stdout);
+            results.push_back(std::move(c));
+        }
+    }
+    PrintGoals(results);
+    std::printf("copies equal mcopy -s and moved cards emptied: %s\n", copiesOk ? "yes" : "NO");
+    fs::remove_all(scratch);
+    return copiesOk ? 0 : 1;
 }

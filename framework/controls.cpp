@@ -61,6 +61,26 @@ void CStatic::SetReportsStatus(bool reports) {
     if (m_widget != nullptr) m_widget->setProperty(kReportsStatus, reports);
 }
 
+void CStatic::SetPacedText(const std::string& text) {
+    m_pacedText = text;
+    m_held = true;
+    ReportText(text);
+    FlushPacedText(false);
+}
+
+void CStatic::FlushPacedText(bool evenWithinFrame) {
+    if (!m_held) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (!evenWithinFrame && now - m_paintedAt < kFrame) return;
+    ShowText(m_pacedText);
+    m_held = false;
+    m_paintedAt = now;
+}
+
+std::string CStatic::PacedText() const {
+    return m_held ? m_pacedText : GetWindowText();
+}
+
 void CProgressCtrl::SetRange32(int lower, int upper) {
     auto* bar = WidgetAs<QProgressBar>(*this);
     if (bar == nullptr) return;

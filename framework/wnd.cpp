@@ -59,9 +59,18 @@ void CWnd::Attach(QWidget* widget, int id) {
 }
 
 void CWnd::SetWindowText(const std::string& text) {
-    if (m_widget == nullptr) return;
-    SetWidgetText(m_widget, ToQt(text));
-    if (m_widget->property(kReportsStatus).toBool()) CurrentResponder().StatusChanged(text);
+    ShowText(text);
+    ReportText(text);
+}
+
+void CWnd::ShowText(const std::string& text) {
+    if (m_widget != nullptr) SetWidgetText(m_widget, ToQt(text));
+}
+
+void CWnd::ReportText(const std::string& text) {
+    if (m_widget != nullptr && m_widget->property(kReportsStatus).toBool()) {
+        CurrentResponder().StatusChanged(text);
+    }
 }
 
 void CWnd::GetWindowText(std::string& text) const {

@@ -62,6 +62,11 @@ class CWnd {
     void Attach(QWidget* widget, int id);
 
   protected:
+    // The two halves of SetWindowText: the widget shows the text, and the
+    // responder is told of it when the widget reports its status.
+    void ShowText(const std::string& text);
+    void ReportText(const std::string& text);
+
     QWidget* m_widget = nullptr;
     int m_id = 0;
 };

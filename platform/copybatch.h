@@ -45,6 +45,9 @@ class CopyBatch {
     // Some sync or rename failed: copies may be missing or not durable.
     bool failed() const { return m_failed; }
     CopyDurability durability() const { return m_durability; }
+    // Copies left to the writeback are made unnamed, where this process can
+    // name such a file later (through /proc/self/fd).
+    bool unnamedCopies() const { return m_unnamedCopies; }
 
     static constexpr size_t kMaxHeld = 256;
 
@@ -53,6 +56,7 @@ class CopyBatch {
     void Publish();
 
     CopyDurability m_durability;
+    bool m_unnamedCopies = false;
     std::vector<std::unique_ptr<fat::HostCopy>> m_held;
     struct Written {
         uint64_t device = 0;

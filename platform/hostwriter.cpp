@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <ctime>
+#include <string>
 #include <utility>
 
 #include <fcntl.h>
@@ -49,6 +50,31 @@ Result<UniqueFd, HostError> CreateTemporary(const std::string& folder, std::stri
     return HostError{EEXIST};
 }
 
+// A file of the folder that has no name yet; invalid where the file system
+// cannot make one (the caller then names it).
+UniqueFd CreateUnnamed(const std::string& folder) {
+    return UniqueFd(open(folder.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, 0666));
+}
+
+// Gives an unnamed file a name; EEXIST when the name is taken.
+int LinkUnnamed(int fd, const std::string& name) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0
+                                                                                          : errno;
+}
+
+// The unnamed file under a temporary name, for the publish that a plain link
+// cannot make (a name to replace, or no /proc).
+Result<std::string, HostError> NameUnnamed(int fd, const std::string& folder) {
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        std::string name = folder + "/.zlvpart-" + RandomSuffix(attempt);
+        const int error = LinkUnnamed(fd, name);
+        if (error == 0) return name;
+        if (error != EEXIST) return HostError{error};
+    }
+    return HostError{EEXIST};
+}
+
 }  // namespace
 
 HostWriter::HostWriter(std::string destination, std::string temporary, HostFile file,
@@ -69,16 +95,25 @@ HostWriter::HostWriter(HostWriter&& other) noexcept
       m_file(std::move(other.m_file)),
       m_device(other.m_device),
       m_replace(other.m_replace),
+      m_sealed(other.m_sealed),
       m_published(std::exchange(other.m_published, true)) {}
 
 HostWriter::~HostWriter() {
     if (m_published) return;
     static_cast<void>(m_file.Close());
-    unlink(m_temporary.c_str());
+    if (!m_temporary.empty()) unlink(m_temporary.c_str());
 }
 
-Result<HostWriter, HostError> HostWriter::Create(std::string destination, Replace replace) {
+Result<HostWriter, HostError> HostWriter::Create(std::string destination, Replace replace,
+                                                 Naming naming) {
     std::string temporary;
+    if (naming == Naming::Unnamed) {
+        UniqueFd unnamed = CreateUnnamed(FolderOf(destination));
+        if (unnamed.valid()) {
+            return HostWriter(std::move(destination), std::string(), HostFile(std::move(unnamed)),
+                              replace);
+        }
+    }
     auto fd = CreateTemporary(FolderOf(destination), temporary);
     if (!fd) return fd.error();
     return HostWriter(std::move(destination), std::move(temporary), HostFile(std::move(*fd)),
@@ -89,10 +124,31 @@ Result<bool, HostError> HostWriter::Write(const void* data, size_t count) {
     return m_file.Write(data, count);
 }
 
+Result<bool, HostError> HostWriter::Seal() {
+    m_sealed = true;
+    if (m_temporary.empty()) return true;
+    return m_file.Close();
+}
+
 Result<bool, HostError> HostWriter::Publish() {
-    if (m_file.IsOpen()) {
+    if (m_file.IsOpen() && !m_sealed) {
         auto synced = m_file.Sync();
         if (!synced) return synced;
+    }
+    if (m_temporary.empty()) {
+        const int error = LinkUnnamed(m_file.fd(), m_destination);
+        if (error == 0) {
+            m_published = true;
+            auto closed = m_file.Close();
+            // Its name was free a moment ago: nothing else is lost with it.
+            if (!closed) unlink(m_destination.c_str());
+            return closed;
+        }
+        auto named = NameUnnamed(m_file.fd(), m_folder);
+        if (!named) return named.error();
+        m_temporary = std::move(*named);
+    }
+    if (m_file.IsOpen()) {
         auto closed = m_file.Close();
         if (!closed) return closed;
     }

@@ -18,11 +18,20 @@ namespace platform {
 // began). The temporary file goes with the writer unless it was published.
 //
 // The steps, in order: Write (with the file's StartWriteback between), the
-// file's stamps where wanted (last-write time, mode), Publish, SyncFolder.
+// file's stamps where wanted (last-write time, mode), Seal or not, Publish,
+// SyncFolder.
+//
+// Unnamed, a writer that is published soon after it is written makes its file
+// without any name (where the file system can) and links it in place, so no
+// temporary name is made, renamed or left behind by a crash. Such a file stays
+// open until it is published.
 class HostWriter {
   public:
+    enum class Naming { Temporary, Unnamed };
+
     [[nodiscard]] static Result<HostWriter, HostError> Create(
-        std::string destination, Replace replace = Replace::WritableFile);
+        std::string destination, Replace replace = Replace::WritableFile,
+        Naming naming = Naming::Temporary);
     ~HostWriter();
     HostWriter(HostWriter&& other) noexcept;
     HostWriter& operator=(HostWriter&&) = delete;
@@ -32,8 +41,11 @@ class HostWriter {
     // The open temporary file (for transfers made inside the kernel too).
     HostFile& file() { return m_file; }
     [[nodiscard]] Result<bool, HostError> Write(const void* data, size_t count);
-    // Syncs and closes the file unless it was closed before (then its
-    // durability is the caller's), and moves it to the destination's name.
+    // Written and stamped: its durability is the caller's from now on. A named
+    // file is closed; an unnamed one stays open until it is published.
+    [[nodiscard]] Result<bool, HostError> Seal();
+    // Syncs and closes the file unless it was sealed before, and moves it to
+    // the destination's name.
     [[nodiscard]] Result<bool, HostError> Publish();
     // Puts the new name on stable storage.
     [[nodiscard]] Result<bool, HostError> SyncFolder() const;
@@ -48,10 +60,11 @@ class HostWriter {
 
     std::string m_destination;
     std::string m_folder;
-    std::string m_temporary;
+    std::string m_temporary;  // empty while the file has no name
     HostFile m_file;
     uint64_t m_device = 0;
     Replace m_replace;
+    bool m_sealed = false;
     bool m_published = false;
 };
 

@@ -2,12 +2,17 @@
 
 #include <algorithm>
 
+#include <unistd.h>
+
 #include "platform/fat/hostcopy.h"
 #include "platform/hostfs.h"
 
 namespace platform {
 
-CopyBatch::CopyBatch(CopyDurability durability) : m_durability(durability) {}
+CopyBatch::CopyBatch(CopyDurability durability)
+    : m_durability(durability),
+      m_unnamedCopies(durability == CopyDurability::Writeback &&
+                      access("/proc/self/fd", X_OK) == 0) {}
 CopyBatch::~CopyBatch() = default;
 
 void CopyBatch::Hold(std::unique_ptr<fat::HostCopy> sealed) {

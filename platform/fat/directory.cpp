@@ -8,12 +8,12 @@
 namespace platform::fat {
 namespace {
 
-DirItem ItemOf(const DirEntry& e, FatType type, size_t slot) {
+DirItem ItemOf(const DirEntry& e, FatType type, size_t slot, Cp932Decoder& decode) {
     DirItem item;
     RawName raw = RawNameOf(e);
     item.dot = IsDotEntry(raw);
-    item.shortName =
-        item.dot ? std::string(raw[1] == '.' ? ".." : ".") : DecodeShortName(raw, e.caseFlags);
+    item.shortName = item.dot ? std::string(raw[1] == '.' ? ".." : ".")
+                              : DecodeShortName(raw, e.caseFlags, decode);
     item.name = item.shortName;
     item.attributes = e.attributes;
     item.firstCluster = FirstClusterOf(e, type == FatType::Fat32);
@@ -42,7 +42,7 @@ bool IsLabel(const DirEntry& e) {
 
 }  // namespace
 
-DirListing ParseDirectory(DirImage image, FatType type) {
+DirListing ParseDirectory(DirImage image, FatType type, Cp932Decoder& decode) {
     DirListing out;
     LongNameBuilder lfn;
     size_t count = image.slotCount();
@@ -66,7 +66,7 @@ DirListing ParseDirectory(DirImage image, FatType type) {
             lfn.Reset();
             continue;
         }
-        DirItem item = ItemOf(e, type, slot);
+        DirItem item = ItemOf(e, type, slot, decode);
         AttachLongName(item, lfn, RawNameOf(e));
         out.items.push_back(std::move(item));
     }

@@ -43,6 +43,6 @@ struct DirListing {
 
 // Decodes every slot up to the end mark. Label entries are kept apart, deleted
 // entries and long-name pieces that belong to nothing are passed over.
-DirListing ParseDirectory(DirImage image, FatType type);
+DirListing ParseDirectory(DirImage image, FatType type, Cp932Decoder& decode);
 
 }  // namespace platform::fat

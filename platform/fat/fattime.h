@@ -4,7 +4,8 @@
 
 namespace platform::fat {
 
-// FAT stamps are local time: read through mktime, as the host's own tools do.
+// FAT stamps are local time, read as mktime(3) reads them (as the host's own
+// tools do), with the time zone looked up once per process.
 int64_t FatStampToEpoch(uint16_t date, uint16_t time);
 
 struct FatStamp {

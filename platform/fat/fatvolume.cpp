@@ -29,7 +29,7 @@ DirRef FatVolume::FolderOf(const DirItem& item) const {
 Result<DirListing, FileError> FatVolume::ReadDirectory(DirRef dir) {
     auto image = ReadDirImage(m_source, m_fat, m_layout, dir);
     if (!image) return image.error();
-    return ParseDirectory(std::move(*image), m_layout.type);
+    return ParseDirectory(std::move(*image), m_layout.type, m_decode);
 }
 
 std::optional<size_t> FatVolume::Lookup(const DirListing& listing, const std::string& name) {

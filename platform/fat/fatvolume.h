@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/codepage.h"
 #include "platform/drivefiles.h"
 #include "platform/fat/blocksource.h"
 #include "platform/fat/directory.h"
@@ -54,6 +55,7 @@ class FatVolume {
     Layout m_layout;
     FatTable m_fat;
     std::vector<uint8_t> m_pieceBuffer;
+    Cp932Decoder m_decode;  // short names, one converter for the mount
 };
 
 }  // namespace platform::fat

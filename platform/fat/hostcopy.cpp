@@ -14,6 +14,9 @@
 namespace platform::fat {
 namespace {
 
+// Below this a read and a write cost less than setting up a transfer inside the kernel.
+constexpr uint64_t kSendFrom = 64 * 1024;
+
 Result<bool, FileError> CheckDestination(const std::string& destination, bool failIfExists) {
     struct stat st {};
     if (lstat(destination.c_str(), &st) != 0) {
@@ -36,11 +39,12 @@ FileError FileErrorOf(HostError error, bool failIfExists) {
 HostCopy::HostCopy(HostWriter writer) : m_writer(std::move(writer)) {}
 
 Result<std::unique_ptr<HostCopy>, FileError> HostCopy::Begin(const std::string& destination,
-                                                             bool failIfExists) {
+                                                             bool failIfExists,
+                                                             HostWriter::Naming naming) {
     auto ok = CheckDestination(destination, failIfExists);
     if (!ok) return ok.error();
-    auto writer =
-        HostWriter::Create(destination, failIfExists ? Replace::Nothing : Replace::WritableFile);
+    auto writer = HostWriter::Create(
+        destination, failIfExists ? Replace::Nothing : Replace::WritableFile, naming);
     if (!writer) return FileError::HostIo;
     return std::unique_ptr<HostCopy>(new HostCopy(std::move(*writer)));
 }
@@ -52,7 +56,7 @@ bool HostCopy::Write(const uint8_t* data, size_t len) {
 
 Result<bool, FileError> HostCopy::Receive(BlockSource& source, uint64_t offset, uint64_t len,
                                           std::vector<uint8_t>& buffer) {
-    while (len > 0) {
+    while (len >= kSendFrom) {
         const size_t sent = source.SendAt(offset, m_writer.file().fd(), static_cast<size_t>(len));
         if (sent == 0) break;
         offset += sent;
@@ -87,7 +91,7 @@ Result<bool, FileError> HostCopy::Seal(int64_t lastWriteTime, bool readOnly, boo
     auto stamped = Stamp(lastWriteTime, readOnly);
     if (!stamped) return stamped;
     if (startWriteback) m_writer.file().StartWriteback();
-    if (!m_writer.file().Close()) return FileError::HostIo;
+    if (!m_writer.Seal()) return FileError::HostIo;
     return true;
 }
 

@@ -20,8 +20,10 @@ class HostCopy {
   public:
     // Refuses an existing destination when failIfExists, and always a read-only
     // or non-file one; the publish judges the name again, at its moment.
-    static Result<std::unique_ptr<HostCopy>, FileError> Begin(const std::string& destination,
-                                                              bool failIfExists);
+    // A copy about to be sealed and published at once may be made unnamed.
+    static Result<std::unique_ptr<HostCopy>, FileError> Begin(
+        const std::string& destination, bool failIfExists,
+        HostWriter::Naming naming = HostWriter::Naming::Temporary);
     HostCopy(const HostCopy&) = delete;
     HostCopy& operator=(const HostCopy&) = delete;
 
@@ -33,7 +35,7 @@ class HostCopy {
                                     std::vector<uint8_t>& buffer);
     // Stamps, syncs and publishes; then the folder is synced too.
     Result<bool, FileError> Commit(int64_t lastWriteTime, bool readOnly);
-    // Stamps and closes the copy, still under its temporary name. With
+    // Stamps and seals the copy, still under its temporary name or none. With
     // startWriteback its writeback is started, not awaited, so that a later
     // file-system sync finds little to do.
     Result<bool, FileError> Seal(int64_t lastWriteTime, bool readOnly, bool startWriteback);

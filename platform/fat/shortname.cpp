@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "platform/codepage.h"
-
 namespace platform::fat {
 namespace {
 
@@ -47,12 +45,12 @@ bool IsDotEntry(const RawName& name) {
            std::memcmp(name.data(), "..         ", 11) == 0;
 }
 
-std::string DecodeShortName(const RawName& stored, uint8_t caseFlags) {
+std::string DecodeShortName(const RawName& stored, uint8_t caseFlags, Cp932Decoder& decode) {
     RawName name = stored;
     name[0] = NameFirstByte(name[0]);
     std::string base = Part(name.data(), 8, caseFlags & kCaseLowerBase);
     std::string ext = Part(name.data() + 8, 3, caseFlags & kCaseLowerExt);
-    return Cp932ToUtf8(ext.empty() ? base : base + "." + ext);
+    return decode(ext.empty() ? base : base + "." + ext);
 }
 
 }  // namespace platform::fat

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/codepage.h"
 #include "platform/fat/records.h"
 
 namespace platform::fat {
@@ -16,6 +17,6 @@ RawName RawNameOf(const DirEntry& e);
 uint8_t ShortNameChecksum(const RawName& name);
 bool IsDotEntry(const RawName& name);
 // "NAME.EXT" as UTF-8 from code page 932, lower-cased where the entry says so.
-std::string DecodeShortName(const RawName& name, uint8_t caseFlags);
+std::string DecodeShortName(const RawName& name, uint8_t caseFlags, Cp932Decoder& decode);
 
 }  // namespace platform::fat

@@ -51,9 +51,13 @@ Result<CopyReport, FileError> CopyItem(FatVolume& volume, const DirItem& item,
                                        const std::string& destination, bool failIfExists,
                                        CopyBatch* batch) {
     if (item.isDirectory() || item.dot) return FileError::NotFound;
-    auto copy = HostCopy::Begin(destination, failIfExists);
-    if (!copy) return copy.error();
     const bool hashed = !batch || batch->durability() == CopyDurability::StableStorage;
+    // Left to the writeback, a copy is published as soon as it is sealed.
+    const bool unnamed = batch && batch->unnamedCopies();
+    auto copy =
+        HostCopy::Begin(destination, failIfExists,
+                        unnamed ? HostWriter::Naming::Unnamed : HostWriter::Naming::Temporary);
+    if (!copy) return copy.error();
     auto written = hashed ? WriteCopy(volume, item, **copy) : SendCopy(volume, item, **copy);
     if (!written) return written.error();
     CopyReport report{written->bytes, false, written->complete, hashed ? (*copy)->hash() : 0};

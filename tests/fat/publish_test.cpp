@@ -22,7 +22,7 @@ using platform::fat::HostCopy;
 
 namespace {
 
-enum class Occupant { ReadOnlyFile, WritableFile, Folder };
+enum class Occupant { Nothing, ReadOnlyFile, WritableFile, Folder };
 enum class Way { Commit, HeldForStableStorage, Writeback };
 
 struct RaceCase {
@@ -41,6 +41,7 @@ void PrintTo(const RaceCase& c, std::ostream* os) {
 constexpr int64_t kStamp = 1557146096;
 
 void Occupy(const std::string& path, Occupant occupant) {
+    if (occupant == Occupant::Nothing) return;
     if (occupant == Occupant::Folder) {
         fs::create_directory(path);
         testsupport::WriteFile(path + "/inside", "kept");
@@ -68,7 +69,10 @@ TEST_P(PublishRace, NameTakenAfterTheCopyBegan) {
     const RaceCase& c = GetParam();
     testsupport::TempDir dest;
     const std::string path = dest / "PHOTO.JPG";
-    auto begun = HostCopy::Begin(path, c.failIfExists);
+    // As the copy of a file backup makes it: a copy left to the writeback unnamed.
+    const auto naming = c.way == Way::Writeback ? platform::HostWriter::Naming::Unnamed
+                                                : platform::HostWriter::Naming::Temporary;
+    auto begun = HostCopy::Begin(path, c.failIfExists, naming);
     ASSERT_TRUE(begun.ok()) << "the name was free when the copy began";
     std::unique_ptr<HostCopy> copy = std::move(*begun);
     const std::string data = "new copy";
@@ -102,20 +106,28 @@ TEST_P(PublishRace, NameTakenAfterTheCopyBegan) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PublishRace,
-    testing::Values(RaceCase{"ReadOnlyFileStaysOnCommit", Occupant::ReadOnlyFile, Way::Commit,
-                             false, false, FileError::ReadOnly},
-                    RaceCase{"ReadOnlyFileStaysInAHeldBatch", Occupant::ReadOnlyFile,
-                             Way::HeldForStableStorage, false, false, FileError::ReadOnly},
-                    RaceCase{"ReadOnlyFileStaysInAWritebackBatch", Occupant::ReadOnlyFile,
-                             Way::Writeback, false, false, FileError::ReadOnly},
-                    RaceCase{"FolderStays", Occupant::Folder, Way::Commit, false, false,
-                             FileError::HostIo},
-                    RaceCase{"FolderStaysInAHeldBatch", Occupant::Folder, Way::HeldForStableStorage,
-                             false, false, FileError::HostIo},
-                    RaceCase{"WritableFileIsReplaced", Occupant::WritableFile, Way::Commit, false,
-                             true, FileError::HostIo},
-                    RaceCase{"WritableFileStaysWhenExistingMayNotBeReplaced",
-                             Occupant::WritableFile, Way::Commit, true, false, FileError::Exists}),
+    testing::Values(
+        RaceCase{"ReadOnlyFileStaysOnCommit", Occupant::ReadOnlyFile, Way::Commit, false, false,
+                 FileError::ReadOnly},
+        RaceCase{"ReadOnlyFileStaysInAHeldBatch", Occupant::ReadOnlyFile, Way::HeldForStableStorage,
+                 false, false, FileError::ReadOnly},
+        RaceCase{"ReadOnlyFileStaysInAWritebackBatch", Occupant::ReadOnlyFile, Way::Writeback,
+                 false, false, FileError::ReadOnly},
+        RaceCase{"FolderStays", Occupant::Folder, Way::Commit, false, false, FileError::HostIo},
+        RaceCase{"FolderStaysInAHeldBatch", Occupant::Folder, Way::HeldForStableStorage, false,
+                 false, FileError::HostIo},
+        RaceCase{"WritableFileIsReplaced", Occupant::WritableFile, Way::Commit, false, true,
+                 FileError::HostIo},
+        RaceCase{"WritableFileStaysWhenExistingMayNotBeReplaced", Occupant::WritableFile,
+                 Way::Commit, true, false, FileError::Exists},
+        RaceCase{"FreeNameTakesTheWritebackCopy", Occupant::Nothing, Way::Writeback, true, true,
+                 FileError::HostIo},
+        RaceCase{"FolderStaysInAWritebackBatch", Occupant::Folder, Way::Writeback, false, false,
+                 FileError::HostIo},
+        RaceCase{"WritableFileIsReplacedInAWritebackBatch", Occupant::WritableFile, Way::Writeback,
+                 false, true, FileError::HostIo},
+        RaceCase{"WritableFileStaysInAWritebackBatchWhenItMayNotBeReplaced", Occupant::WritableFile,
+                 Way::Writeback, true, false, FileError::Exists}),
     [](const testing::TestParamInfo<RaceCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -58,11 +58,13 @@ std::string Pattern(size_t len, unsigned seed) {
 TEST(SendCopy, EqualWhateverTheVolumeSends) {
     FatDrive drive(fattest::Kind(16));
     const uint32_t cluster = drive.ClusterBytes();
-    drive.Put(Pattern(size_t{2} * cluster, 1), "::/HOLE.BIN");
+    // Runs of about 96 KiB: small runs are read, not sent.
+    const size_t hole = (size_t{96} * 1024 + cluster - 1) / cluster;
+    drive.Put(Pattern(hole * cluster, 1), "::/HOLE.BIN");
     drive.Put(Pattern(cluster, 2), "::/AFTER.BIN");
     ASSERT_EQ(drive.Mtools("mdel ::/HOLE.BIN").status, 0);
     // Fills the hole, then jumps past AFTER.BIN: two runs of clusters.
-    drive.Put(Pattern(size_t{5} * cluster + 77, 3), "::/FRAG.BIN");
+    drive.Put(Pattern(2 * hole * cluster + 77, 3), "::/FRAG.BIN");
     drive.Put("", "::/EMPTY.TXT");
     const std::string expected = drive.Temp("expected");
     fs::create_directories(expected);

@@ -2,6 +2,8 @@
 
 #include <climits>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "framework/controls.h"
 #include "framework/scriptedresponder.h"
@@ -59,6 +61,31 @@ TEST(Controls, OnlyTheStatusLineReportsItsText) {
     EXPECT_EQ(scoped.script.Statuses(),
               (std::vector<std::string>{"copying... IMG_0001.JPG - E:\\DCIM\\",
                                         "copying... IMG_0001.JPG - E:\\DCIM\\"}));
+}
+
+// Paced: the responder hears every text in order and PacedText is always the
+// latest, while the label catches up once its frame is over or on a flush.
+TEST(Controls, PacedStatusLineReportsEveryTextAndShowsTheLast) {
+    testsupport::ScopedScript scoped;
+    std::vector<std::string> texts;
+    for (int k = 0; k < 200; ++k) texts.push_back("copying... IMG_" + std::to_string(k) + ".JPG");
+    RunHostDialog(Controls(), [&texts](HostDialog& d) {
+        auto* status = static_cast<CStatic*>(d.GetDlgItem(1));
+        status->SetReportsStatus(true);
+        for (const std::string& text : texts) {
+            status->SetPacedText(text);
+            EXPECT_EQ(status->PacedText(), text);
+        }
+        status->FlushPacedText(true);
+        EXPECT_EQ(status->GetWindowText(), texts.back());
+        status->SetPacedText("");
+        std::this_thread::sleep_for(CStatic::kFrame * 2);
+        status->FlushPacedText(false);
+        EXPECT_EQ(status->GetWindowText(), "");
+        EXPECT_EQ(status->PacedText(), "");
+    });
+    texts.push_back("");
+    EXPECT_EQ(scoped.script.Statuses(), texts);
 }
 
 TEST(Controls, ProgressClampsToItsRangeAndReturnsThePreviousPosition) {

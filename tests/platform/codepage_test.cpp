@@ -41,6 +41,27 @@ TEST(Codepage, BadBytesBecomeReplacementCharacters) {
     }
 }
 
+// One decoder serves a whole listing: every byte of ASCII, names after a
+// damaged one and names between ASCII ones decode as each would alone.
+TEST(Codepage, OneDecoderForManyNames) {
+    std::string ascii;
+    for (int b = 1; b < 0x80; ++b) ascii += static_cast<char>(b);
+    const std::string names[] = {ascii,
+                                 testsupport::Cp932Bytes("日本語ﾃﾞｼﾞｶﾒ"),
+                                 "AB\x83",
+                                 testsupport::Cp932Bytes("表示"),
+                                 "IMG_0001.JPG",
+                                 "A\xFF",
+                                 testsupport::Cp932Bytes("ラベル")};
+    platform::Cp932Decoder decode;
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(decode(name), platform::Cp932ToUtf8(name));
+    }
+    EXPECT_EQ(decode(ascii), ascii);
+    EXPECT_EQ(decode(testsupport::Cp932Bytes("表示")), "表示");
+}
+
 TEST(Codepage, UnencodableTextIsRefused) {
     EXPECT_FALSE(platform::Utf8ToCp932("\xF0\x9F\x98\x80").has_value());  // an emoji
     EXPECT_FALSE(platform::Utf8ToCp932("A\xC3").has_value());             // cut UTF-8
