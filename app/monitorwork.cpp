@@ -73,6 +73,10 @@ void CMonitorDlg::SetStatusText(const std::string& text) {
     if (m_pacedStatus == 0) m_statusText.FlushPacedText(true);
 }
 
+void CMonitorDlg::ShowStatusNow() {
+    m_statusText.FlushPacedText(true);
+}
+
 std::string CMonitorDlg::StatusText() const {
     return m_statusText.PacedText();
 }

@@ -94,6 +94,7 @@ class CMonitorDlg : public CDialog, public WorkWindow {
     bool IsSerialRegistered(uint32_t serial) const override;
     void SetStatusText(const std::string& text) override;
     std::string StatusText() const override;
+    void ShowStatusNow() override;
     void SetProgressRange(int lower, int upper) override;
     void SetProgressPos(int position) override;
     void SetCellText(int row, int column, const std::string& text) override;

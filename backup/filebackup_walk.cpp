@@ -1,4 +1,5 @@
 #include <cstddef>
+#include <cstdint>
 #include <set>
 #include <string>
 
@@ -11,6 +12,9 @@
 #include "platform/ownfolders.h"
 
 namespace {
+
+// A copy this long is seen by the user: its name is on the screen meanwhile.
+constexpr uint64_t kLongCopyBytes = 1u << 20;
 
 // The host's path limit: below a folder this long nothing can be written, and
 // a looping directory tree on a damaged volume must not recurse without end.
@@ -73,6 +77,7 @@ void FileBackup::CopyEntry(const platform::SearchHandle& search, const platform:
         }
     } else {
         m_window.SetStatusText(std::string("copying... ").append(n).append(" - ") + src);
+        if (entry.size >= kLongCopyBytes) m_window.ShowStatusNow();
         run.Copy(search, src + n, entry, dst + n);
     }
 }

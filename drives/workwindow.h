@@ -30,9 +30,9 @@ struct BackupReport {
     bool filesDone = false;    // the file backup walked the card
     uint32_t filesMoved = 0;   // files that left the card in a move
     // Files that stayed on the card, and why.
-    uint32_t sameName = 0;    // their name was taken in that folder already: not copied
-    uint32_t sharedData = 0;  // their data shares clusters with another file's
-    uint32_t unsafeName = 0;  // their name cannot be used on the host: not copied
+    uint32_t sameName = 0;     // their name was taken in that folder already: not copied
+    uint32_t sharedData = 0;   // their data shares clusters with another file's
+    uint32_t unsafeName = 0;   // their name cannot be used on the host: not copied
     bool cardChanged = false;  // another card was in the drive when the deletes were due
     bool stopped = false;      // the work was stopped on request before it ended
 };
@@ -66,8 +66,12 @@ class WorkWindow {
     // safe point. Asking does not use the request up.
     virtual bool StopRequested() { return false; }
     virtual void EnableControls(BOOL enable) = 0;
+    // The window may show a text later, at the screen's pace.
     virtual void SetStatusText(const std::string& text) = 0;
     virtual std::string StatusText() const = 0;
+    // Shows the latest status text now: a long step follows that would
+    // otherwise leave the one before it on the screen.
+    virtual void ShowStatusNow() {}
     virtual void SetProgressRange(int lower, int upper) = 0;
     virtual void SetProgressPos(int position) = 0;
 

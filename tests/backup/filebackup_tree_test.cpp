@@ -131,3 +131,27 @@ INSTANTIATE_TEST_SUITE_P(AllFat, FileBackupTree,
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// The status line may be painted at the screen's pace; a long copy is not
+// left under the name of the file before it.
+TEST(FileBackupStatus, ALongCopyShowsItsOwnName) {
+    TempDir dir;
+    testsupport::ScopedChdir cd(dir.path());
+    const std::string image = dir / "card.img";
+    testsupport::MakeFatImage(image, 16384, 16, 0x00C0FFEE, "CARD");
+    BuildVolume(image, dir / "work", {{"A.THM", 200, ""}, {"B.MP4", 3 << 20, ""}});
+    testsupport::LinkDrive(dir.path(), 'E', image);
+
+    ScopedRecorder scoped;
+    std::vector<std::string> shownNow;
+    RunInRecordingWindow([&](testsupport::RecordingWindow& window) {
+        ApplyOptions(window, {.backupRoot = dir / "root"});
+        FileBackup(window).BackupFiles('E' - 'A');
+        shownNow = window.shownNow;
+    });
+    EXPECT_EQ(shownNow, std::vector<std::string>{"copying... B.MP4 - E:\\"});
+}
+
+}  // namespace

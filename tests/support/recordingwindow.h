@@ -37,8 +37,9 @@ class RecordingWindow : public WorkWindow {
     int rangeLow = 0;
     int rangeHigh = 100;
     int position = 0;
-    std::vector<BOOL> enables;  // each EnableControls call, in order
-    int raised = 0;             // BringToFront calls
+    std::vector<BOOL> enables;          // each EnableControls call, in order
+    int raised = 0;                     // BringToFront calls
+    std::vector<std::string> shownNow;  // the status text at each ShowStatusNow
     std::vector<int> imageBackups;
     std::vector<int> fileBackups;
 
@@ -60,6 +61,7 @@ class RecordingWindow : public WorkWindow {
     void EnableControls(BOOL enable) override { enables.push_back(enable); }
     void SetStatusText(const std::string& text) override;
     std::string StatusText() const override { return status; }
+    void ShowStatusNow() override { shownNow.push_back(status); }
     void SetProgressRange(int lower, int upper) override;
     void SetProgressPos(int pos) override { position = pos; }
     void SetCellText(int row, int column, const std::string& text) override;
