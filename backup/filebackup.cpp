@@ -76,6 +76,7 @@ void FileBackup::Report(const FileBackupRun& run, bool cardChanged) {
     m_report->filesMoved = m_moved;
     m_report->sameName = m_sameName;
     m_report->sharedData = static_cast<uint32_t>(run.SharedData());
+    m_report->beyondRecords = static_cast<uint32_t>(run.BeyondRecords());
     m_report->unsafeName = m_unsafeNames + static_cast<uint32_t>(run.UnsafeNames());
     m_report->cardChanged = cardChanged;
 }

@@ -1,11 +1,12 @@
 #include "backup/filebackup_copied.h"
 
-void CopiedFiles::Add(const std::string& drivePath, const platform::FindData& entry,
+bool CopiedFiles::Add(const std::string& drivePath, const platform::FindData& entry,
                       const std::string& hostPath, const platform::CopyReport& written) {
     Key key{drivePath, entry.entryOffset};
-    if (m_files.size() >= m_limit && m_files.find(key) == m_files.end()) return;
+    if (m_files.size() >= m_limit && m_files.find(key) == m_files.end()) return false;
     m_files[std::move(key)] =
         Copy{entry.size, entry.lastWriteTime, entry.firstCluster, hostPath, written};
+    return true;
 }
 
 const CopiedFiles::Copy* CopiedFiles::Find(const std::string& drivePath,

@@ -29,7 +29,8 @@ class CopiedFiles {
         platform::CopyReport written;
     };
 
-    void Add(const std::string& drivePath, const platform::FindData& entry,
+    // False when the limit is reached: the file stays on the card.
+    bool Add(const std::string& drivePath, const platform::FindData& entry,
              const std::string& hostPath, const platform::CopyReport& written);
     // The copy of the same file, unchanged since it was copied; null when none.
     const Copy* Find(const std::string& drivePath, const platform::FindData& entry) const;

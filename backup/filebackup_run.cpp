@@ -84,7 +84,10 @@ void FileBackupRun::Copy(const platform::SearchHandle& search, const std::string
     if (!m_drive || !m_batch) return;
     auto report = m_drive->CopyFound(search, hostPath, false, m_batch.get());
     if (report && report->shared) ++m_shared;
-    if (m_move && report && report->complete) m_copied.Add(drivePath, entry, hostPath, *report);
+    if (m_move && report && report->complete &&
+        !m_copied.Add(drivePath, entry, hostPath, *report)) {
+        ++m_beyondRecords;
+    }
 }
 
 bool FileBackupRun::MayDelete(const std::string& drivePath, const platform::FindData& entry) const {

@@ -60,6 +60,8 @@ class FileBackupRun {
     // Files kept on the card because their data is shared with another file:
     // copied only in part, or (in a move) the first of them.
     size_t SharedData() const { return m_shared; }
+    // Files copied in a move beyond the records it keeps: they stay on the card.
+    size_t BeyondRecords() const { return m_beyondRecords; }
 
   private:
     std::optional<platform::FileError> Open(platform::VolumeAccess access);
@@ -72,6 +74,7 @@ class FileBackupRun {
     std::optional<uint64_t> m_identity;  // of the card the copy pass began on
     std::set<uint32_t> m_visited;        // folder clusters the pass walked
     size_t m_unsafeNames = 0;
+    size_t m_beyondRecords = 0;
     size_t m_shared = 0;
     std::unique_ptr<platform::DriveSession> m_drive;
     std::unique_ptr<platform::CopyBatch> m_batch;

@@ -46,6 +46,10 @@ std::string FinishedText(int index, const BackupReport& report, int32_t move) {
     if (report.unsafeName != 0) {
         AppendLine(text, "\r\n名前の使えない %u 個はコピーしませんでした", report.unsafeName);
     }
+    if (report.beyondRecords != 0) {
+        AppendLine(text, "\r\n記録しきれない %u 個はコピーしたうえでカードに残しました",
+                   report.beyondRecords);
+    }
     if (report.cardChanged) text += "\r\nカードが差し替えられたため何も削除しませんでした";
     return text;
 }

@@ -243,6 +243,7 @@ TEST(FileBackupMove, FilesBeyondTheRecordLimitStayOnTheVolume) {
     EXPECT_TRUE(run.MayDelete(files[0].first, files[0].second));
     EXPECT_TRUE(run.MayDelete(files[1].first, files[1].second));
     EXPECT_FALSE(run.MayDelete(files[2].first, files[2].second)) << files[2].first;
+    EXPECT_EQ(run.BeyondRecords(), 1u) << "the file kept on the card is counted for the user";
     run.EndDelete();
 }
 

@@ -106,6 +106,7 @@ struct ClosingCase {
     bool cardChanged, stopped;
     int32_t move;
     std::vector<std::string> balloons;
+    uint32_t beyondRecords = 0;
 };
 
 class ClosingWords : public testing::TestWithParam<ClosingCase> {};
@@ -129,6 +130,7 @@ TEST_P(ClosingWords, TellWhatStayedOnTheCard) {
         report.sharedData = c.sharedData;
         report.unsafeName = c.unsafeName;
         report.cardChanged = c.cardChanged;
+        report.beyondRecords = c.beyondRecords;
         window.stopRequested = c.stopped;
     };
     AutoBackupRun run(window);
@@ -140,6 +142,20 @@ TEST_P(ClosingWords, TellWhatStayedOnTheCard) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ClosingWords,
     testing::Values(
+        ClosingCase{
+            "BeyondTheMoveRecords",
+            65536,
+            0,
+            0,
+            0,
+            false,
+            false,
+            1,
+            {"ドライブ 'E' をバックアップ中\r\nバックアップ中はそっとしておいてくださいね。",
+             "ドライブ 'E' のバックアップが終了しました\r\n65536 "
+             "個のファイルをカードから移動しました"
+             "\r\n記録しきれない 34464 個はコピーしたうえでカードに残しました"},
+            34464},
         ClosingCase{
             "KeptBackAndSkipped",
             3,
