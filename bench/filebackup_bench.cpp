@@ -36,7 +36,7 @@ constexpr const char* kCardVersion = "v2";
 constexpr uint32_t kSerial = 0x2024BEEF;
 constexpr double kPeerDelaySeconds = 0.2;
 
-struct CardSpec {
+struct CardShape {
     std::string name;
     int files = 0;
     int perFolder = 0;  // 0: all in one folder
@@ -44,7 +44,7 @@ struct CardSpec {
 };
 
 struct Card {
-    CardSpec spec;
+    CardShape shape;
     int files = 0;
     uint64_t bytes = 0;
     std::string image;
@@ -78,28 +78,28 @@ void WriteRandomFile(const std::string& path, uint64_t size, uint64_t seed) {
     }
 }
 
-std::string FolderOf(const CardSpec& spec, int k) {
-    if (spec.perFolder == 0) return "/DCIM/100ZELVN";
-    return "/DCIM/" + std::to_string(100 + k / spec.perFolder) + "ZELVN";
+std::string FolderOf(const CardShape& shape, int k) {
+    if (shape.perFolder == 0) return "/DCIM/100ZELVN";
+    return "/DCIM/" + std::to_string(100 + k / shape.perFolder) + "ZELVN";
 }
 
-bool ShortNamesOnly(const CardSpec& spec) {
-    return spec.perFolder == 0 || spec.perFolder > 100;
+bool ShortNamesOnly(const CardShape& shape) {
+    return shape.perFolder == 0 || shape.perFolder > 100;
 }
 
 // Writes the card's files under `root`; returns their bytes.
-uint64_t WriteStagingTree(const CardSpec& spec, int files, const std::string& root) {
+uint64_t WriteStagingTree(const CardShape& shape, int files, const std::string& root) {
     uint64_t x = 42, total = 0;
     for (int k = 0; k < files; ++k) {
-        const std::string dir = root + FolderOf(spec, k);
-        if (k == 0 || (spec.perFolder != 0 && k % spec.perFolder == 0)) {
+        const std::string dir = root + FolderOf(shape, k);
+        if (k == 0 || (shape.perFolder != 0 && k % shape.perFolder == 0)) {
             fs::create_directories(dir);
         }
-        const uint64_t size = spec.minSize + Next(x) % (spec.maxSize - spec.minSize + 1);
+        const uint64_t size = shape.minSize + Next(x) % (shape.maxSize - shape.minSize + 1);
         // Long camera names where a folder holds few; in a big folder 8.3
         // names, which mtools can build without trying tails one by one.
         char name[40];
-        std::snprintf(name, sizeof name, ShortNamesOnly(spec) ? "/P%07d.JPG" : "/IMG_%06d.JPG",
+        std::snprintf(name, sizeof name, ShortNamesOnly(shape) ? "/P%07d.JPG" : "/IMG_%06d.JPG",
                       k + 1);
         WriteRandomFile(dir + name, size, k + 1);
         total += size;
@@ -115,28 +115,28 @@ uint64_t ImageSectors(int files, uint64_t bytes) {
 }
 
 // Builds the card once (published by rename, so two runs never see half of it).
-Card PrepareCard(const CardSpec& spec, double scale, const std::string& cache) {
-    Card card{spec, std::max(10, static_cast<int>(spec.files * scale)), 0, {}};
-    const std::string stem = cache + "/" + spec.name + "-" + std::to_string(card.files);
+Card PrepareCard(const CardShape& shape, double scale, const std::string& cache) {
+    Card card{shape, std::max(10, static_cast<int>(shape.files * scale)), 0, {}};
+    const std::string stem = cache + "/" + shape.name + "-" + std::to_string(card.files);
     card.image = stem + ".img";
     std::ifstream stamp(stem + ".ok");
     std::string version;
     if (stamp >> version >> card.bytes && version == kCardVersion && fs::exists(card.image)) {
         return card;
     }
-    std::printf("building the %s card, %d files (once)...\n", spec.name.c_str(), card.files);
+    std::printf("building the %s card, %d files (once)...\n", shape.name.c_str(), card.files);
     std::fflush(stdout);
     const std::string work = stem + ".build-" + std::to_string(getpid());
     fs::remove_all(work);
     fs::create_directories(work + "/staging");
-    card.bytes = WriteStagingTree(spec, card.files, work + "/staging");
+    card.bytes = WriteStagingTree(shape, card.files, work + "/staging");
     char id[16];
     std::snprintf(id, sizeof id, "%08X", kSerial);
     const std::string img = work + "/card.img";
     if (Shell("mkfs.fat -C -F 32 -i " + std::string(id) + " -n BENCH " + img + " " +
               std::to_string(ImageSectors(card.files, card.bytes)) + " >/dev/null") != 0 ||
         Shell("mcopy -s -m -i " + img + " " + work + "/staging/DCIM ::/") != 0) {
-        std::fprintf(stderr, "could not build the %s card\n", spec.name.c_str());
+        std::fprintf(stderr, "could not build the %s card\n", shape.name.c_str());
         std::exit(1);
     }
     fs::rename(img, card.image);
@@ -359,7 +359,7 @@ struct CardResult {
 };
 
 void PrintCard(const CardResult& c) {
-    std::printf("\n%s card, %d files, %.0f MB, %s\n", c.card.spec.name.c_str(), c.card.files,
+    std::printf("\n%s card, %d files, %.0f MB, %s\n", c.card.shape.name.c_str(), c.card.files,
                 static_cast<double>(c.card.bytes) / 1e6, c.cold ? "cold" : "warm");
     std::printf("  %-20s %9s %19s %10s %8s  %s\n", "run", "median s", "range s", "us/file",
                 "RSS MB", "ratio to ours, plain (range)");
@@ -395,9 +395,9 @@ void PrintGoals(const std::vector<CardResult>& results) {
         const Ratio sync = RatioOf(Ratios(c.samples.at(Runner::McopySync), plain));
         const Ratio mcopy = RatioOf(Ratios(c.samples.at(Runner::Mcopy), plain));
         const Ratio move = RatioOf(Ratios(c.samples.at(Runner::Move), plain));
-        const double syncGoal = c.card.spec.name == "photos" ? 2.0 : 1.0;
+        const double syncGoal = c.card.shape.name == "photos" ? 2.0 : 1.0;
         const char* mode = c.cold ? "cold" : "warm";
-        const std::string& name = c.card.spec.name;
+        const std::string& name = c.card.shape.name;
         std::printf("  %-6s %-7s plain vs mcopy+sync %.2fx, goal >= %.1fx: %s\n", name.c_str(),
                     mode, sync.median, syncGoal, Verdict(sync.median >= syncGoal).c_str());
         std::printf("  %-6s %-7s plain vs mcopy      %.2fx, stretch >= 1.0x: %s\n", name.c_str(),
@@ -419,17 +419,17 @@ void PrintGoals(const std::vector<CardResult>& results) {
     }
 }
 
-std::vector<CardSpec> ChosenCards() {
-    std::vector<CardSpec> all = {
+std::vector<CardShape> ChosenCards() {
+    std::vector<CardShape> all = {
         {"photos", 150, 30, 3'000'000, 8'000'000}, {"nested", 20'000, 100, 1'000, 20'000},
         {"flat", 20'000, 0, 1'000, 20'000},        {"tiny2k5", 2'500, 1'000, 1, 512},
         {"tiny", 100'000, 1'000, 1, 512},
     };
     const char* pick = std::getenv("ZLV_BENCH_CARDS");
     if (pick == nullptr || *pick == '\0') return all;
-    std::vector<CardSpec> out;
+    std::vector<CardShape> out;
     const std::string wanted = std::string(",") + pick + ",";
-    for (const CardSpec& c : all) {
+    for (const CardShape& c : all) {
         if (wanted.find("," + c.name + ",") != std::string::npos) out.push_back(c);
     }
     return out;
@@ -460,8 +460,8 @@ int main(int argc, char** argv) {
 
     std::vector<CardResult> results;
     bool copiesOk = true;
-    for (const CardSpec& spec : ChosenCards()) {
-        const Card card = PrepareCard(spec, scale, cache);
+    for (const CardShape& shape : ChosenCards()) {
+        const Card card = PrepareCard(shape, scale, cache);
         for (bool cold : {false, true}) {
             if (cold && !canDrop) continue;
             CardResult c{card, cold, RunRounds(card, self, scratch, rounds, cold, copiesOk)};
