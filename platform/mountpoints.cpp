@@ -51,18 +51,6 @@ uint64_t SourceDevice(const std::string& line) {
     return st.st_rdev;
 }
 
-}  // namespace
-
-uint64_t DiskOfDevice(uint64_t device) {
-    std::ifstream numbers(DriveMap::SysfsDiskPath(device) + "/dev");
-    std::string text;
-    std::getline(numbers, text);
-    const uint64_t disk = ParseDevice(text);
-    return disk != 0 ? disk : device;
-}
-
-namespace {
-
 struct Mount {
     uint64_t device;
     std::string point;
@@ -92,6 +80,14 @@ uint64_t PartitionStart(uint64_t device) {
 }
 
 }  // namespace
+
+uint64_t DiskOfDevice(uint64_t device) {
+    std::ifstream numbers(DriveMap::SysfsDiskPath(device) + "/dev");
+    std::string text;
+    std::getline(numbers, text);
+    const uint64_t disk = ParseDevice(text);
+    return disk != 0 ? disk : device;
+}
 
 std::vector<std::string> MountPointsOf(uint64_t device, const std::string& mountinfo) {
     std::vector<std::string> points;
