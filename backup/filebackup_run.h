@@ -12,9 +12,10 @@
 
 // One file backup's hold on its drive and its copies. Each pass opens the
 // drive once (the delete pass anew, for writing, so it sees the card as it is
-// now); the delete pass deletes nothing unless the volume is the one copied
-// (the same size and boot sector, each file's entry where it was). In a move
-// copies become durable in batches and all are on stable storage when the
+// now; where a file system has the volume mounted, for reading, and the files
+// are deleted through that file system, which alone may write the device); the delete pass deletes
+// nothing unless the volume is the one copied (the same size and boot sector, each file's entry
+// where it was). In a move copies become durable in batches and all are on stable storage when the
 // copy pass ends; they are remembered, and a file is deleted only when its
 // copy reads back equal from the disk.
 class FileBackupRun {
@@ -29,10 +30,10 @@ class FileBackupRun {
     void EndCopy();
     enum class DeleteStart {
         Ready,
-        Unavailable,  // the drive cannot be opened for writing: nothing is deleted
+        Unavailable,  // the drive cannot be opened to delete: nothing is deleted
         OtherCard,    // not the volume that was copied: nothing is deleted
     };
-    // The delete pass: the drive opened again for writing.
+    // The delete pass: the drive opened again, for writing unless it is mounted.
     DeleteStart BeginDelete();
     // Ends the delete pass: the deletes flushed to the card and the drive let go.
     void EndDelete();
@@ -48,9 +49,10 @@ class FileBackupRun {
     }
     // A file copied in this run, unchanged since, whose copy is durable and reads back equal.
     bool MayDelete(const std::string& drivePath, const platform::FindData& entry) const;
-    // Deletes the file the search (of the delete pass) reported last; true
-    // when it has left the card.
-    bool Delete(const platform::SearchHandle& search);
+    // Deletes the file the search (of the delete pass) reported last, found
+    // at drivePath; true when it has left the card.
+    bool Delete(const platform::SearchHandle& search, const std::string& drivePath,
+                const platform::FindData& entry);
 
     // True the first time a pass reaches this folder (by where it lies on the
     // card), so that folders linked from several entries are walked once.
@@ -65,6 +67,7 @@ class FileBackupRun {
 
   private:
     std::optional<platform::FileError> Open(platform::VolumeAccess access);
+    bool DeleteThroughMount(const std::string& drivePath, const platform::FindData& entry) const;
 
     platform::DriveMap m_map;
     char m_letter;
@@ -72,6 +75,7 @@ class FileBackupRun {
     bool m_move;
     bool m_durable = false;              // the copy pass ended with every sync good
     std::optional<uint64_t> m_identity;  // of the card the copy pass began on
+    std::string m_mountPoint;            // where the delete pass found the volume mounted
     std::set<uint32_t> m_visited;        // folder clusters the pass walked
     size_t m_unsafeNames = 0;
     size_t m_beyondRecords = 0;

@@ -138,6 +138,13 @@ std::string DriveMap::MountedReason(char letter) const {
     return DescribeError(letter, DeviceError::Busy);
 }
 
+std::string DriveMap::VolumeMountPoint(char letter) const {
+    const uint64_t device = DeviceNumber(letter);
+    if (device == 0) return "";
+    Result<VolumeWindow, DeviceError> window = Resolve(letter);
+    return window ? platform::VolumeMountPoint(device, window->offset) : "";
+}
+
 std::string DriveMap::SysfsBlockPath(uint64_t device) {
     return "/sys/dev/block/" + std::to_string(major(device)) + ":" + std::to_string(minor(device));
 }

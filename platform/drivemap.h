@@ -43,6 +43,9 @@ class DriveMap {
     // Where a file system has the drive's device mounted ("" when it has not),
     // the reason a write to the raw device is refused.
     std::string MountedReason(char letter) const;
+    // The folder where a file system shows the drive's volume itself ("" when
+    // none does): its files can be changed there while the raw device cannot.
+    std::string VolumeMountPoint(char letter) const;
 
     // The sysfs folder of a block device, and that of the whole disk it lies
     // on (its own for a disk).

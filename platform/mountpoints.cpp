@@ -51,6 +51,34 @@ uint64_t SourceDevice(const std::string& line) {
     return st.st_rdev;
 }
 
+struct Mount {
+    uint64_t device;
+    std::string point;
+};
+
+// Every mount of a block device, first mounted first.
+std::vector<Mount> BlockMounts(const std::string& mountinfo) {
+    std::vector<Mount> mounts;
+    std::ifstream in(mountinfo);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        std::string id, parent, dev, root, point;
+        if (!(fields >> id >> parent >> dev >> root >> point)) continue;
+        uint64_t mounted = ParseDevice(dev);
+        // Major 0: no block device of its own (FUSE): the source names it, if any.
+        if (major(mounted) == 0) mounted = SourceDevice(line);
+        if (mounted != 0) mounts.push_back({mounted, Unescaped(point)});
+    }
+    return mounts;
+}
+
+// Where a partition begins on its disk, in bytes; 0 for a whole disk.
+uint64_t PartitionStart(uint64_t device) {
+    std::ifstream in(DriveMap::SysfsBlockPath(device) + "/start");
+    uint64_t sectors = 0;
+    return in >> sectors ? sectors * 512 : 0;
+}
+
 }  // namespace
 
 uint64_t DiskOfDevice(uint64_t device) {
@@ -64,20 +92,21 @@ uint64_t DiskOfDevice(uint64_t device) {
 std::vector<std::string> MountPointsOf(uint64_t device, const std::string& mountinfo) {
     std::vector<std::string> points;
     if (device == 0) return points;
-    std::ifstream in(mountinfo);
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream fields(line);
-        std::string id, parent, dev, root, point;
-        if (!(fields >> id >> parent >> dev >> root >> point)) continue;
-        uint64_t mounted = ParseDevice(dev);
-        // Major 0: no block device of its own (FUSE): the source names it, if any.
-        if (major(mounted) == 0) mounted = SourceDevice(line);
-        if (mounted == 0) continue;
-        if (mounted == device || DiskOfDevice(mounted) == device) {
-            points.push_back(Unescaped(point));
-        }
+    for (const Mount& m : BlockMounts(mountinfo)) {
+        if (m.device == device || DiskOfDevice(m.device) == device) points.push_back(m.point);
     }
     return points;
+}
+
+std::string VolumeMountPoint(uint64_t device, uint64_t offset, const std::string& mountinfo) {
+    if (device == 0) return "";
+    for (const Mount& m : BlockMounts(mountinfo)) {
+        const bool whole = m.device == device && offset == 0;
+        const bool partition = m.device != device && DiskOfDevice(m.device) == device &&
+                               PartitionStart(m.device) == offset;
+        if (whole || partition) return m.point;
+    }
+    return "";
 }
 
 }  // namespace platform

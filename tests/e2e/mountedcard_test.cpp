@@ -1,5 +1,12 @@
 // The real program, headless, on a card that a file system has mounted
 // (fusefat on a loop device, as a desktop would mount it).
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "tests/e2e/fixture.h"
 #include "tests/support/fusemount.h"
 
@@ -20,6 +27,61 @@ TEST_F(ProgramTest, AMountedCardIsBackedUpAsImageAndFilesAndLeftClean) {
     ASSERT_TRUE(program.Stop()) << program.Log();
     ExpectBackedUp(card, 'D');
     mount.Unmount();
+    const testsupport::CommandResult fsck =
+        testsupport::Run("fsck.fat -n " + testsupport::Quote(card.image));
+    EXPECT_EQ(fsck.status, 0) << fsck.output;
+}
+
+// In a move the files leave the card through its mount, the one writer of
+// the device while it is mounted.
+TEST_F(ProgramTest, AMountedCardIsMovedThroughItsMount) {
+    if (const std::string why = testsupport::FuseMountUnavailableReason(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    Settings({{"DRV-03", "1"}, {"MOVE", "1"}});
+    const Card card = MakeCard(dir / "card.img", 0x10170005, "MOVED");
+    const std::string expected = dir / "expected";
+    std::filesystem::create_directories(expected);
+    testsupport::RunChecked("LC_ALL=C.UTF-8 mcopy -s -n -m -i " + testsupport::Quote(card.image) +
+                            " '::/*' " + testsupport::Quote(expected + "/"));
+    testsupport::FuseMount mount(card.image, dir / "mnt");
+    const std::vector<std::string> files = {"DCIM/100ZELVN/IMG_0001.JPG",
+                                            "DCIM/100ZELVN/IMG_0002.JPG", "メモ.txt"};
+    const auto anyLeft = [&] {
+        return std::any_of(files.begin(), files.end(), [&](const std::string& f) {
+            return std::filesystem::exists(mount.folder() + "/" + f);
+        });
+    };
+    ASSERT_TRUE(anyLeft());
+    ASSERT_TRUE(program.Start()) << program.Log();
+    ReplaceDrive(dir.path(), 'D', mount.device());
+    ASSERT_TRUE(program.WaitFor(Balloon('D'))) << program.Log();
+    for (int tries = 0; tries < 600 && anyLeft(); ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_TRUE(program.Stop()) << program.Log();
+    EXPECT_FALSE(anyLeft()) << program.Log();
+    EXPECT_EQ(program.Count("3 個のファイルをカードから移動しました"), 1) << program.Log();
+    const std::vector<std::string> trees = FileBackupsOf(Root(), card, 'D');
+    ASSERT_EQ(trees.size(), 1u) << program.Log();
+    const testsupport::CommandResult diff = testsupport::Run(
+        "diff -r " + testsupport::Quote(expected) + " " + testsupport::Quote(trees[0]));
+    EXPECT_EQ(diff.status, 0) << diff.output;
+    mount.Unmount();
+    // fusefat leaves the "no disk error" bit of the FAT's second entry clear,
+    // which mtools refuses without this.
+    const std::string mtools = "LC_ALL=C.UTF-8 MTOOLS_SKIP_CHECK=1 ";
+    const testsupport::CommandResult listed =
+        testsupport::Run(mtools + "mdir -/ -b -i " + testsupport::Quote(card.image) + " ::/");
+    EXPECT_EQ(listed.status, 0) << listed.output;
+    for (const char* name : {"IMG_0001.JPG", "IMG_0002.JPG", "メモ.txt"}) {
+        EXPECT_EQ(listed.output.find(name), std::string::npos) << listed.output;
+    }
+    EXPECT_EQ(
+        testsupport::Run(mtools + "mdir -i " + testsupport::Quote(card.image) + " ::/DCIM/100ZELVN")
+            .status,
+        0)
+        << "the folders stay";
     const testsupport::CommandResult fsck =
         testsupport::Run("fsck.fat -n " + testsupport::Quote(card.image));
     EXPECT_EQ(fsck.status, 0) << fsck.output;

@@ -55,4 +55,11 @@ TEST_F(MountedVolume, AReadSeesWhatWasWrittenThroughTheMount) {
     EXPECT_EQ(found.output, "written through the mount\n");
 }
 
+// Where its files can be changed instead: the mount of the volume itself.
+TEST_F(MountedVolume, TheVolumeMountPointIsWhereItIsMounted) {
+    EXPECT_EQ(Map().VolumeMountPoint('E'), dir / "mnt");
+    mount->Unmount();
+    EXPECT_EQ(Map().VolumeMountPoint('E'), "");
+}
+
 }  // namespace
