@@ -1,7 +1,6 @@
 // The image copy of the backup beside dd (track-sized blocks, fsync) and cp + sync,
 // on FAT32 volumes of 256 MiB and 1 GiB, each size in its own process so that its
 // peak resident size is its own. Prints throughputs, ratios and peak RSS.
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 #include <string>
 
 #include "app/zlv12dlg.h"
+#include "bench/support/benchtools.h"
 #include "bench/support/benchwindow.h"
 #include "drives/volumedevice.h"
 #include "platform/hostfs.h"
@@ -25,20 +25,6 @@ constexpr int kDrive = 'E' - 'A';
 
 double Seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
-bool Sh(const std::string& command) {
-    return std::system(command.c_str()) == 0;
-}
-
-std::string Quote(const std::string& s) {
-    return "'" + s + "'";
-}
-
-long PeakRssKiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
 }
 
 double TimeCommand(const std::string& command) {

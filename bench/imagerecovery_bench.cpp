@@ -7,7 +7,6 @@
 //   imagerecovery_bench [WORKDIR [COMPARE_MIB [RSS_MIB...]]]
 //
 // Defaults: /tmp, 1024, then 256 1024 4096. A quick run: imagerecovery_bench /tmp 64 32 128
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +21,7 @@
 #include "app/zlv12dlg.h"
 #include "backup/imageheader.h"
 #include "backup/recoverytexts.h"
+#include "bench/support/benchtools.h"
 #include "bench/support/benchwindow.h"
 #include "framework/scriptedresponder.h"
 #include "platform/geometry.h"
@@ -35,20 +35,6 @@ using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::time_point from, Clock::time_point to = Clock::now()) {
     return std::chrono::duration<double>(to - from).count();
-}
-
-bool Sh(const std::string& command) {
-    return std::system(command.c_str()) == 0;
-}
-
-std::string Quote(const std::string& s) {
-    return "'" + s + "'";
-}
-
-long PeakRssKiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
 }
 
 // Answers the dialog and the final question, and notes when the writing is
