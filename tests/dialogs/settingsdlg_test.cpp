@@ -441,17 +441,6 @@ TEST_F(SettingsButton, StaysUsableWhileTheControlsAreDisabled) {
     EXPECT_EQ(seen.after.serialFilter, 1);
 }
 
-std::map<std::string, std::string> IniKeys(const std::string& path) {
-    std::map<std::string, std::string> keys;
-    std::istringstream in(testsupport::ReadFile(path));
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        const auto eq = line.find('=');
-        if (eq != std::string::npos) keys[line.substr(0, eq)] = line.substr(eq + 1);
-    }
-    return keys;
-}
-
 // Nothing is written while the program runs; the exit command saves what 設定 took.
 TEST_F(SettingsButton, TheValuesReachTheSettingsFileAtExit) {
     e2etest::WriteSettings(dir.path(), {{"DOIMAGE", "2"}});
@@ -474,7 +463,7 @@ TEST_F(SettingsButton, TheValuesReachTheSettingsFileAtExit) {
         99);
     EXPECT_TRUE(seen.failures.empty());
     EXPECT_EQ(during, before);
-    const auto keys = IniKeys(dir / "ZVL12.ini");
+    const auto keys = testsupport::IniKeys(dir / "ZVL12.ini");
     EXPECT_EQ(keys.at("DOIMAGE"), "1");
     EXPECT_EQ(keys.at("DOFILE"), "1");
     EXPECT_EQ(keys.at("MOVE"), "1");

@@ -52,13 +52,7 @@ TEST_F(Reason, ADeviceUnreadableForWantOfRightsIsNamedOnceInANotice) {
     Settings({{"DRV-03", "1"}});
     ReplaceDrive(dir.path(), 'D', loop->path());
     const std::string wrapper = dir / "as-nobody";
-    testsupport::WriteFile(wrapper,
-                           "#!/bin/sh\nexec setpriv --reuid=65534 --regid=65534 "
-                           "--clear-groups " +
-                               testsupport::Quote(ProgramPath()) + "\n");
-    chmod(wrapper.c_str(), 0755);
-    chmod(dir.path().c_str(), 0777);
-    chmod((dir / "ZVL12.ini").c_str(), 0666);
+    testsupport::WriteRunAsNobody(wrapper, ProgramPath(), dir.path());
     const std::string binary = ProgramPath();
     setenv("ZLV_TEST_BIN", wrapper.c_str(), 1);
     const bool started = program.Start();

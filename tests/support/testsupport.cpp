@@ -1,5 +1,6 @@
 #include "tests/support/testsupport.h"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -90,6 +91,26 @@ std::string ReadFile(const std::string& path) {
 void WriteFile(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::map<std::string, std::string> IniKeys(const std::string& path) {
+    std::map<std::string, std::string> keys;
+    std::istringstream in(ReadFile(path));
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const auto eq = line.find('=');
+        if (eq != std::string::npos) keys[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return keys;
+}
+
+void WriteRunAsNobody(const std::string& wrapper, const std::string& program,
+                      const std::string& folder) {
+    WriteFile(wrapper, "#!/bin/sh\nexec setpriv --reuid=65534 --regid=65534 --clear-groups " +
+                           Quote(program) + "\n");
+    chmod(wrapper.c_str(), 0755);
+    chmod(folder.c_str(), 0777);
+    chmod((folder + "/ZVL12.ini").c_str(), 0666);
 }
 
 void RunChecked(const std::string& command) {

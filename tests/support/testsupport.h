@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,12 @@ std::string ReadFile(const std::string& path);
 // The names in a folder, sorted; throws when it cannot be read.
 std::vector<std::string> NamesIn(const std::string& folder);
 void WriteFile(const std::string& path, const std::string& bytes);
+// The key=value lines of a settings file (CR line ends taken off), by key.
+std::map<std::string, std::string> IniKeys(const std::string& path);
+// Writes a script at `wrapper` that runs `program` as the user nobody, and
+// opens `folder` and its settings file to that user (root only).
+void WriteRunAsNobody(const std::string& wrapper, const std::string& program,
+                      const std::string& folder);
 
 // mkfs.fat an image of sizeKiB; fatBits 12, 16 or 32 (0: let mkfs.fat choose).
 // serial and label as mkfs.fat -i and -n take them (empty label: none).

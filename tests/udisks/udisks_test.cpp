@@ -112,13 +112,7 @@ class Udisks : public ProgramTest {
     // The next start runs the program as nobody.
     void AsNobody() {
         const std::string wrapper = dir / "as-nobody";
-        testsupport::WriteFile(wrapper,
-                               "#!/bin/sh\nexec setpriv --reuid=65534 --regid=65534 "
-                               "--clear-groups " +
-                                   testsupport::Quote(ProgramPath()) + "\n");
-        chmod(wrapper.c_str(), 0755);
-        chmod(dir.path().c_str(), 0777);
-        chmod((dir / "ZVL12.ini").c_str(), 0666);
+        testsupport::WriteRunAsNobody(wrapper, ProgramPath(), dir.path());
         m_binary = ProgramPath();
         setenv("ZLV_TEST_BIN", wrapper.c_str(), 1);
     }

@@ -22,17 +22,6 @@ constexpr int kDialogWidth = 248, kDialogHeight = 183;
 constexpr const char* kDialogTitle = "^基本動作設定$";
 constexpr const char* kBoxTitle = "^Zelvan$";
 
-std::map<std::string, std::string> IniKeys(const std::string& path) {
-    std::map<std::string, std::string> keys;
-    std::istringstream in(testsupport::ReadFile(path));
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        const auto eq = line.find('=');
-        if (eq != std::string::npos) keys[line.substr(0, eq)] = line.substr(eq + 1);
-    }
-    return keys;
-}
-
 class SettingsWindow : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -122,7 +111,7 @@ TEST_F(SettingsWindow, TheButtonsDialogChangesTheOptionsAndTheRoot) {
     EXPECT_EQ(testsupport::ReadFile(dir / "ZVL12.ini"), settings) << "saved before the exit";
     Key(program->Window(), "Escape");
     ASSERT_TRUE(program->WaitForExit()) << program->Log();
-    const auto keys = IniKeys(dir / "ZVL12.ini");
+    const auto keys = testsupport::IniKeys(dir / "ZVL12.ini");
     EXPECT_EQ(keys.at("DOIMAGE"), "1");
     EXPECT_EQ(keys.at("DOFILE"), "1");
     EXPECT_EQ(keys.at("MOVE"), "0");
