@@ -8,6 +8,7 @@
 #include "backup/imagerecovery_write.h"
 #include "backup/recoverytexts.h"
 #include "drives/driveslot.h"
+#include "drives/unmountoffer.h"
 #include "drives/volumedevice.h"
 #include "drives/workwindow.h"
 #include "platform/hostreader.h"
@@ -114,6 +115,10 @@ void RecoverImage(WorkWindow& window, int index) {
         window.MessageBox(texts::kChoiceCancelled);
         return;
     }
+    const AskUser ask = [&window](const std::string& text, UINT type) {
+        return window.MessageBox(text, type);
+    };
+    if (!OfferUnmount(window.Drives(), index, ask)) return;
     platform::DeviceError why = platform::DeviceError::Io;
     VolumeHandle device = OpenVolumeDevice(window.Drives(), index, VolumeMode::Write, &why);
     if (!device) {

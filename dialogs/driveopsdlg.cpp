@@ -4,6 +4,7 @@
 
 #include "dialogs/parsehex.h"
 #include "dialogs/serialwrite.h"
+#include "drives/unmountoffer.h"
 #include "drives/volumeidentity.h"
 #include "drives/volumeinfo.h"
 #include "framework/responder.h"
@@ -129,6 +130,7 @@ std::string CDriveOpsDlg::WithMountedReason(const std::string& text) const {
 void CDriveOpsDlg::OnWriteSerial() {
     const uint32_t serial = NewSerial();
     if (AfxMessageBox(SerialQuestion(serial), kWriteQuestion) != IDOK) return;
+    if (!OfferUnmount(m_drives, m_drive, AfxMessageBox)) return;
     if (!WriteVolumeSerial(m_drives, m_drive, serial)) {
         AfxMessageBox(WithMountedReason(kWriteFailed));
         return;
@@ -163,6 +165,7 @@ void CDriveOpsDlg::OnDeregister() {
 
 void CDriveOpsDlg::OnWriteLabel() {
     const std::string text = m_newLabel.GetWindowText();
+    if (!OfferUnmount(m_drives, m_drive, AfxMessageBox)) return;
     // The engine applies the label rules: empty removes, forbidden characters refused.
     if (!platform::SetVolumeLabelA(m_drives, static_cast<char>('A' + m_drive), text).ok()) {
         AfxMessageBox(WithMountedReason(kLabelFailed));

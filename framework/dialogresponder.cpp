@@ -9,10 +9,6 @@
 
 namespace {
 
-constexpr UINT MB_ICONSTOP = 0x10;
-constexpr UINT MB_ICONQUESTION = 0x20;
-constexpr UINT MB_ICONINFORMATION = 0x40;
-
 // No icon asked for: the exclamation icon, as the framework's own boxes have.
 QMessageBox::Icon IconFor(UINT type) {
     switch (type & 0xF0) {

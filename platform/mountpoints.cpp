@@ -79,6 +79,11 @@ uint64_t PartitionStart(uint64_t device) {
     return in >> sectors ? sectors * 512 : 0;
 }
 
+// A mount of the device itself or of a partition on it.
+bool IsOnDevice(const Mount& m, uint64_t device) {
+    return m.device == device || DiskOfDevice(m.device) == device;
+}
+
 }  // namespace
 
 uint64_t DiskOfDevice(uint64_t device) {
@@ -93,9 +98,19 @@ std::vector<std::string> MountPointsOf(uint64_t device, const std::string& mount
     std::vector<std::string> points;
     if (device == 0) return points;
     for (const Mount& m : BlockMounts(mountinfo)) {
-        if (m.device == device || DiskOfDevice(m.device) == device) points.push_back(m.point);
+        if (IsOnDevice(m, device)) points.push_back(m.point);
     }
     return points;
+}
+
+std::vector<uint64_t> MountedDevicesOf(uint64_t device, const std::string& mountinfo) {
+    std::vector<uint64_t> devices;
+    if (device == 0) return devices;
+    const std::vector<Mount> mounts = BlockMounts(mountinfo);
+    for (auto m = mounts.rbegin(); m != mounts.rend(); ++m) {
+        if (IsOnDevice(*m, device)) devices.push_back(m->device);
+    }
+    return devices;
 }
 
 std::string VolumeMountPoint(uint64_t device, uint64_t offset, const std::string& mountinfo) {

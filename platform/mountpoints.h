@@ -11,6 +11,11 @@ namespace platform {
 std::vector<std::string> MountPointsOf(uint64_t device,
                                        const std::string& mountinfo = "/proc/self/mountinfo");
 
+// The block devices of those mounts, one for each mount, last mounted first:
+// what has to be unmounted before the device is free.
+std::vector<uint64_t> MountedDevicesOf(uint64_t device,
+                                       const std::string& mountinfo = "/proc/self/mountinfo");
+
 // Where the volume at `offset` bytes into the block device is mounted: the
 // device itself at offset 0, or its partition that begins there; "" when it is not.
 std::string VolumeMountPoint(uint64_t device, uint64_t offset,

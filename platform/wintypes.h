@@ -38,8 +38,11 @@ constexpr UINT SWP_SHOWWINDOW = 0x0040;
 // Message box styles and answers.
 constexpr UINT MB_OK = 0x0000;
 constexpr UINT MB_OKCANCEL = 0x0001;
+constexpr UINT MB_ICONSTOP = 0x0010;
+constexpr UINT MB_ICONQUESTION = 0x0020;
 constexpr UINT MB_ICONWARNING = 0x0030;
 constexpr UINT MB_ICONEXCLAMATION = 0x0030;
+constexpr UINT MB_ICONINFORMATION = 0x0040;
 constexpr UINT MB_DEFBUTTON2 = 0x0100;
 
 // List-view item states and extended styles.
