@@ -17,11 +17,11 @@ std::string FuseMountUnavailableReason() {
     return "";
 }
 
-FuseMount::FuseMount(const std::string& image, const std::string& folder)
+FuseMount::FuseMount(const std::string& image, const std::string& folder, bool blockDevice)
     : m_loop(std::make_unique<LoopDevice>(image)), m_folder(folder) {
     std::filesystem::create_directories(folder);
-    RunChecked("fusefat -o rw+,fsname=" + Quote(m_loop->path()) + " " + Quote(m_loop->path()) +
-               " " + Quote(folder));
+    RunChecked("fusefat -o rw+," + std::string(blockDevice ? "blkdev," : "") + "fsname=" +
+               Quote(m_loop->path()) + " " + Quote(m_loop->path()) + " " + Quote(folder));
     m_mounted = true;
 }
 

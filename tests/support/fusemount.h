@@ -12,10 +12,12 @@ std::string FuseMountUnavailableReason();
 
 // An image attached as a loop device and mounted read-write with fusefat at
 // `folder`; the mount's source is the loop device, as a kernel mount's is.
-// Unmounted and detached when it goes.
+// Unmounted and detached when it goes. As a block device mount (fuseblk) it
+// carries the loop device's number in mountinfo and holds the device as a
+// kernel mount does, so that udisks2 lists it and can unmount it.
 class FuseMount {
   public:
-    FuseMount(const std::string& image, const std::string& folder);
+    FuseMount(const std::string& image, const std::string& folder, bool blockDevice = false);
     ~FuseMount();
     FuseMount(const FuseMount&) = delete;
     FuseMount& operator=(const FuseMount&) = delete;

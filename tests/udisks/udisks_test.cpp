@@ -1,18 +1,14 @@
 // The real program as the unprivileged user nobody, opening a loop device
 // through udisks2 on a system bus of the test's own: polkit decides.
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <thread>
-#include <vector>
 
 #include "tests/e2e/fixture.h"
 #include "tests/support/volumemedia.h"
+#include "tests/udisks/udisksservices.h"
 
 namespace e2etest {
 namespace {
@@ -20,94 +16,27 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kRule = "/etc/polkit-1/rules.d/49-zelvan-test.rules";
-constexpr const char* kBusSocket = "/run/dbus/system_bus_socket";
-
-// One service started here, ended here by its own process id.
-class Daemon {
-  public:
-    explicit Daemon(std::vector<std::string> argv) {
-        m_pid = fork();
-        if (m_pid == 0) {
-            std::vector<char*> args;
-            for (std::string& a : argv) args.push_back(a.data());
-            args.push_back(nullptr);
-            // Their chatter would bury the test's own output.
-            if (freopen("/dev/null", "w", stdout) == nullptr ||
-                freopen("/dev/null", "w", stderr) == nullptr)
-                _exit(126);
-            execv(args[0], args.data());
-            _exit(127);
-        }
-    }
-    ~Daemon() {
-        if (m_pid <= 0) return;
-        kill(m_pid, SIGTERM);
-        waitpid(m_pid, nullptr, 0);
-    }
-    Daemon(const Daemon&) = delete;
-    Daemon& operator=(const Daemon&) = delete;
-
-  private:
-    pid_t m_pid = -1;
-};
-
-bool WaitUntil(const std::function<bool()>& done) {
-    for (int tries = 0; tries < 200; ++tries) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-}
-
-bool UdisksRuns() {
-    return testsupport::Run(
-               "busctl --system call org.freedesktop.DBus /org/freedesktop/DBus "
-               "org.freedesktop.DBus NameHasOwner s org.freedesktop.UDisks2")
-               .output.find("true") != std::string::npos;
-}
 
 class Udisks : public ProgramTest {
   protected:
     void SetUp() override {
         ProgramTest::SetUp();
         if (IsSkipped()) return;
-        if (!testsupport::IsRoot()) GTEST_SKIP() << "the services start as root";
-        for (const char* tool :
-             {"/usr/bin/dbus-daemon", "/lib/systemd/systemd-udevd", "/usr/lib/polkit-1/polkitd",
-              "/usr/libexec/udisks2/udisksd", "/usr/bin/setpriv", "/usr/bin/busctl"}) {
-            if (!fs::exists(tool)) GTEST_SKIP() << tool << " is not installed";
+        if (const std::string why = udiskstest::ServicesUnavailableReason(); !why.empty()) {
+            GTEST_SKIP() << why;
         }
+        if (!fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "/usr/bin/setpriv is not installed";
         if (const std::string why = testsupport::LoopUnavailableReason(); !why.empty()) {
             GTEST_SKIP() << why;
         }
-        if (fs::exists(kBusSocket)) GTEST_SKIP() << "a system bus runs already";
-        if (fs::exists("/run/udev")) GTEST_SKIP() << "udevd runs already";
-        hadDiskLinks = fs::exists("/dev/disk");
-        started = true;
-        fs::create_directories("/run/dbus");
-        bus = std::make_unique<Daemon>(std::vector<std::string>{"/usr/bin/dbus-daemon", "--system",
-                                                                "--nofork", "--nopidfile"});
-        ASSERT_TRUE(WaitUntil([] { return fs::exists(kBusSocket); }));
-        udevd = std::make_unique<Daemon>(std::vector<std::string>{"/lib/systemd/systemd-udevd"});
-        ASSERT_TRUE(WaitUntil([] { return fs::exists("/run/udev/control"); }));
-        polkitd = std::make_unique<Daemon>(
-            std::vector<std::string>{"/usr/lib/polkit-1/polkitd", "--no-debug"});
-        udisksd = std::make_unique<Daemon>(
-            std::vector<std::string>{"/usr/libexec/udisks2/udisksd", "--no-debug"});
-        ASSERT_TRUE(WaitUntil(UdisksRuns));
+        services = std::make_unique<udiskstest::Services>();
+        ASSERT_TRUE(services->up());
     }
     void TearDown() override {
-        if (!started) return;
+        if (!services) return;
         std::error_code ec;
         fs::remove(kRule, ec);
-        udisksd.reset();
-        polkitd.reset();
-        udevd.reset();
-        bus.reset();
-        fs::remove(kBusSocket, ec);
-        // A /run/udev left behind would make the next program believe udevd runs.
-        fs::remove_all("/run/udev", ec);
-        if (!hadDiskLinks) fs::remove_all("/dev/disk", ec);
+        services.reset();
     }
     // The next start runs the program as nobody.
     void AsNobody() {
@@ -127,9 +56,7 @@ class Udisks : public ProgramTest {
         return up;
     }
 
-    std::unique_ptr<Daemon> bus, udevd, polkitd, udisksd;
-    bool hadDiskLinks = false;
-    bool started = false;
+    std::unique_ptr<udiskstest::Services> services;
     std::string m_binary;
 };
 

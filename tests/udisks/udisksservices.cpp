@@ -1,0 +1,111 @@
+#include "tests/udisks/udisksservices.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+
+#include "tests/support/testsupport.h"
+
+namespace udiskstest {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kBusSocket = "/run/dbus/system_bus_socket";
+
+bool UdisksRuns() {
+    return testsupport::Run(
+               "busctl --system call org.freedesktop.DBus /org/freedesktop/DBus "
+               "org.freedesktop.DBus NameHasOwner s org.freedesktop.UDisks2")
+               .output.find("true") != std::string::npos;
+}
+
+}  // namespace
+
+Daemon::Daemon(std::vector<std::string> argv) {
+    m_pid = fork();
+    if (m_pid == 0) {
+        std::vector<char*> args;
+        args.reserve(argv.size() + 1);
+        for (std::string& a : argv) args.push_back(a.data());
+        args.push_back(nullptr);
+        // Their chatter would bury the test's own output.
+        if (freopen("/dev/null", "w", stdout) == nullptr ||
+            freopen("/dev/null", "w", stderr) == nullptr) {
+            _exit(126);
+        }
+        execv(args[0], args.data());
+        _exit(127);
+    }
+}
+
+Daemon::~Daemon() {
+    if (m_pid <= 0) return;
+    kill(m_pid, SIGTERM);
+    waitpid(m_pid, nullptr, 0);
+}
+
+bool WaitUntil(const std::function<bool()>& done) {
+    for (int tries = 0; tries < 200; ++tries) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+std::string ServicesUnavailableReason() {
+    if (!testsupport::IsRoot()) return "the services start as root";
+    for (const char* tool :
+         {"/usr/bin/dbus-daemon", "/lib/systemd/systemd-udevd", "/usr/lib/polkit-1/polkitd",
+          "/usr/libexec/udisks2/udisksd", "/usr/bin/busctl"}) {
+        if (!fs::exists(tool)) return std::string(tool) + " is not installed";
+    }
+    if (fs::exists(kBusSocket)) return "a system bus runs already";
+    if (fs::exists("/run/udev")) return "udevd runs already";
+    return "";
+}
+
+Services::Services() : m_hadDiskLinks(fs::exists("/dev/disk")) {
+    fs::create_directories("/run/dbus");
+    m_bus = std::make_unique<Daemon>(
+        std::vector<std::string>{"/usr/bin/dbus-daemon", "--system", "--nofork", "--nopidfile"});
+    if (!WaitUntil([] { return fs::exists(kBusSocket); })) return;
+    m_udevd = std::make_unique<Daemon>(std::vector<std::string>{"/lib/systemd/systemd-udevd"});
+    if (!WaitUntil([] { return fs::exists("/run/udev/control"); })) return;
+    m_polkitd = std::make_unique<Daemon>(
+        std::vector<std::string>{"/usr/lib/polkit-1/polkitd", "--no-debug"});
+    m_udisksd = std::make_unique<Daemon>(
+        std::vector<std::string>{"/usr/libexec/udisks2/udisksd", "--no-debug"});
+    m_up = WaitUntil(UdisksRuns);
+}
+
+Services::~Services() {
+    m_udisksd.reset();
+    m_polkitd.reset();
+    m_udevd.reset();
+    m_bus.reset();
+    std::error_code ec;
+    fs::remove(kBusSocket, ec);
+    // A /run/udev left behind would make the next program believe udevd runs.
+    fs::remove_all("/run/udev", ec);
+    if (!m_hadDiskLinks) fs::remove_all("/dev/disk", ec);
+}
+
+bool UdisksListsMount(const std::string& device, const std::string& folder) {
+    const std::string object =
+        "/org/freedesktop/UDisks2/block_devices/" + fs::path(device).filename().string();
+    const testsupport::CommandResult points =
+        testsupport::Run("busctl --system --json=short get-property org.freedesktop.UDisks2 " +
+                         object + " org.freedesktop.UDisks2.Filesystem MountPoints");
+    // An array of byte arrays, each path with its closing NUL.
+    std::string bytes = "[";
+    for (unsigned char c : folder) bytes += std::to_string(c) + ",";
+    return points.status == 0 && points.output.find(bytes + "0]") != std::string::npos;
+}
+
+}  // namespace udiskstest
