@@ -14,6 +14,7 @@
 #include "tests/backup/filebackup_window.h"
 #include "tests/support/fusemount.h"
 #include "tests/support/testsupport.h"
+#include "tests/support/volumewindow.h"
 
 namespace fs = std::filesystem;
 using namespace filebackuptest;
@@ -120,6 +121,36 @@ TEST(MountedFileBackupInside, AnotherFileSystemMountedInsideIsLeftAlone) {
     EXPECT_TRUE(fs::exists(copy + "/DCIM/100CANON/IMG_0001.JPG"));
     EXPECT_EQ(testsupport::ReadFile(inside + "/FOREIGN.TXT"), "not on the card");
     umount(inside.c_str());
+}
+
+// A partitioned card: the drive is the disk, its volume the first partition,
+// which the file system has mounted.
+TEST(MountedFileBackupPartition, FirstPartitionIsMovedThroughItsMount) {
+    if (const std::string why = testsupport::FuseMountUnavailableReason(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    testsupport::TempDir dir;
+    testsupport::ScopedChdir cd{dir.path()};
+    const std::string image = dir / "disk.img";
+    testsupport::RunChecked("truncate -s 24M " + Quote(image));
+    testsupport::WritePartitionTable(image, "label: dos\nstart=2048, size=40960, type=6\n");
+    testsupport::RunChecked("mkfs.fat -F 16 --offset 2048 -n CARD -i CAFE0001 " + Quote(image) +
+                            " 20480 >/dev/null");
+    BuildVolume(image + "@@1M", dir / "work", kCard);
+    testsupport::FuseMount mount(image, dir / "mnt", testsupport::FuseVolume::FirstPartition);
+    testsupport::LinkDrive(dir.path(), 'E', mount.device());
+    const std::string view = dir / "view";
+    testsupport::RunChecked("cp -a " + Quote(mount.folder() + "/.") + " " + Quote(view));
+    ASSERT_TRUE(fs::remove(view + "/CARD"));
+
+    ScopedRecorder scoped;
+    BackUp({.backupRoot = dir / "root", .moveAfterBackup = 1});
+
+    const std::string serial = dir / "root/CARD/CAFE-0001";
+    EXPECT_EQ(DiffTrees(view, serial + "/" + OnlyEntry(serial) + "/E"), "");
+    EXPECT_EQ(ListFiles(mount.folder()), std::vector<std::string>{"CARD"});
+    mount.Unmount();
+    EXPECT_EQ(FsckProblems(mount.source()), "");
 }
 
 }  // namespace
