@@ -70,8 +70,9 @@ Result<UniqueFd, FileError> OpenEntry(int folder, const FindData& entry, uint64_
     // Non-blocking, so that a fifo put in its place cannot hold the open.
     UniqueFd fd(openat(folder, entry.name.c_str(),
                        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!fd.valid())
+    if (!fd.valid()) {
         return errno == ENOENT || errno == ELOOP ? FileError::NotFound : FileError::DeviceIo;
+    }
     if (fstat(fd.get(), &st) != 0) return FileError::DeviceIo;
     if (!S_ISREG(st.st_mode) || st.st_dev != device || st.st_ino != entry.entryOffset) {
         return FileError::NotFound;
