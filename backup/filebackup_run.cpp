@@ -1,9 +1,6 @@
 #include "backup/filebackup_run.h"
 
-#include <algorithm>
 #include <tuple>
-
-#include "platform/hostfs.h"
 
 FileBackupRun::FileBackupRun(const platform::DriveMap& map, char letter,
                              std::string destinationRoot, bool move, size_t recordLimit)
@@ -52,10 +49,11 @@ FileBackupRun::DeleteStart FileBackupRun::BeginDelete() {
     // Opened anew, so that the pass sees the card as it is now; each file's
     // entry is checked against its record as well.
     // The raw device is never written under a mounted file system: its own
-    // picture of the volume would be stale, and it would write it back over ours.
-    m_mountPoint = m_map.VolumeMountPoint(m_letter);
-    const platform::VolumeAccess access =
-        m_mountPoint.empty() ? platform::VolumeAccess::Write : platform::VolumeAccess::Read;
+    // picture of the volume would be stale, and it would write it back over
+    // ours. Read, the session deletes through that file system instead.
+    const platform::VolumeAccess access = m_map.VolumeMountPoint(m_letter).empty()
+                                              ? platform::VolumeAccess::Write
+                                              : platform::VolumeAccess::Read;
     if (!m_identity || Open(access)) return DeleteStart::Unavailable;
     auto now = m_drive->Identity();
     if (!now) {
@@ -77,8 +75,7 @@ bool FileBackupRun::FirstVisit(const platform::FindData& folder) {
 
 void FileBackupRun::EndDelete() {
     // Not tested, as every delete of the pass.
-    if (m_drive && m_mountPoint.empty()) std::ignore = m_drive->Flush();
-    if (m_drive && !m_mountPoint.empty()) std::ignore = platform::SyncFileSystem(m_mountPoint);
+    if (m_drive) std::ignore = m_drive->Flush();
     m_drive.reset();
 }
 
@@ -104,21 +101,6 @@ bool FileBackupRun::MayDelete(const std::string& drivePath, const platform::Find
     return m_durable && copy && platform::ReadsBackEqual(copy->hostPath, copy->written);
 }
 
-bool FileBackupRun::Delete(const platform::SearchHandle& search, const std::string& drivePath,
-                           const platform::FindData& entry) {
-    if (!m_drive) return false;
-    if (!m_mountPoint.empty()) return DeleteThroughMount(drivePath, entry);
-    return m_drive->DeleteFound(search).ok();
-}
-
-bool FileBackupRun::DeleteThroughMount(const std::string& drivePath,
-                                       const platform::FindData& entry) const {
-    // "E:\DCIM\X.JPG": the mounted file system shows the same names below its folder.
-    std::string below = drivePath.substr(2);
-    std::replace(below.begin(), below.end(), '\\', '/');
-    const std::string path = m_mountPoint + below;
-    // What the name stands for there now must still be the file that was copied.
-    auto status = platform::FileStatus(path);
-    if (!status || status->directory || status->size != entry.size) return false;
-    return platform::RemoveFile(path);
+bool FileBackupRun::Delete(const platform::SearchHandle& search) {
+    return m_drive && m_drive->DeleteFound(search).ok();
 }

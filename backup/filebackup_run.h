@@ -49,10 +49,9 @@ class FileBackupRun {
     }
     // A file copied in this run, unchanged since, whose copy is durable and reads back equal.
     bool MayDelete(const std::string& drivePath, const platform::FindData& entry) const;
-    // Deletes the file the search (of the delete pass) reported last, found
-    // at drivePath; true when it has left the card.
-    bool Delete(const platform::SearchHandle& search, const std::string& drivePath,
-                const platform::FindData& entry);
+    // Deletes the file the search (of the delete pass) reported last; true
+    // when it has left the card.
+    bool Delete(const platform::SearchHandle& search);
 
     // True the first time a pass reaches this folder (by where it lies on the
     // card), so that folders linked from several entries are walked once.
@@ -67,7 +66,6 @@ class FileBackupRun {
 
   private:
     std::optional<platform::FileError> Open(platform::VolumeAccess access);
-    bool DeleteThroughMount(const std::string& drivePath, const platform::FindData& entry) const;
 
     platform::DriveMap m_map;
     char m_letter;
@@ -75,7 +73,6 @@ class FileBackupRun {
     bool m_move;
     bool m_durable = false;              // the copy pass ended with every sync good
     std::optional<uint64_t> m_identity;  // of the card the copy pass began on
-    std::string m_mountPoint;            // where the delete pass found the volume mounted
     std::set<uint32_t> m_visited;        // folder clusters the pass walked
     size_t m_unsafeNames = 0;
     size_t m_beyondRecords = 0;

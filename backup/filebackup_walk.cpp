@@ -97,7 +97,7 @@ void FileBackup::DeleteTreeFiles(const std::string& src, FileBackupRun& run) {
                 }
             } else if (run.MayDelete(src + n, entry)) {
                 m_window.SetStatusText("deleteing... " + n);
-                if (run.Delete(search, src + n, entry)) ++m_moved;
+                if (run.Delete(search)) ++m_moved;
             }
         }
         if (!platform::FindNextFileA(search, entry)) break;

@@ -15,12 +15,17 @@ namespace fat {
 class ClusterClaims;
 class MountedDrive;
 }  // namespace fat
+class MountedTree;
 
 // A drive's volume opened and mounted once for a whole walk (the raw device
 // stays exclusive while the session lives): the one way into a drive's files.
 // Searches made here let their entries be copied and deleted without a second
 // lookup; they must not outlive it. Deletes are put on the device's stable
 // storage by Flush, or when the session closes.
+// Where a file system has the volume mounted, a session opened for reading
+// searches, copies and deletes found entries through that file system (the
+// kernel's view, the one writer of the device meanwhile); the raw device is
+// only read, through a shared open, for its identity and the by-path calls.
 class DriveSession {
   public:
     [[nodiscard]] static Result<std::unique_ptr<DriveSession>, FileError> Open(const DriveMap& map,
@@ -41,7 +46,8 @@ class DriveSession {
                                             const std::string& destination, bool failIfExists,
                                             CopyBatch* batch);
     // Deletes the file the search reported last (the session must be open
-    // for Write); NotFound when its entry is no longer as the search read it.
+    // for Write, or read a mounted tree); NotFound when its entry is no
+    // longer as the search read it.
     Result<void, FileError> DeleteFound(const SearchHandle& search);
 
     // The same by a path of this drive ("E:\\DCIM\\IMG_0001.JPG"), looked up
@@ -65,10 +71,12 @@ class DriveSession {
     Result<uint64_t, FileError> Identity();
 
   private:
-    DriveSession(char letter, std::unique_ptr<fat::MountedDrive> drive);
+    DriveSession(char letter, std::unique_ptr<fat::MountedDrive> drive,
+                 std::unique_ptr<MountedTree> tree);
 
     char m_letter;
     std::unique_ptr<fat::MountedDrive> m_drive;
+    std::unique_ptr<MountedTree> m_tree;  // the mounted file system's view, where it is read
     std::shared_ptr<const void> m_token;  // what its searches remember it by
     bool m_unflushed = false;
     std::unique_ptr<fat::ClusterClaims> m_claims;

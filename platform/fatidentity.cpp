@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/codepage.h"
 #include "platform/fat/blocksource.h"
 #include "platform/fat/fatvolume.h"
+#include "platform/fat/label.h"
 #include "platform/fat/layout.h"
 
 namespace platform {
@@ -36,16 +36,6 @@ uint32_t SerialOf(fat::BootSector& boot, fat::FatType type) {
     return fat::HasVolumeId(tail) ? fat::Load32(tail.volumeId) : 0;
 }
 
-// The root directory's label entry; a root the engine cannot read has none.
-std::string RootLabel(fat::FatVolume& volume) {
-    auto root = volume.ReadDirectory(volume.Root());
-    if (!root || !root->label) return {};
-    std::string raw(root->label->name.begin(), root->label->name.end());
-    raw[0] = static_cast<char>(fat::NameFirstByte(static_cast<uint8_t>(raw[0])));
-    raw.erase(raw.find_last_not_of(' ') + 1);
-    return Cp932ToUtf8(raw);
-}
-
 }  // namespace
 
 std::optional<VolumeDescription> ReadFatIdentity(int fd, const VolumeWindow& window) {
@@ -58,7 +48,7 @@ std::optional<VolumeDescription> ReadFatIdentity(int fd, const VolumeWindow& win
     VolumeDescription d;
     d.serial = SerialOf(boot, type);
     d.fileSystem = type == fat::FatType::Fat32 ? "FAT32" : "FAT";
-    d.label = RootLabel(**volume);
+    d.label = fat::ReadRootLabel(**volume);
     return d;
 }
 

@@ -54,6 +54,7 @@ uint64_t SourceDevice(const std::string& line) {
 struct Mount {
     uint64_t device;
     std::string point;
+    bool whole;  // the file system's root is shown there, not a folder bound below it
 };
 
 // Every mount of a block device, first mounted first.
@@ -67,7 +68,7 @@ std::vector<Mount> BlockMounts(const std::string& mountinfo) {
         uint64_t mounted = ParseDevice(dev);
         // Major 0: no block device of its own (FUSE): the source names it, if any.
         if (major(mounted) == 0) mounted = SourceDevice(line);
-        if (mounted != 0) mounts.push_back({mounted, Unescaped(point)});
+        if (mounted != 0) mounts.push_back({mounted, Unescaped(point), root == "/"});
     }
     return mounts;
 }
@@ -116,6 +117,8 @@ std::vector<uint64_t> MountedDevicesOf(uint64_t device, const std::string& mount
 std::string VolumeMountPoint(uint64_t device, uint64_t offset, const std::string& mountinfo) {
     if (device == 0) return "";
     for (const Mount& m : BlockMounts(mountinfo)) {
+        // A folder of the volume bound elsewhere shows only part of its files.
+        if (!m.whole) continue;
         const bool whole = m.device == device && offset == 0;
         const bool partition = m.device != device && DiskOfDevice(m.device) == device &&
                                PartitionStart(m.device) == offset;

@@ -29,8 +29,8 @@ Result<fat::DirListing, FileError> ReadFolder(fat::FatVolume& volume,
 }
 
 // Every reportable entry of the folder; none when it cannot be read.
-std::unique_ptr<DriveSearch> ListFolder(fat::FatVolume& volume, const fat::DrivePath& folder,
-                                        std::weak_ptr<const void> session, size_t* unsafeNames) {
+std::unique_ptr<FatSearch> ListFolder(fat::FatVolume& volume, const fat::DrivePath& folder,
+                                      std::weak_ptr<const void> session, size_t* unsafeNames) {
     fat::DirImage slots;
     std::vector<fat::DirItem> items;
     if (auto listing = ReadFolder(volume, folder)) {
@@ -43,19 +43,19 @@ std::unique_ptr<DriveSearch> ListFolder(fat::FatVolume& volume, const fat::Drive
         }
         slots = std::move(listing->image);
     }
-    return std::make_unique<DriveSearch>(std::move(slots), std::move(items), std::move(session));
+    return std::make_unique<FatSearch>(std::move(slots), std::move(items), std::move(session));
 }
 
 }  // namespace
 
-bool DriveSearch::Next(FindData& found) {
+bool FatSearch::Next(FindData& found) {
     if (m_next >= m_items.size()) return false;
     found = ToFindData(m_items[m_next++], m_folder);
     return true;
 }
 
-const fat::DirItem* DriveSearch::Current(const std::shared_ptr<const void>& session) const {
-    if (m_next == 0 || !session || m_session.lock() != session) return nullptr;
+const fat::DirItem* FatSearch::Current(const std::shared_ptr<const void>& session) const {
+    if (m_next == 0 || !MadeIn(session)) return nullptr;
     return &m_items[m_next - 1];
 }
 

@@ -5,23 +5,21 @@
 #include <vector>
 
 #include "platform/drivefiles.h"
+#include "platform/drivesearch.h"
 #include "platform/fat/directory.h"
 #include "platform/fat/drivepath.h"
 #include "platform/fat/fatvolume.h"
 
 namespace platform {
 
-// The reportable entries of one folder, taken when the search started, and
-// where the folder's slots lie. A search made in an open session remembers it
-// (weakly, so a closed session is never mistaken for a new one), and the
-// entry it reported last can be copied or deleted without looking its path
-// up again.
-class DriveSearch {
+// The reportable entries of one folder as the FAT engine read them, and where
+// the folder's slots lie.
+class FatSearch : public DriveSearch {
   public:
-    DriveSearch(fat::DirImage folder, std::vector<fat::DirItem> items,
-                std::weak_ptr<const void> session)
-        : m_folder(std::move(folder)), m_items(std::move(items)), m_session(std::move(session)) {}
-    bool Next(FindData& found);
+    FatSearch(fat::DirImage folder, std::vector<fat::DirItem> items,
+              std::weak_ptr<const void> session)
+        : DriveSearch(std::move(session)), m_folder(std::move(folder)), m_items(std::move(items)) {}
+    bool Next(FindData& found) override;
     // The entry reported last, when the search was made in `session`, still open.
     const fat::DirItem* Current(const std::shared_ptr<const void>& session) const;
     // The slots of the folder as the search read them.
@@ -30,7 +28,6 @@ class DriveSearch {
   private:
     fat::DirImage m_folder;
     std::vector<fat::DirItem> m_items;
-    std::weak_ptr<const void> m_session;
     size_t m_next = 0;
 };
 

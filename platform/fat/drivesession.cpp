@@ -2,6 +2,7 @@
 
 #include <array>
 #include <tuple>
+#include <utility>
 
 #include "platform/fat/clusterclaims.h"
 #include "platform/fat/contenthash.h"
@@ -11,12 +12,26 @@
 #include "platform/fat/label.h"
 #include "platform/fat/mounteddrive.h"
 #include "platform/fat/volumefiles.h"
+#include "platform/mountedtree.h"
 
 namespace platform {
 
-DriveSession::DriveSession(char letter, std::unique_ptr<fat::MountedDrive> drive)
+namespace {
+
+// The entry a search of `session` reported last, when it is a search of that form.
+template <typename Search>
+auto CurrentOf(const SearchHandle& search, const std::shared_ptr<const void>& session) {
+    const auto* s = dynamic_cast<const Search*>(search.get());
+    return std::pair(s, s ? s->Current(session) : nullptr);
+}
+
+}  // namespace
+
+DriveSession::DriveSession(char letter, std::unique_ptr<fat::MountedDrive> drive,
+                           std::unique_ptr<MountedTree> tree)
     : m_letter(letter),
       m_drive(std::move(drive)),
+      m_tree(std::move(tree)),
       m_token(std::make_shared<char>(0)),
       m_claims(std::make_unique<fat::ClusterClaims>()) {}
 
@@ -28,6 +43,7 @@ DriveSession::~DriveSession() {
 Result<void, FileError> DriveSession::Flush() {
     if (!m_unflushed) return {};
     m_unflushed = false;
+    if (m_tree) return m_tree->Sync();
     if (!m_drive->volume().source().Flush()) return FileError::DeviceIo;
     return {};
 }
@@ -39,22 +55,37 @@ Result<std::unique_ptr<DriveSession>, FileError> DriveSession::Open(const DriveM
     if (!upper) return FileError::NoDrive;
     auto drive = fat::MountedDrive::Open(map, *upper, access);
     if (!drive) return drive.error();
-    return std::unique_ptr<DriveSession>(new DriveSession(*upper, std::move(*drive)));
+    std::unique_ptr<MountedTree> tree;
+    if (access == VolumeAccess::Read) {
+        if (const std::string point = map.VolumeMountPoint(*upper); !point.empty()) {
+            auto opened = MountedTree::Open(point, fat::ReadRootLabel((*drive)->volume()));
+            if (!opened) return opened.error();
+            tree = std::move(*opened);
+        }
+    }
+    return std::unique_ptr<DriveSession>(
+        new DriveSession(*upper, std::move(*drive), std::move(tree)));
 }
 
 SearchHandle DriveSession::FindFirst(const std::string& pattern, FindData& found) {
     auto folder = fat::ParseSearchPattern(pattern);
     if (!folder || folder->letter != m_letter) return SearchHandle();
+    if (m_tree) return m_tree->Search(folder->parts, found, m_token, &m_unsafeNames);
     return SearchFolder(m_drive->volume(), *folder, found, m_token, &m_unsafeNames);
 }
 
 Result<CopyReport, FileError> DriveSession::CopyFound(const SearchHandle& search,
                                                       const std::string& destination,
                                                       bool failIfExists, CopyBatch* batch) {
-    const fat::DirItem* item = search ? search->Current(m_token) : nullptr;
+    if (m_tree) {
+        const auto [tree, entry] = CurrentOf<TreeSearch>(search, m_token);
+        if (!entry) return FileError::NotFound;
+        return m_tree->Copy(*tree, *entry, destination, failIfExists, batch);
+    }
+    const auto [fatSearch, item] = CurrentOf<FatSearch>(search, m_token);
     if (!item) return FileError::NotFound;
     auto unshared =
-        m_claims->Claim(m_drive->volume(), *item, search->folder().SlotOffset(item->shortSlot));
+        m_claims->Claim(m_drive->volume(), *item, fatSearch->folder().SlotOffset(item->shortSlot));
     if (!unshared) return unshared.error();
     if (*unshared >= item->size) {
         return fat::CopyItem(m_drive->volume(), *item, destination, failIfExists, batch);
@@ -87,10 +118,16 @@ Result<uint64_t, FileError> DriveSession::Identity() {
 }
 
 Result<void, FileError> DriveSession::DeleteFound(const SearchHandle& search) {
-    const fat::DirItem* item = search ? search->Current(m_token) : nullptr;
+    if (m_tree) {
+        const auto [tree, entry] = CurrentOf<TreeSearch>(search, m_token);
+        if (!entry) return FileError::NotFound;
+        m_unflushed = true;
+        return m_tree->Delete(*tree, *entry);
+    }
+    const auto [fatSearch, item] = CurrentOf<FatSearch>(search, m_token);
     if (!item) return FileError::NotFound;
     m_unflushed = true;
-    return fat::DeleteItem(m_drive->volume(), search->folder(), *item);
+    return fat::DeleteItem(m_drive->volume(), fatSearch->folder(), *item);
 }
 
 Result<CopyReport, FileError> DriveSession::CopyFile(const std::string& path,

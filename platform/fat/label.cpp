@@ -101,4 +101,13 @@ Result<bool, FileError> WriteLabel(FatVolume& volume, const std::optional<RawNam
     return volume.source().Flush() ? Result<bool, FileError>(true) : FileError::DeviceIo;
 }
 
+std::string ReadRootLabel(FatVolume& volume) {
+    auto root = volume.ReadDirectory(volume.Root());
+    if (!root || !root->label) return {};
+    std::string raw(root->label->name.begin(), root->label->name.end());
+    raw[0] = static_cast<char>(NameFirstByte(static_cast<uint8_t>(raw[0])));
+    raw.erase(raw.find_last_not_of(' ') + 1);
+    return Cp932ToUtf8(raw);
+}
+
 }  // namespace platform::fat

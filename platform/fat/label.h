@@ -20,4 +20,8 @@ Result<std::optional<RawName>, FileError> EncodeLabel(const std::string& utf8);
 // sets "NO NAME    ".
 Result<bool, FileError> WriteLabel(FatVolume& volume, const std::optional<RawName>& label);
 
+// The text of the root directory's label entry (UTF-8, trailing spaces
+// dropped); empty when it has none or the root cannot be read.
+std::string ReadRootLabel(FatVolume& volume);
+
 }  // namespace platform::fat

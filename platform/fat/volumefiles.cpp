@@ -1,5 +1,6 @@
 #include "platform/fat/volumefiles.h"
 
+#include "platform/fat/copytohost.h"
 #include "platform/fat/deletion.h"
 #include "platform/fat/fattime.h"
 #include "platform/fat/filereader.h"
@@ -33,42 +34,17 @@ Result<ReadOutcome, FileError> SendCopy(FatVolume& volume, const DirItem& item, 
     });
 }
 
-// Puts a written copy in place at once and proves it by reading it back.
-Result<CopyReport, FileError> CommitAndVerify(const DirItem& item, const std::string& destination,
-                                              HostCopy& copy, CopyReport report) {
-    auto committed =
-        copy.Commit(FatStampToEpoch(item.writeDate, item.writeTime), item.attributes & kReadOnly);
-    if (!committed) return committed.error();
-    if (!ReadsBackEqual(destination, report)) return FileError::Mismatch;
-    // A chain shorter than the recorded size gives a short copy: kept, but not verified.
-    report.verified = report.complete;
-    return report;
-}
-
 }  // namespace
 
 Result<CopyReport, FileError> CopyItem(FatVolume& volume, const DirItem& item,
                                        const std::string& destination, bool failIfExists,
                                        CopyBatch* batch) {
     if (item.isDirectory() || item.dot) return FileError::NotFound;
-    const bool hashed = !batch || batch->durability() == CopyDurability::StableStorage;
-    // Left to the writeback, a copy is published as soon as it is sealed.
-    const bool unnamed = batch && batch->unnamedCopies();
-    auto copy =
-        HostCopy::Begin(destination, failIfExists,
-                        unnamed ? HostWriter::Naming::Unnamed : HostWriter::Naming::Temporary);
-    if (!copy) return copy.error();
-    auto written = hashed ? WriteCopy(volume, item, **copy) : SendCopy(volume, item, **copy);
-    if (!written) return written.error();
-    CopyReport report{written->bytes, false, written->complete, hashed ? (*copy)->hash() : 0};
-    if (!batch) return CommitAndVerify(item, destination, **copy, report);
-    // Started writeback would compete with the reads of the next files; it
-    // pays only where a sync is to come.
-    auto sealed = (*copy)->Seal(FatStampToEpoch(item.writeDate, item.writeTime),
-                                item.attributes & kReadOnly, hashed);
-    if (!sealed) return sealed.error();
-    batch->Hold(std::move(*copy));
-    return report;
+    const CopyStamps stamps{FatStampToEpoch(item.writeDate, item.writeTime),
+                            (item.attributes & kReadOnly) != 0};
+    return CopyToHost(destination, failIfExists, batch, stamps, [&](HostCopy& copy, bool hashed) {
+        return hashed ? WriteCopy(volume, item, copy) : SendCopy(volume, item, copy);
+    });
 }
 
 Result<CopyReport, FileError> CopyPath(FatVolume& volume, const std::vector<std::string>& parts,

@@ -2,8 +2,11 @@
 // open, never written under it.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include <sys/mount.h>
 
 #include "platform/rawvolume.h"
 #include "tests/support/fusemount.h"
@@ -60,6 +63,20 @@ TEST_F(MountedVolume, TheVolumeMountPointIsWhereItIsMounted) {
     EXPECT_EQ(Map().VolumeMountPoint('E'), dir / "mnt");
     mount->Unmount();
     EXPECT_EQ(Map().VolumeMountPoint('E'), "");
+}
+
+// A folder of the volume bound elsewhere shows only part of it: no place to
+// back its files up from, though the device is still mounted.
+TEST_F(MountedVolume, AFolderBoundElsewhereIsNoMountOfTheVolume) {
+    const std::string bound = dir / "bound";
+    std::filesystem::create_directories(dir / "mnt/SUB");
+    std::filesystem::create_directories(bound);
+    ASSERT_EQ(
+        ::mount(std::string(dir / "mnt/SUB").c_str(), bound.c_str(), nullptr, MS_BIND, nullptr), 0);
+    ASSERT_EQ(umount(std::string(dir / "mnt").c_str()), 0);
+    EXPECT_EQ(Map().VolumeMountPoint('E'), "");
+    EXPECT_NE(Map().MountedReason('E'), "");
+    umount(bound.c_str());
 }
 
 }  // namespace

@@ -1,9 +1,13 @@
 #include "tests/support/fusemount.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "tests/support/testsupport.h"
@@ -17,16 +21,51 @@ std::string FuseMountUnavailableReason() {
     return "";
 }
 
-FuseMount::FuseMount(const std::string& image, const std::string& folder, bool blockDevice)
-    : m_loop(std::make_unique<LoopDevice>(image)), m_folder(folder) {
+namespace {
+
+// The node of the loop device's first partition; made when it is missing.
+std::string PartitionNode(const std::string& loop, bool& made) {
+    const std::string node = loop + "p1";
+    made = false;
+    if (std::filesystem::exists(node)) return node;
+    const std::string name = std::filesystem::path(loop).filename();
+    const std::string dev = "/sys/block/" + name + "/" + name + "p1/dev";
+    // The kernel's scan at attach time has been seen to add nothing, and partx's now and then.
+    for (int tries = 0; tries < 20 && !std::filesystem::exists(dev); ++tries) {
+        Run("partx -a " + Quote(loop) + "; partx -u " + Quote(loop));
+        usleep(100000);
+    }
+    const std::string numbers = std::filesystem::exists(dev) ? ReadFile(dev) : "";
+    unsigned maj = 0, min = 0;
+    if (std::sscanf(numbers.c_str(), "%u:%u", &maj, &min) != 2) {
+        throw std::runtime_error("no partition of " + loop);
+    }
+    // devtmpfs may have made it meanwhile.
+    if (mknod(node.c_str(), S_IFBLK | 0600, makedev(maj, min)) == 0) {
+        made = true;
+    } else if (errno != EEXIST) {
+        throw std::runtime_error("no node for the partition of " + loop);
+    }
+    return node;
+}
+
+}  // namespace
+
+FuseMount::FuseMount(const std::string& image, const std::string& folder, FuseVolume volume,
+                     bool blockDevice)
+    : m_loop(std::make_unique<LoopDevice>(image, volume == FuseVolume::FirstPartition)),
+      m_folder(folder) {
     std::filesystem::create_directories(folder);
-    RunChecked("fusefat -o rw+," + std::string(blockDevice ? "blkdev," : "") + "fsname=" +
-               Quote(m_loop->path()) + " " + Quote(m_loop->path()) + " " + Quote(folder));
+    m_source = volume == FuseVolume::FirstPartition ? PartitionNode(m_loop->path(), m_madeNode)
+                                                    : m_loop->path();
+    RunChecked("fusefat -o rw+," + std::string(blockDevice ? "blkdev," : "") +
+               "fsname=" + Quote(m_source) + " " + Quote(m_source) + " " + Quote(folder));
     m_mounted = true;
 }
 
 FuseMount::~FuseMount() {
     Unmount();
+    if (m_madeNode) unlink(m_source.c_str());
 }
 
 void FuseMount::Unmount() {

@@ -10,6 +10,14 @@ namespace testsupport {
 // Why a FAT image cannot be mounted with fusefat here, or empty when it can.
 std::string FuseMountUnavailableReason();
 
+// What of the loop device is mounted.
+enum class FuseVolume {
+    WholeDevice,
+    // Its first partition, through the node udev would make for it (made here
+    // where nothing did, and removed again).
+    FirstPartition,
+};
+
 // An image attached as a loop device and mounted read-write with fusefat at
 // `folder`; the mount's source is the loop device, as a kernel mount's is.
 // Unmounted and detached when it goes. As a block device mount (fuseblk) it
@@ -17,11 +25,14 @@ std::string FuseMountUnavailableReason();
 // kernel mount does, so that udisks2 lists it and can unmount it.
 class FuseMount {
   public:
-    FuseMount(const std::string& image, const std::string& folder, bool blockDevice = false);
+    FuseMount(const std::string& image, const std::string& folder,
+              FuseVolume volume = FuseVolume::WholeDevice, bool blockDevice = false);
     ~FuseMount();
     FuseMount(const FuseMount&) = delete;
     FuseMount& operator=(const FuseMount&) = delete;
+    // The whole loop device, and the device mounted (the same, or its partition).
     const std::string& device() const { return m_loop->path(); }
+    const std::string& source() const { return m_source; }
     const std::string& folder() const { return m_folder; }
     // Unmounts now (the loop device stays).
     void Unmount();
@@ -29,6 +40,8 @@ class FuseMount {
   private:
     std::unique_ptr<LoopDevice> m_loop;
     std::string m_folder;
+    std::string m_source;
+    bool m_madeNode = false;
     bool m_mounted = false;
 };
 

@@ -70,8 +70,8 @@ class MountedCard : public testing::Test {
             ASSERT_TRUE(services->up());
         }
         scene = std::make_unique<Scene>(kCardKiB, kCardKiB, false);
-        mount =
-            std::make_unique<testsupport::FuseMount>(scene->drive->image(), Folder(), blockDevice);
+        mount = std::make_unique<testsupport::FuseMount>(
+            scene->drive->image(), Folder(), testsupport::FuseVolume::WholeDevice, blockDevice);
         testsupport::LinkDrive(scene->dir.path(), 'E', mount->device());
         if (withUdisks) {
             testsupport::RunChecked("udevadm settle -t 10");

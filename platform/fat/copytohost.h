@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/copybatch.h"
+#include "platform/drivefiles.h"
+#include "platform/fat/filereader.h"
+#include "platform/fat/hostcopy.h"
+#include "platform/result.h"
+
+namespace platform::fat {
+
+// Writes a file's data into a new host copy: through HostCopy::Write when
+// hashed, otherwise as it likes (HostCopy::Receive).
+using CopyFill = std::function<Result<ReadOutcome, FileError>(HostCopy& copy, bool hashed)>;
+
+// The stamps a copy takes from its source.
+struct CopyStamps {
+    int64_t lastWriteTime = 0;
+    bool readOnly = false;
+};
+
+// Copies one file, whatever holds it, to a host path, hashing what is read
+// unless the batch leaves its copies to the kernel's writeback (hash 0).
+// With a batch the copy is sealed and handed to it (complete, not verified);
+// without, it is synced into place and read back (verified).
+Result<CopyReport, FileError> CopyToHost(const std::string& destination, bool failIfExists,
+                                         CopyBatch* batch, CopyStamps stamps, const CopyFill& fill);
+
+}  // namespace platform::fat
