@@ -37,8 +37,9 @@ class ProgramTest : public ::testing::Test {
         EXPECT_EQ(CompareTree(card.image, trees[0], dir / "extract"), "");
     }
     // Waits until the card's image and file backup are both complete.
-    bool WaitBackedUp(const Card& card, char letter) {
-        for (int tries = 0; tries < 900 && program.Running(); ++tries) {
+    bool WaitBackedUp(const Card& card, char letter) { return WaitBackedUp(program, card, letter); }
+    bool WaitBackedUp(Program& running, const Card& card, char letter) {
+        for (int tries = 0; tries < 900 && running.Running(); ++tries) {
             const std::vector<std::string> images = ImagesOf(Root(), card);
             const std::vector<std::string> trees = FileBackupsOf(Root(), card, letter);
             if (images.size() == 1 && trees.size() == 1 &&

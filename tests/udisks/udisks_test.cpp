@@ -87,15 +87,8 @@ TEST_F(Udisks, NobodyBacksUpALoopDeviceOnceAPolkitRuleGrantsIt) {
     Program granted(dir.path());
     ASSERT_TRUE(Arrive(granted, loop)) << granted.Log();
     ASSERT_TRUE(granted.WaitFor(Balloon('D'))) << granted.Log();
-    const bool done = [&] {
-        for (int tries = 0; tries < 900 && granted.Running(); ++tries) {
-            const std::vector<std::string> trees = FileBackupsOf(Root(), card, 'D');
-            if (ImagesOf(Root(), card).size() == 1 && trees.size() == 1) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return false;
-    }();
-    ASSERT_TRUE(done) << granted.Log();
+    // Stopped only once the copies are whole: a stop ends the file backup where it is.
+    ASSERT_TRUE(WaitBackedUp(granted, card, 'D')) << granted.Log();
     ASSERT_TRUE(granted.Stop()) << granted.Log();
     ExpectBackedUp(card, 'D');
 }
