@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/drivefiles.h"
 
@@ -27,6 +28,7 @@ class CopiedFiles {
         uint32_t firstCluster = 0;
         std::string hostPath;
         platform::CopyReport written;
+        size_t position = 0;  // in the order the copies were made
     };
 
     // False when the limit is reached: the file stays on the card.
@@ -43,9 +45,15 @@ class CopiedFiles {
     // Some copied file lies below this drive folder (ending in a backslash).
     bool HoldsBelow(const std::string& driveFolder) const;
     bool Empty() const { return m_files.empty(); }
+    // The copies in the order they were made (a walk of the card meets them
+    // in this order again); null past the end.
+    const Copy* At(size_t position) const {
+        return position < m_order.size() ? &m_order[position]->second : nullptr;
+    }
 
   private:
     size_t m_limit;
     using Key = std::pair<std::string, uint64_t>;  // the drive path and the entry's place
     std::map<Key, Copy> m_files;
+    std::vector<std::map<Key, Copy>::iterator> m_order;
 };

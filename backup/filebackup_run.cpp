@@ -75,11 +75,16 @@ bool FileBackupRun::FirstVisit(const platform::FindData& folder) {
     return folder.firstCluster == 0 || m_visited.insert(folder.firstCluster).second;
 }
 
-void FileBackupRun::EndDelete() {
-    // Not tested, as every delete of the pass.
-    if (m_drive && m_mountPoint.empty()) std::ignore = m_drive->Flush();
+size_t FileBackupRun::EndDelete() {
+    size_t unwritten = 0;
+    // Deletes are gathered: those the failed flush held never counted as moved.
+    if (m_drive && m_mountPoint.empty() && !m_drive->Flush()) {
+        unwritten = m_drive->UnwrittenDeletes();
+    }
+    // Not tested, as every delete through the mount.
     if (m_drive && !m_mountPoint.empty()) std::ignore = platform::SyncFileSystem(m_mountPoint);
     m_drive.reset();
+    return unwritten;
 }
 
 platform::SearchHandle FileBackupRun::FindFirst(const std::string& pattern,
@@ -99,9 +104,20 @@ void FileBackupRun::Copy(const platform::SearchHandle& search, const std::string
     }
 }
 
-bool FileBackupRun::MayDelete(const std::string& drivePath, const platform::FindData& entry) const {
+bool FileBackupRun::MayDelete(const std::string& drivePath, const platform::FindData& entry) {
     const CopiedFiles::Copy* copy = m_copied.Find(drivePath, entry);
-    return m_durable && copy && platform::ReadsBackEqual(copy->hostPath, copy->written);
+    if (!m_durable || !copy) return false;
+    ReadAhead(copy->position);
+    return m_readBack.ReadsBackEqual(copy->hostPath, copy->written);
+}
+
+void FileBackupRun::ReadAhead(size_t position) {
+    // The walk passed over some copies: their reads would come too late.
+    m_readAhead = std::max(m_readAhead, position);
+    while (const CopiedFiles::Copy* next = m_copied.At(m_readAhead)) {
+        if (!m_readBack.Ahead(next->hostPath, next->written.bytes)) break;
+        ++m_readAhead;
+    }
 }
 
 bool FileBackupRun::Delete(const platform::SearchHandle& search, const std::string& drivePath,

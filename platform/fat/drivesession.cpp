@@ -29,7 +29,13 @@ Result<void, FileError> DriveSession::Flush() {
     if (!m_unflushed) return {};
     m_unflushed = false;
     if (!m_drive->volume().source().Flush()) return FileError::DeviceIo;
+    m_unwrittenDeletes = 0;
     return {};
+}
+
+Result<void, FileError> DriveSession::Counted(Result<void, FileError> deleted) {
+    if (deleted) m_unwrittenDeletes = m_drive->volume().writesHeld() ? m_unwrittenDeletes + 1 : 0;
+    return deleted;
 }
 
 Result<std::unique_ptr<DriveSession>, FileError> DriveSession::Open(const DriveMap& map,
@@ -90,7 +96,7 @@ Result<void, FileError> DriveSession::DeleteFound(const SearchHandle& search) {
     const fat::DirItem* item = search ? search->Current(m_token) : nullptr;
     if (!item) return FileError::NotFound;
     m_unflushed = true;
-    return fat::DeleteItem(m_drive->volume(), search->folder(), *item);
+    return Counted(fat::DeleteItem(m_drive->volume(), search->folder(), *item));
 }
 
 Result<CopyReport, FileError> DriveSession::CopyFile(const std::string& path,
@@ -105,7 +111,7 @@ Result<void, FileError> DriveSession::DeleteFile(const std::string& path) {
     auto parsed = fat::ParseDrivePath(path);
     if (!parsed || parsed->letter != m_letter) return FileError::NotFound;
     m_unflushed = true;
-    return fat::DeletePath(m_drive->volume(), parsed->parts);
+    return Counted(fat::DeletePath(m_drive->volume(), parsed->parts));
 }
 
 Result<void, FileError> DriveSession::SetLabel(const std::string& label) {

@@ -8,8 +8,8 @@
 
 namespace platform::fat {
 
-FatVolume::FatVolume(BlockSource& source, const Layout& layout)
-    : m_layout(layout), m_writes(source, m_layout), m_fat(m_writes, m_layout) {}
+FatVolume::FatVolume(BlockSource& source, const Layout& layout, size_t writeLimit)
+    : m_layout(layout), m_writes(source, m_layout, writeLimit), m_fat(m_writes, m_layout) {}
 
 // Let go unflushed, the writes still reach the page cache, as they did when
 // every one went straight through; only a Flush says they are safe.
@@ -17,12 +17,13 @@ FatVolume::~FatVolume() {
     std::ignore = m_writes.WriteOut();
 }
 
-Result<std::unique_ptr<FatVolume>, FileError> FatVolume::Mount(BlockSource& source) {
+Result<std::unique_ptr<FatVolume>, FileError> FatVolume::Mount(BlockSource& source,
+                                                               size_t writeLimit) {
     BootSector boot;
     if (!ReadExact(source, 0, &boot, sizeof boot)) return FileError::NotFat;
     auto layout = ParseBootSector(boot);
     if (!layout) return layout.error();
-    return std::unique_ptr<FatVolume>(new FatVolume(source, *layout));
+    return std::unique_ptr<FatVolume>(new FatVolume(source, *layout, writeLimit));
 }
 
 DirRef FatVolume::Root() const {

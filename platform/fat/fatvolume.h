@@ -26,7 +26,9 @@ struct Located {
 // One mounted FAT volume over a block source (which must outlive it).
 class FatVolume {
   public:
-    static Result<std::unique_ptr<FatVolume>, FileError> Mount(BlockSource& source);
+    // Writes are held up to writeLimit bytes (see WriteBack).
+    static Result<std::unique_ptr<FatVolume>, FileError> Mount(
+        BlockSource& source, size_t writeLimit = WriteBack::kDefaultLimit);
     FatVolume(const FatVolume&) = delete;
     FatVolume& operator=(const FatVolume&) = delete;
     ~FatVolume();
@@ -36,6 +38,7 @@ class FatVolume {
     // The volume's bytes with the engine's writes held back (see WriteBack);
     // its Flush writes them out and flushes the device.
     BlockSource& source() { return m_writes; }
+    bool writesHeld() const { return m_writes.heldBytes() != 0; }
     // Where file data is read to, kept for the mount so that a walk copying
     // many files does not map and fault in a fresh buffer for each.
     std::vector<uint8_t>& pieceBuffer() { return m_pieceBuffer; }
@@ -51,7 +54,7 @@ class FatVolume {
     Result<Located, FileError> Find(const std::vector<std::string>& path);
 
   private:
-    FatVolume(BlockSource& source, const Layout& layout);
+    FatVolume(BlockSource& source, const Layout& layout, size_t writeLimit);
     // Index of the reportable entry called `name`, if any.
     static std::optional<size_t> Lookup(const DirListing& listing, const std::string& name);
 

@@ -8,6 +8,9 @@
 namespace platform::fat {
 namespace {
 
+// Copies from this size start their writeback as soon as they are sealed.
+constexpr uint64_t kStartWritebackFrom = uint64_t{1} << 20;
+
 Result<Located, FileError> FindFile(FatVolume& volume, const std::vector<std::string>& parts) {
     if (parts.empty()) return FileError::NotFound;
     auto found = volume.Find(parts);
@@ -63,9 +66,11 @@ Result<CopyReport, FileError> CopyItem(FatVolume& volume, const DirItem& item,
     CopyReport report{written->bytes, false, written->complete, hashed ? (*copy)->hash() : 0};
     if (!batch) return CommitAndVerify(item, destination, **copy, report);
     // Started writeback would compete with the reads of the next files; it
-    // pays only where a sync is to come.
+    // pays only where a sync is to come, and only for a big file: small ones
+    // go out together at that sync rather than each in a transfer of its own.
+    const bool startWriteback = hashed && item.size >= kStartWritebackFrom;
     auto sealed = (*copy)->Seal(FatStampToEpoch(item.writeDate, item.writeTime),
-                                item.attributes & kReadOnly, hashed);
+                                item.attributes & kReadOnly, startWriteback);
     if (!sealed) return sealed.error();
     batch->Hold(std::move(*copy));
     return report;
