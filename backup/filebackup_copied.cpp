@@ -1,5 +1,8 @@
 #include "backup/filebackup_copied.h"
 
+#include <algorithm>
+#include <cstddef>
+
 bool CopiedFiles::Add(const std::string& drivePath, const platform::FindData& entry,
                       const std::string& hostPath, const platform::CopyReport& written) {
     Key key{drivePath, entry.entryOffset};
@@ -11,9 +14,24 @@ bool CopiedFiles::Add(const std::string& drivePath, const platform::FindData& en
         m_order.push_back(it);
     }
     const size_t position = it->second.position;
-    it->second = Copy{entry.size, entry.lastWriteTime, entry.firstCluster, hostPath, written};
+    const std::string own = hostPath == HostPathOf(drivePath) ? std::string() : hostPath;
+    it->second = Copy{entry.size, entry.lastWriteTime, entry.firstCluster, own, written};
     it->second.position = position;
     return true;
+}
+
+std::string CopiedFiles::HostPathOf(const std::string& drivePath) const {
+    // "E:\\" and the folders below it.
+    std::string path = m_hostRoot + (drivePath.size() > 3 ? drivePath.substr(3) : std::string());
+    std::replace(path.begin() + static_cast<std::ptrdiff_t>(m_hostRoot.size()), path.end(), '\\',
+                 '/');
+    return path;
+}
+
+std::string CopiedFiles::HostPathAt(size_t position) const {
+    if (position >= m_order.size()) return {};
+    const auto& [key, copy] = *m_order[position];
+    return copy.hostPath.empty() ? HostPathOf(key.first) : copy.hostPath;
 }
 
 const CopiedFiles::Copy* CopiedFiles::Find(const std::string& drivePath,

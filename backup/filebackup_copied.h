@@ -20,13 +20,16 @@
 class CopiedFiles {
   public:
     static constexpr size_t kDefaultLimit = 65536;
-    explicit CopiedFiles(size_t limit = kDefaultLimit) : m_limit(limit) {}
+    // Copies go below hostRoot under the drive path's folders ("E:\\A\\B.JPG"
+    // to hostRoot + "A/B.JPG"); only a copy put elsewhere costs a path of its own.
+    explicit CopiedFiles(std::string hostRoot, size_t limit = kDefaultLimit)
+        : m_hostRoot(std::move(hostRoot)), m_limit(limit) {}
 
     struct Copy {
         uint64_t size = 0;
         int64_t lastWriteTime = 0;
         uint32_t firstCluster = 0;
-        std::string hostPath;
+        std::string hostPath;  // empty: the one below the host root
         platform::CopyReport written;
         size_t position = 0;  // in the order the copies were made
     };
@@ -50,8 +53,13 @@ class CopiedFiles {
     const Copy* At(size_t position) const {
         return position < m_order.size() ? &m_order[position]->second : nullptr;
     }
+    // Where the copy at this position went.
+    std::string HostPathAt(size_t position) const;
 
   private:
+    std::string HostPathOf(const std::string& drivePath) const;
+
+    std::string m_hostRoot;
     size_t m_limit;
     using Key = std::pair<std::string, uint64_t>;  // the drive path and the entry's place
     std::map<Key, Copy> m_files;

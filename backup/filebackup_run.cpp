@@ -11,7 +11,7 @@ FileBackupRun::FileBackupRun(const platform::DriveMap& map, char letter,
       m_letter(letter),
       m_destinationRoot(std::move(destinationRoot)),
       m_move(move),
-      m_copied(recordLimit) {}
+      m_copied(m_destinationRoot, recordLimit) {}
 
 std::optional<platform::FileError> FileBackupRun::Open(platform::VolumeAccess access) {
     m_drive.reset();  // the device is exclusive: the last pass lets go first
@@ -108,14 +108,14 @@ bool FileBackupRun::MayDelete(const std::string& drivePath, const platform::Find
     const CopiedFiles::Copy* copy = m_copied.Find(drivePath, entry);
     if (!m_durable || !copy) return false;
     ReadAhead(copy->position);
-    return m_readBack.ReadsBackEqual(copy->hostPath, copy->written);
+    return m_readBack.ReadsBackEqual(m_copied.HostPathAt(copy->position), copy->written);
 }
 
 void FileBackupRun::ReadAhead(size_t position) {
     // The walk passed over some copies: their reads would come too late.
     m_readAhead = std::max(m_readAhead, position);
     while (const CopiedFiles::Copy* next = m_copied.At(m_readAhead)) {
-        if (!m_readBack.Ahead(next->hostPath, next->written.bytes)) break;
+        if (!m_readBack.Ahead(m_copied.HostPathAt(m_readAhead), next->written.bytes)) break;
         ++m_readAhead;
     }
 }
