@@ -1,5 +1,6 @@
 #include "backup/filebackup.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -62,7 +63,7 @@ void FileBackup::BackupFiles(int index) {
         const FileBackupRun::DeleteStart start = run.BeginDelete();
         cardChanged = start == FileBackupRun::DeleteStart::OtherCard;
         if (start == FileBackupRun::DeleteStart::Ready) DeleteTreeFiles(src, run);
-        run.EndDelete();
+        m_moved -= std::min<uint32_t>(m_moved, static_cast<uint32_t>(run.EndDelete()));
     }
     m_window.SetStatusText("");
     Report(run, cardChanged);

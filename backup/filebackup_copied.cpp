@@ -1,12 +1,37 @@
 #include "backup/filebackup_copied.h"
 
+#include <algorithm>
+#include <cstddef>
+
 bool CopiedFiles::Add(const std::string& drivePath, const platform::FindData& entry,
                       const std::string& hostPath, const platform::CopyReport& written) {
     Key key{drivePath, entry.entryOffset};
-    if (m_files.size() >= m_limit && m_files.find(key) == m_files.end()) return false;
-    m_files[std::move(key)] =
-        Copy{entry.size, entry.lastWriteTime, entry.firstCluster, hostPath, written};
+    auto it = m_files.find(key);
+    if (it == m_files.end()) {
+        if (m_files.size() >= m_limit) return false;
+        it = m_files.emplace(std::move(key), Copy{}).first;
+        it->second.position = m_order.size();
+        m_order.push_back(it);
+    }
+    const size_t position = it->second.position;
+    const std::string own = hostPath == HostPathOf(drivePath) ? std::string() : hostPath;
+    it->second = Copy{entry.size, entry.lastWriteTime, entry.firstCluster, own, written};
+    it->second.position = position;
     return true;
+}
+
+std::string CopiedFiles::HostPathOf(const std::string& drivePath) const {
+    // "E:\\" and the folders below it.
+    std::string path = m_hostRoot + (drivePath.size() > 3 ? drivePath.substr(3) : std::string());
+    std::replace(path.begin() + static_cast<std::ptrdiff_t>(m_hostRoot.size()), path.end(), '\\',
+                 '/');
+    return path;
+}
+
+std::string CopiedFiles::HostPathAt(size_t position) const {
+    if (position >= m_order.size()) return {};
+    const auto& [key, copy] = *m_order[position];
+    return copy.hostPath.empty() ? HostPathOf(key.first) : copy.hostPath;
 }
 
 const CopiedFiles::Copy* CopiedFiles::Find(const std::string& drivePath,
@@ -26,5 +51,16 @@ bool CopiedFiles::HoldsBelow(const std::string& driveFolder) const {
 }
 
 size_t CopiedFiles::DropIf(const std::function<bool(uint64_t entryOffset)>& pick) {
-    return std::erase_if(m_files, [&](const auto& file) { return pick(file.first.second); });
+    std::vector<std::map<Key, Copy>::iterator> kept;
+    for (auto it : m_order) {
+        if (pick(it->first.second)) {
+            m_files.erase(it);
+            continue;
+        }
+        it->second.position = kept.size();
+        kept.push_back(it);
+    }
+    const size_t dropped = m_order.size() - kept.size();
+    m_order = std::move(kept);
+    return dropped;
 }

@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/drivefiles.h"
 
@@ -19,14 +20,18 @@
 class CopiedFiles {
   public:
     static constexpr size_t kDefaultLimit = 65536;
-    explicit CopiedFiles(size_t limit = kDefaultLimit) : m_limit(limit) {}
+    // Copies go below hostRoot under the drive path's folders ("E:\\A\\B.JPG"
+    // to hostRoot + "A/B.JPG"); only a copy put elsewhere costs a path of its own.
+    explicit CopiedFiles(std::string hostRoot, size_t limit = kDefaultLimit)
+        : m_hostRoot(std::move(hostRoot)), m_limit(limit) {}
 
     struct Copy {
         uint64_t size = 0;
         int64_t lastWriteTime = 0;
         uint32_t firstCluster = 0;
-        std::string hostPath;
+        std::string hostPath;  // empty: the one below the host root
         platform::CopyReport written;
+        size_t position = 0;  // in the order the copies were made
     };
 
     // False when the limit is reached: the file stays on the card.
@@ -43,9 +48,20 @@ class CopiedFiles {
     // Some copied file lies below this drive folder (ending in a backslash).
     bool HoldsBelow(const std::string& driveFolder) const;
     bool Empty() const { return m_files.empty(); }
+    // The copies in the order they were made (a walk of the card meets them
+    // in this order again); null past the end.
+    const Copy* At(size_t position) const {
+        return position < m_order.size() ? &m_order[position]->second : nullptr;
+    }
+    // Where the copy at this position went.
+    std::string HostPathAt(size_t position) const;
 
   private:
+    std::string HostPathOf(const std::string& drivePath) const;
+
+    std::string m_hostRoot;
     size_t m_limit;
     using Key = std::pair<std::string, uint64_t>;  // the drive path and the entry's place
     std::map<Key, Copy> m_files;
+    std::vector<std::map<Key, Copy>::iterator> m_order;
 };

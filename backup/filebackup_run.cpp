@@ -8,7 +8,7 @@ FileBackupRun::FileBackupRun(const platform::DriveMap& map, char letter,
       m_letter(letter),
       m_destinationRoot(std::move(destinationRoot)),
       m_move(move),
-      m_copied(recordLimit) {}
+      m_copied(m_destinationRoot, recordLimit) {}
 
 std::optional<platform::FileError> FileBackupRun::Open(platform::VolumeAccess access) {
     m_drive.reset();  // the device is exclusive: the last pass lets go first
@@ -73,10 +73,12 @@ bool FileBackupRun::FirstVisit(const platform::FindData& folder) {
     return folder.firstCluster == 0 || m_visited.insert(folder.firstCluster).second;
 }
 
-void FileBackupRun::EndDelete() {
-    // Not tested, as every delete of the pass.
-    if (m_drive) std::ignore = m_drive->Flush();
+size_t FileBackupRun::EndDelete() {
+    size_t unwritten = 0;
+    // Deletes are gathered: those the failed flush held never counted as moved.
+    if (m_drive && !m_drive->Flush()) unwritten = m_drive->UnwrittenDeletes();
     m_drive.reset();
+    return unwritten;
 }
 
 platform::SearchHandle FileBackupRun::FindFirst(const std::string& pattern,
@@ -96,9 +98,20 @@ void FileBackupRun::Copy(const platform::SearchHandle& search, const std::string
     }
 }
 
-bool FileBackupRun::MayDelete(const std::string& drivePath, const platform::FindData& entry) const {
+bool FileBackupRun::MayDelete(const std::string& drivePath, const platform::FindData& entry) {
     const CopiedFiles::Copy* copy = m_copied.Find(drivePath, entry);
-    return m_durable && copy && platform::ReadsBackEqual(copy->hostPath, copy->written);
+    if (!m_durable || !copy) return false;
+    ReadAhead(copy->position);
+    return m_readBack.ReadsBackEqual(m_copied.HostPathAt(copy->position), copy->written);
+}
+
+void FileBackupRun::ReadAhead(size_t position) {
+    // The walk passed over some copies: their reads would come too late.
+    m_readAhead = std::max(m_readAhead, position);
+    while (const CopiedFiles::Copy* next = m_copied.At(m_readAhead)) {
+        if (!m_readBack.Ahead(m_copied.HostPathAt(m_readAhead), next->written.bytes)) break;
+        ++m_readAhead;
+    }
 }
 
 bool FileBackupRun::Delete(const platform::SearchHandle& search) {

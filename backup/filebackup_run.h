@@ -9,6 +9,7 @@
 #include "platform/copybatch.h"
 #include "platform/drivefiles.h"
 #include "platform/drivesession.h"
+#include "platform/readback.h"
 
 // One file backup's hold on its drive and its copies. Each pass opens the
 // drive once (the delete pass anew, for writing, so it sees the card as it is
@@ -35,8 +36,9 @@ class FileBackupRun {
     };
     // The delete pass: the drive opened again, for writing unless it is mounted.
     DeleteStart BeginDelete();
-    // Ends the delete pass: the deletes flushed to the card and the drive let go.
-    void EndDelete();
+    // Ends the delete pass: the deletes flushed to the card and the drive let
+    // go. How many deletes did not reach the card (the flush failed).
+    size_t EndDelete();
 
     // A search in the open pass; empty when the drive could not be opened.
     platform::SearchHandle FindFirst(const std::string& pattern, platform::FindData& found);
@@ -48,7 +50,7 @@ class FileBackupRun {
         return m_copied.HoldsBelow(driveFolder);
     }
     // A file copied in this run, unchanged since, whose copy is durable and reads back equal.
-    bool MayDelete(const std::string& drivePath, const platform::FindData& entry) const;
+    bool MayDelete(const std::string& drivePath, const platform::FindData& entry);
     // Deletes the file the search (of the delete pass) reported last; true
     // when it has left the card.
     bool Delete(const platform::SearchHandle& search);
@@ -66,6 +68,8 @@ class FileBackupRun {
 
   private:
     std::optional<platform::FileError> Open(platform::VolumeAccess access);
+    // Asks for the copies after this one to be read back ahead of their check.
+    void ReadAhead(size_t position);
 
     platform::DriveMap m_map;
     char m_letter;
@@ -80,4 +84,6 @@ class FileBackupRun {
     std::unique_ptr<platform::DriveSession> m_drive;
     std::unique_ptr<platform::CopyBatch> m_batch;
     CopiedFiles m_copied;
+    platform::ReadBackQueue m_readBack;
+    size_t m_readAhead = 0;  // the next copy to ask for
 };

@@ -20,8 +20,8 @@ class MountedTree;
 // A drive's volume opened and mounted once for a whole walk (the raw device
 // stays exclusive while the session lives): the one way into a drive's files.
 // Searches made here let their entries be copied and deleted without a second
-// lookup; they must not outlive it. Deletes are put on the device's stable
-// storage by Flush, or when the session closes.
+// lookup; they must not outlive it. Deletes are gathered and written out
+// together; Flush puts them on the device's stable storage, as does the close.
 // Where a file system has the volume mounted, a session opened for reading
 // searches, copies and deletes found entries through that file system (the
 // kernel's view, the one writer of the device meanwhile); the raw device is
@@ -60,6 +60,9 @@ class DriveSession {
 
     // Puts the deletes made so far on the device's stable storage.
     Result<void, FileError> Flush();
+    // Deletes that took but may not have reached the device: after a failed
+    // Flush, these are the ones that may still be on the card.
+    size_t UnwrittenDeletes() const { return m_unwrittenDeletes; }
 
     // Whether the data of the entry at this place (FindData::entryOffset) is
     // shared with another entry that was copied: it must stay on the card.
@@ -73,12 +76,14 @@ class DriveSession {
   private:
     DriveSession(char letter, std::unique_ptr<fat::MountedDrive> drive,
                  std::unique_ptr<MountedTree> tree);
+    Result<void, FileError> Counted(Result<void, FileError> deleted);
 
     char m_letter;
     std::unique_ptr<fat::MountedDrive> m_drive;
     std::unique_ptr<MountedTree> m_tree;  // the mounted file system's view, where it is read
     std::shared_ptr<const void> m_token;  // what its searches remember it by
     bool m_unflushed = false;
+    size_t m_unwrittenDeletes = 0;
     std::unique_ptr<fat::ClusterClaims> m_claims;
     size_t m_unsafeNames = 0;
 };

@@ -32,6 +32,7 @@ class RawVolume {
 
     const VolumeWindow& window() const { return m_window; }
     uint64_t size() const { return m_window.length; }
+    bool writable() const { return m_access == VolumeAccess::Write; }
     DISK_GEOMETRY Geometry() const;
 
     // Positional transfers inside the window; a transfer that would cross the

@@ -23,6 +23,10 @@ Result<void, DeviceError> RawVolumeSource::Flush() {
     return m_volume.Flush();
 }
 
+bool RawVolumeSource::writable() const {
+    return m_volume.writable();
+}
+
 size_t RawVolumeSource::SendAt(uint64_t offset, int fd, size_t len) {
     auto sent = m_volume.SendAt(offset, fd, len);
     return sent ? *sent : 0;

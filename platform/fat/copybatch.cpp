@@ -6,6 +6,7 @@
 
 #include "platform/fat/hostcopy.h"
 #include "platform/hostfs.h"
+#include "platform/readback.h"
 
 namespace platform {
 
@@ -65,8 +66,7 @@ bool CopyBatch::Finish(const std::string& root) {
 }
 
 bool ReadsBackEqual(const std::string& path, const CopyReport& written) {
-    auto digest = fat::DigestHostFile(path);
-    return digest && digest->bytes == written.bytes && digest->hash == written.hash;
+    return ReadBackQueue().ReadsBackEqual(path, written);
 }
 
 }  // namespace platform

@@ -3,6 +3,9 @@
 namespace platform::fat {
 namespace {
 
+// Copies from this size start their writeback as soon as they are sealed.
+constexpr uint64_t kStartWritebackFrom = uint64_t{1} << 20;
+
 // Puts a written copy in place at once and proves it by reading it back.
 Result<CopyReport, FileError> CommitAndVerify(CopyStamps stamps, const std::string& destination,
                                               HostCopy& copy, CopyReport report) {
@@ -31,8 +34,10 @@ Result<CopyReport, FileError> CopyToHost(const std::string& destination, bool fa
     CopyReport report{written->bytes, false, written->complete, hashed ? (*copy)->hash() : 0};
     if (!batch) return CommitAndVerify(stamps, destination, **copy, report);
     // Started writeback would compete with the reads of the next files; it
-    // pays only where a sync is to come.
-    auto sealed = (*copy)->Seal(stamps.lastWriteTime, stamps.readOnly, hashed);
+    // pays only where a sync is to come, and only for a big file: small ones
+    // go out together at that sync rather than each in a transfer of its own.
+    const bool startWriteback = hashed && written->bytes >= kStartWritebackFrom;
+    auto sealed = (*copy)->Seal(stamps.lastWriteTime, stamps.readOnly, startWriteback);
     if (!sealed) return sealed.error();
     batch->Hold(std::move(*copy));
     return report;

@@ -45,7 +45,13 @@ Result<void, FileError> DriveSession::Flush() {
     m_unflushed = false;
     if (m_tree) return m_tree->Sync();
     if (!m_drive->volume().source().Flush()) return FileError::DeviceIo;
+    m_unwrittenDeletes = 0;
     return {};
+}
+
+Result<void, FileError> DriveSession::Counted(Result<void, FileError> deleted) {
+    if (deleted) m_unwrittenDeletes = m_drive->volume().writesHeld() ? m_unwrittenDeletes + 1 : 0;
+    return deleted;
 }
 
 Result<std::unique_ptr<DriveSession>, FileError> DriveSession::Open(const DriveMap& map,
@@ -127,7 +133,7 @@ Result<void, FileError> DriveSession::DeleteFound(const SearchHandle& search) {
     const auto [fatSearch, item] = CurrentOf<FatSearch>(search, m_token);
     if (!item) return FileError::NotFound;
     m_unflushed = true;
-    return fat::DeleteItem(m_drive->volume(), fatSearch->folder(), *item);
+    return Counted(fat::DeleteItem(m_drive->volume(), fatSearch->folder(), *item));
 }
 
 Result<CopyReport, FileError> DriveSession::CopyFile(const std::string& path,
@@ -142,7 +148,7 @@ Result<void, FileError> DriveSession::DeleteFile(const std::string& path) {
     auto parsed = fat::ParseDrivePath(path);
     if (!parsed || parsed->letter != m_letter) return FileError::NotFound;
     m_unflushed = true;
-    return fat::DeletePath(m_drive->volume(), parsed->parts);
+    return Counted(fat::DeletePath(m_drive->volume(), parsed->parts));
 }
 
 Result<void, FileError> DriveSession::SetLabel(const std::string& label) {

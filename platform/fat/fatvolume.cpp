@@ -2,20 +2,28 @@
 
 #include <algorithm>
 #include <cstring>
+#include <tuple>
 
 #include "platform/fat/names.h"
 
 namespace platform::fat {
 
-FatVolume::FatVolume(BlockSource& source, const Layout& layout)
-    : m_source(source), m_layout(layout), m_fat(source, m_layout) {}
+FatVolume::FatVolume(BlockSource& source, const Layout& layout, size_t writeLimit)
+    : m_layout(layout), m_writes(source, m_layout, writeLimit), m_fat(m_writes, m_layout) {}
 
-Result<std::unique_ptr<FatVolume>, FileError> FatVolume::Mount(BlockSource& source) {
+// Let go unflushed, the writes still reach the page cache, as they did when
+// every one went straight through; only a Flush says they are safe.
+FatVolume::~FatVolume() {
+    std::ignore = m_writes.WriteOut();
+}
+
+Result<std::unique_ptr<FatVolume>, FileError> FatVolume::Mount(BlockSource& source,
+                                                               size_t writeLimit) {
     BootSector boot;
     if (!ReadExact(source, 0, &boot, sizeof boot)) return FileError::NotFat;
     auto layout = ParseBootSector(boot);
     if (!layout) return layout.error();
-    return std::unique_ptr<FatVolume>(new FatVolume(source, *layout));
+    return std::unique_ptr<FatVolume>(new FatVolume(source, *layout, writeLimit));
 }
 
 DirRef FatVolume::Root() const {
@@ -27,7 +35,7 @@ DirRef FatVolume::FolderOf(const DirItem& item) const {
 }
 
 Result<DirListing, FileError> FatVolume::ReadDirectory(DirRef dir) {
-    auto image = ReadDirImage(m_source, m_fat, m_layout, dir);
+    auto image = ReadDirImage(m_writes, m_fat, m_layout, dir);
     if (!image) return image.error();
     return ParseDirectory(std::move(*image), m_layout.type, m_decode);
 }

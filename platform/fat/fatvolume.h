@@ -10,6 +10,7 @@
 #include "platform/fat/directory.h"
 #include "platform/fat/fattable.h"
 #include "platform/fat/layout.h"
+#include "platform/fat/writeback.h"
 #include "platform/result.h"
 
 namespace platform::fat {
@@ -25,13 +26,19 @@ struct Located {
 // One mounted FAT volume over a block source (which must outlive it).
 class FatVolume {
   public:
-    static Result<std::unique_ptr<FatVolume>, FileError> Mount(BlockSource& source);
+    // Writes are held up to writeLimit bytes (see WriteBack).
+    static Result<std::unique_ptr<FatVolume>, FileError> Mount(
+        BlockSource& source, size_t writeLimit = WriteBack::kDefaultLimit);
     FatVolume(const FatVolume&) = delete;
     FatVolume& operator=(const FatVolume&) = delete;
+    ~FatVolume();
 
     const Layout& layout() const { return m_layout; }
     FatTable& fat() { return m_fat; }
-    BlockSource& source() { return m_source; }
+    // The volume's bytes with the engine's writes held back (see WriteBack);
+    // its Flush writes them out and flushes the device.
+    BlockSource& source() { return m_writes; }
+    bool writesHeld() const { return m_writes.heldBytes() != 0; }
     // Where file data is read to, kept for the mount so that a walk copying
     // many files does not map and fault in a fresh buffer for each.
     std::vector<uint8_t>& pieceBuffer() { return m_pieceBuffer; }
@@ -47,12 +54,12 @@ class FatVolume {
     Result<Located, FileError> Find(const std::vector<std::string>& path);
 
   private:
-    FatVolume(BlockSource& source, const Layout& layout);
+    FatVolume(BlockSource& source, const Layout& layout, size_t writeLimit);
     // Index of the reportable entry called `name`, if any.
     static std::optional<size_t> Lookup(const DirListing& listing, const std::string& name);
 
-    BlockSource& m_source;
     Layout m_layout;
+    WriteBack m_writes;
     FatTable m_fat;
     std::vector<uint8_t> m_pieceBuffer;
     Cp932Decoder m_decode;  // short names, one converter for the mount

@@ -101,19 +101,23 @@ Result<bool, FileError> HostCopy::Publish() {
     return true;
 }
 
-Result<FileDigest, FileError> DigestHostFile(const std::string& path) {
+UniqueFd RequestFromDevice(const std::string& path) {
     UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.valid()) return FileError::HostIo;
+    if (!fd.valid()) return fd;
     // The pages are clean after fsync; dropping them makes this a read from the disk.
     posix_fadvise(fd.get(), 0, 0, POSIX_FADV_DONTNEED);
     posix_fadvise(fd.get(), 0, 0, POSIX_FADV_WILLNEED);
+    return fd;
+}
+
+Result<FileDigest, FileError> DigestHostFile(int fd) {
     // Left unfilled: zeroing a piece for every small file read back costs more than the read.
     constexpr size_t kBuffer = kMaxPiece;
     auto buffer = std::make_unique_for_overwrite<uint8_t[]>(kBuffer);
     ContentHash hash;
     FileDigest digest;
     for (;;) {
-        ssize_t n = read(fd.get(), buffer.get(), kBuffer);
+        ssize_t n = read(fd, buffer.get(), kBuffer);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return FileError::HostIo;
         if (n == 0) break;

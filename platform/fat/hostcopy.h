@@ -10,6 +10,7 @@
 #include "platform/fat/contenthash.h"
 #include "platform/hostwriter.h"
 #include "platform/result.h"
+#include "platform/uniquefd.h"
 
 namespace platform::fat {
 
@@ -57,7 +58,11 @@ struct FileDigest {
     uint64_t bytes = 0;
     uint64_t hash = 0;
 };
-// Reads a host file back from the device (its cached pages dropped first).
-Result<FileDigest, FileError> DigestHostFile(const std::string& path);
+// Opens a host file to be read back from the device: its cached pages are
+// dropped (they are clean once synced) and a read of it is started, so that
+// it can overlap other work. Invalid when it cannot be opened.
+UniqueFd RequestFromDevice(const std::string& path);
+// Reads an open host file to its end.
+Result<FileDigest, FileError> DigestHostFile(int fd);
 
 }  // namespace platform::fat
