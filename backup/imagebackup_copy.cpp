@@ -10,6 +10,7 @@
 #include "backup/imageprogress.h"
 #include "backup/pendingimage.h"
 #include "backup/trackbuffer.h"
+#include "backup/trackmover.h"
 #include "drives/drivecells.h"
 #include "drives/driveslot.h"
 #include "drives/volumedevice.h"
@@ -55,21 +56,17 @@ int ReportReadFailure(ImageCopy& copy, uint64_t offset, const std::string& reaso
     return 0;
 }
 
-// Reads one whole track; anything less is the reason in `reason`.
-bool ReadTrack(const ImageCopy& copy, uint8_t* track, uint32_t length, std::string& reason) {
-    auto moved = copy.device->Read(track, length);
+// The box of a track that did not land, by what failed.
+int ReportTrackFailure(ImageCopy& copy, uint64_t offset, const TrackMover::Outcome& outcome) {
+    if (outcome.failure == TrackMover::Failure::Write) return ReportFailure(copy);
     const char letter = static_cast<char>('A' + copy.index);
-    if (!moved) {
-        reason = copy.window.Drives().DescribeError(letter, moved.error());
-    } else if (moved.value() != length) {
-        // Short of the size it reported: taken out, or cut short.
-        reason = copy.window.Drives().DescribeError(letter, platform::DeviceError::Io);
-    }
-    return reason.empty();
+    return ReportReadFailure(copy, offset,
+                             copy.window.Drives().DescribeError(letter, outcome.readError));
 }
 
 // Every track lands at its fixed offset or the copy stops: a short read ends it.
 int CopyTracks(ImageCopy& copy, uint8_t* track) {
+    TrackMover mover(*copy.device, copy.image, track);
     WorkWindow& window = copy.window;
     const uint64_t count = copy.header.TrackCount();
     const uint32_t length = copy.header.TrackBytes();
@@ -85,11 +82,10 @@ int CopyTracks(ImageCopy& copy, uint8_t* track) {
             return 0;
         }
         window.SetProgressPos(static_cast<int>(static_cast<uint32_t>(i / 50)));
-        std::string reason;
-        if (!ReadTrack(copy, track, length, reason)) {
-            return ReportReadFailure(copy, i * length, reason);
+        const TrackMover::Outcome moved = mover.Move(length);
+        if (moved.failure != TrackMover::Failure::None) {
+            return ReportTrackFailure(copy, i * length, moved);
         }
-        if (!copy.image.Write(track, length)) return ReportFailure(copy);
         const uint32_t t1 = platform::GetTickCount();
         if (pass % 10 == 0) {
             const ImageProgress progress = ComputeImageProgress(i, count, t1 - loopStart);
