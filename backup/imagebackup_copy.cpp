@@ -10,7 +10,6 @@
 #include "backup/imageprogress.h"
 #include "backup/pendingimage.h"
 #include "backup/trackbuffer.h"
-#include "backup/trackmover.h"
 #include "drives/drivecells.h"
 #include "drives/driveslot.h"
 #include "drives/volumedevice.h"
@@ -56,17 +55,21 @@ int ReportReadFailure(ImageCopy& copy, uint64_t offset, const std::string& reaso
     return 0;
 }
 
-// The box of a track that did not land, by what failed.
-int ReportTrackFailure(ImageCopy& copy, uint64_t offset, const TrackMover::Outcome& outcome) {
-    if (outcome.failure == TrackMover::Failure::Write) return ReportFailure(copy);
+// Reads one whole track; anything less is the reason in `reason`.
+bool ReadTrack(const ImageCopy& copy, uint8_t* track, uint32_t length, std::string& reason) {
+    auto moved = copy.device->Read(track, length);
     const char letter = static_cast<char>('A' + copy.index);
-    return ReportReadFailure(copy, offset,
-                             copy.window.Drives().DescribeError(letter, outcome.readError));
+    if (!moved) {
+        reason = copy.window.Drives().DescribeError(letter, moved.error());
+    } else if (moved.value() != length) {
+        // Short of the size it reported: taken out, or cut short.
+        reason = copy.window.Drives().DescribeError(letter, platform::DeviceError::Io);
+    }
+    return reason.empty();
 }
 
 // Every track lands at its fixed offset or the copy stops: a short read ends it.
 int CopyTracks(ImageCopy& copy, uint8_t* track) {
-    TrackMover mover(*copy.device, copy.image, track);
     WorkWindow& window = copy.window;
     const uint64_t count = copy.header.TrackCount();
     const uint32_t length = copy.header.TrackBytes();
@@ -82,10 +85,11 @@ int CopyTracks(ImageCopy& copy, uint8_t* track) {
             return 0;
         }
         window.SetProgressPos(static_cast<int>(static_cast<uint32_t>(i / 50)));
-        const TrackMover::Outcome moved = mover.Move(length);
-        if (moved.failure != TrackMover::Failure::None) {
-            return ReportTrackFailure(copy, i * length, moved);
+        std::string reason;
+        if (!ReadTrack(copy, track, length, reason)) {
+            return ReportReadFailure(copy, i * length, reason);
         }
+        if (!copy.image.Write(track, length)) return ReportFailure(copy);
         const uint32_t t1 = platform::GetTickCount();
         if (pass % 10 == 0) {
             const ImageProgress progress = ComputeImageProgress(i, count, t1 - loopStart);

@@ -21,29 +21,12 @@ bool PendingImage::Write(const void* data, uint32_t count) {
     if (!m_writer) return Fail(platform::HostError{EBADF});
     auto written = m_writer->Write(data, count);
     if (!written) return Fail(written.error());
-    Wrote(count);
-    return true;
-}
-
-uint32_t PendingImage::Receive(platform::RawVolume& device, platform::SplicePipe& pipe,
-                               uint32_t count) {
-    if (!m_writer) return 0;
-    uint32_t moved = 0;
-    while (moved < count) {
-        auto sent = device.Send(pipe, m_writer->file().fd(), count - moved);
-        if (!sent || sent.value() == 0) break;
-        moved += static_cast<uint32_t>(sent.value());
-    }
-    Wrote(moved);
-    return moved;
-}
-
-void PendingImage::Wrote(uint32_t count) {
     m_unflushed += count;
     if (m_unflushed >= kWritebackBytes) {
         m_writer->file().StartWriteback();
         m_unflushed = 0;
     }
+    return true;
 }
 
 bool PendingImage::Publish() {

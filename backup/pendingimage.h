@@ -5,8 +5,6 @@
 #include <string>
 
 #include "platform/hostwriter.h"
-#include "platform/rawvolume.h"
-#include "platform/splicepipe.h"
 
 // An image file made by the host writer: under a temporary name in its folder
 // until it is complete, so that no file of the final name ever holds an
@@ -19,11 +17,6 @@ class PendingImage {
     // False when a read-only file holds the final name or the file cannot be made.
     bool Create();
     bool Write(const void* data, uint32_t count);
-    // Moves up to count bytes from the device's position to the file's inside
-    // the kernel; the count moved. Less than asked where the kernel stopped:
-    // it cannot here, or the device or the file failed (moving the rest
-    // through a buffer tells which).
-    uint32_t Receive(platform::RawVolume& device, platform::SplicePipe& pipe, uint32_t count);
     // Flushes the file, moves it to its final name (never over a read-only
     // file that holds it by then) and makes it read-only.
     bool Publish();
@@ -34,7 +27,6 @@ class PendingImage {
 
   private:
     bool Fail(platform::HostError error);
-    void Wrote(uint32_t count);
     static constexpr uint64_t kWritebackBytes = 32u << 20;
     std::string m_final;
     std::optional<platform::HostWriter> m_writer;

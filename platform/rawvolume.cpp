@@ -129,16 +129,6 @@ Result<size_t, DeviceError> RawVolume::SendAt(uint64_t offset, int fd, size_t le
     }
 }
 
-Result<size_t, DeviceError> RawVolume::Send(SplicePipe& pipe, int fd, size_t len) {
-    if (m_position >= m_window.length) return size_t{0};
-    const size_t todo = static_cast<size_t>(std::min<uint64_t>(len, m_window.length - m_position));
-    uint64_t at = m_window.offset + m_position;
-    Result<size_t, int> moved = pipe.Move(m_fd.get(), at, fd, todo);
-    if (!moved) return DeviceErrorFromErrno(moved.error());
-    m_position += moved.value();
-    return moved.value();
-}
-
 Result<size_t, DeviceError> RawVolume::Read(void* buf, size_t len) {
     Result<size_t, DeviceError> r = ReadAt(m_position, buf, len);
     if (r) m_position += r.value();

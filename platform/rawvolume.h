@@ -8,7 +8,6 @@
 #include "platform/drivemap.h"
 #include "platform/geometry.h"
 #include "platform/result.h"
-#include "platform/splicepipe.h"
 #include "platform/uniquefd.h"
 
 namespace platform {
@@ -48,9 +47,6 @@ class RawVolume {
     // Writes up to len bytes at offset into the host file fd at its position,
     // inside the kernel: no pass through a buffer of ours.
     Result<size_t, DeviceError> SendAt(uint64_t offset, int fd, size_t len);
-    // The same from the current position through `pipe` (whole tracks a
-    // pass); the position moves on by what reached fd.
-    Result<size_t, DeviceError> Send(SplicePipe& pipe, int fd, size_t len);
 
     // Flushes written data to the device.
     Result<void, DeviceError> Flush();
