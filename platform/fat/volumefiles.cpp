@@ -56,7 +56,8 @@ Result<CopyReport, FileError> CopyItem(FatVolume& volume, const DirItem& item,
     const bool unnamed = batch && batch->unnamedCopies();
     auto copy =
         HostCopy::Begin(destination, failIfExists,
-                        unnamed ? HostWriter::Naming::Unnamed : HostWriter::Naming::Temporary);
+                        unnamed ? HostWriter::Naming::Unnamed : HostWriter::Naming::Temporary,
+                        unnamed ? batch->FolderFor(destination) : nullptr);
     if (!copy) return copy.error();
     auto written = hashed ? WriteCopy(volume, item, **copy) : SendCopy(volume, item, **copy);
     if (!written) return written.error();
