@@ -8,7 +8,8 @@
 // goals are printed against the figures. Not part of ctest.
 //
 // ZLV_BENCH_SCALE (default 1) scales the number of files, ZLV_BENCH_ROUNDS
-// (default 3) the rounds, ZLV_BENCH_CARDS (e.g. "photos,tiny") picks cards.
+// (default 3) the rounds, ZLV_BENCH_CARDS (e.g. "photos,tiny") picks cards,
+// ZLV_BENCH_COLD=card makes cold runs drop the card's pages alone.
 // Cards are kept between runs under $TMPDIR/zlv-filebench-cards; every run
 // works in a scratch folder of its own.
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -154,6 +156,20 @@ bool DropCaches() {
     return true;
 }
 
+// ZLV_BENCH_COLD=card drops only the card's pages: a card put into the
+// running program, whose own code and fonts stay in memory.
+bool CardOnlyCold() {
+    const char* value = std::getenv("ZLV_BENCH_COLD");
+    return value != nullptr && std::string(value) == "card";
+}
+
+void DropCardPages(const std::string& image) {
+    const int fd = open(image.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    (void)posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    close(fd);
+}
+
 void Warm(const std::string& image) {
     Shell("cat " + image + " >/dev/null");
 }
@@ -264,8 +280,13 @@ Figure RunOnce(Runner r, const Card& card, const std::string& self, const std::s
     // What an earlier run left to the writeback must not be paid by this one
     // (a sync would wait for it).
     sync();
-    if (cold) DropCaches();
-    if (!cold) Warm(image);
+    if (cold && CardOnlyCold()) {
+        DropCardPages(image);
+    } else if (cold) {
+        DropCaches();
+    } else {
+        Warm(image);
+    }
     std::this_thread::sleep_for(std::chrono::duration<double>(kPeerDelaySeconds));
     const std::string mcopy = "mcopy -s -m -n -i " + image + " '::/*' out/";
     // 7z reads the FAT image itself.
@@ -475,8 +496,9 @@ int main(int argc, char** argv) {
     fs::create_directories(cache);
     const std::string scratch = MakeScratch();
     const bool canDrop = geteuid() == 0;
-    std::printf("scale %.3g, %d paired rounds, scratch %s%s\n", scale, rounds, scratch.c_str(),
-                canDrop ? "" : " (not root: warm only)");
+    std::printf("scale %.3g, %d paired rounds, scratch %s%s%s\n", scale, rounds, scratch.c_str(),
+                canDrop ? "" : " (not root: warm only)",
+                CardOnlyCold() ? ", cold: the card's pages alone dropped" : "");
 
     std::vector<CardResult> results;
     bool copiesOk = true;
