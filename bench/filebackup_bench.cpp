@@ -1,12 +1,15 @@
 // The file backup beside its peers on four cards: photos (150 files of 3-8
 // MB), 20,000 small files nested 100 per folder, 20,000 small files in one
 // folder, 100,000 tiny files (and 2,500 of them, for the time per file).
-// Every figure is the median of paired rounds (ours and the peers alternating
-// in one run), warm and, as root, cold; the table gives each ratio with its
-// range, and the goals are printed against the figures. Not part of ctest.
+// Peers: mcopy -s -m and 7z x, each also followed by a sync (ours ends
+// durable), and dd of the same bytes with conv=fsync. Every figure is the
+// median of paired rounds (ours and the peers alternating in one run), warm
+// and, as root, cold; the table gives each ratio with its range, and the
+// goals are printed against the figures. Not part of ctest.
 //
 // ZLV_BENCH_SCALE (default 1) scales the number of files, ZLV_BENCH_ROUNDS
-// (default 3) the rounds, ZLV_BENCH_CARDS (e.g. "photos,tiny") picks cards.
+// (default 3) the rounds, ZLV_BENCH_CARDS (e.g. "photos,tiny") picks cards,
+// ZLV_BENCH_COLD=card makes cold runs drop the card's pages alone.
 // Cards are kept between runs under $TMPDIR/zlv-filebench-cards; every run
 // works in a scratch folder of its own.
 #include <algorithm>
@@ -21,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -152,6 +156,20 @@ bool DropCaches() {
     return true;
 }
 
+// ZLV_BENCH_COLD=card drops only the card's pages: a card put into the
+// running program, whose own code and fonts stay in memory.
+bool CardOnlyCold() {
+    const char* value = std::getenv("ZLV_BENCH_COLD");
+    return value != nullptr && std::string(value) == "card";
+}
+
+void DropCardPages(const std::string& image) {
+    const int fd = open(image.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    (void)posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    close(fd);
+}
+
 void Warm(const std::string& image) {
     Shell("cat " + image + " >/dev/null");
 }
@@ -220,8 +238,9 @@ Figure Timed(const std::string& command, const std::string& dir) {
     return f;
 }
 
-enum class Runner { Plain, Move, Mcopy, McopySync, Dd };
-constexpr Runner kRunners[] = {Runner::Plain, Runner::Mcopy, Runner::McopySync, Runner::Move,
+enum class Runner { Plain, Move, Mcopy, McopySync, SevenZip, SevenZipSync, Dd };
+constexpr Runner kRunners[] = {Runner::Plain,    Runner::Mcopy,        Runner::McopySync,
+                               Runner::SevenZip, Runner::SevenZipSync, Runner::Move,
                                Runner::Dd};
 
 const char* NameOf(Runner r) {
@@ -234,6 +253,10 @@ const char* NameOf(Runner r) {
             return "mcopy -s -m";
         case Runner::McopySync:
             return "mcopy -s -m + sync";
+        case Runner::SevenZip:
+            return "7z x";
+        case Runner::SevenZipSync:
+            return "7z x + sync";
         case Runner::Dd:
             return "dd conv=fsync";
     }
@@ -257,10 +280,17 @@ Figure RunOnce(Runner r, const Card& card, const std::string& self, const std::s
     // What an earlier run left to the writeback must not be paid by this one
     // (a sync would wait for it).
     sync();
-    if (cold) DropCaches();
-    if (!cold) Warm(image);
+    if (cold && CardOnlyCold()) {
+        DropCardPages(image);
+    } else if (cold) {
+        DropCaches();
+    } else {
+        Warm(image);
+    }
     std::this_thread::sleep_for(std::chrono::duration<double>(kPeerDelaySeconds));
     const std::string mcopy = "mcopy -s -m -n -i " + image + " '::/*' out/";
+    // 7z reads the FAT image itself.
+    const std::string sevenZip = "7z x -y -bd -bso0 -oout " + image;
     switch (r) {
         case Runner::Plain:
             return Timed(self + " --one plain 2>/dev/null", run);
@@ -270,6 +300,10 @@ Figure RunOnce(Runner r, const Card& card, const std::string& self, const std::s
             return Timed(mcopy, run);
         case Runner::McopySync:
             return Timed(mcopy + " && sync", run);
+        case Runner::SevenZip:
+            return Timed(sevenZip, run);
+        case Runner::SevenZipSync:
+            return Timed(sevenZip + " && sync", run);
         case Runner::Dd:
             return Timed("dd if=" + image + " of=out/dd.bin bs=1M count=" +
                              std::to_string((card.bytes >> 20) + 1) + " conv=fsync status=none",
@@ -288,11 +322,16 @@ bool CheckCopies(const std::map<Runner, std::string>& runs) {
     const bool emptied = Shell("[ -z \"$(mdir -/ -b -i " + runs.at(Runner::Move) +
                                "/card.img ::/ | grep -v '/$')\" ]") == 0;
     const bool plain = same(Runner::Plain), move = same(Runner::Move);
-    if (!plain || !move || !emptied) {
-        std::printf("  CHECK: plain copy equals mcopy's: %s; move's: %s; moved card emptied: %s\n",
-                    plain ? "yes" : "NO", move ? "yes" : "NO", emptied ? "yes" : "NO");
+    const bool sevenZip =
+        Shell("diff -rq " + peer + " " + runs.at(Runner::SevenZip) + "/out >/dev/null") == 0;
+    if (!plain || !move || !emptied || !sevenZip) {
+        std::printf(
+            "  CHECK: plain copy equals mcopy's: %s; move's: %s; moved card emptied: %s; "
+            "7z's equals mcopy's: %s\n",
+            plain ? "yes" : "NO", move ? "yes" : "NO", emptied ? "yes" : "NO",
+            sevenZip ? "yes" : "NO");
     }
-    return plain && move && emptied;
+    return plain && move && emptied && sevenZip;
 }
 
 using Samples = std::map<Runner, std::vector<Figure>>;
@@ -395,6 +434,7 @@ void PrintGoals(const std::vector<CardResult>& results) {
         const Ratio sync = RatioOf(Ratios(c.samples.at(Runner::McopySync), plain));
         const Ratio mcopy = RatioOf(Ratios(c.samples.at(Runner::Mcopy), plain));
         const Ratio move = RatioOf(Ratios(c.samples.at(Runner::Move), plain));
+        const Ratio sevenZip = RatioOf(Ratios(c.samples.at(Runner::SevenZipSync), plain));
         const double syncGoal = c.card.shape.name == "photos" ? 2.0 : 1.0;
         const char* mode = c.cold ? "cold" : "warm";
         const std::string& name = c.card.shape.name;
@@ -402,6 +442,7 @@ void PrintGoals(const std::vector<CardResult>& results) {
                     mode, sync.median, syncGoal, Verdict(sync.median >= syncGoal).c_str());
         std::printf("  %-6s %-7s plain vs mcopy      %.2fx, stretch >= 1.0x: %s\n", name.c_str(),
                     mode, mcopy.median, Verdict(mcopy.median >= 1.0).c_str());
+        std::printf("  %-6s %-7s plain vs 7z x+sync  %.2fx\n", name.c_str(), mode, sevenZip.median);
         std::printf("  %-6s %-7s move / plain        %.2fx, goal <= 2.0x: %s\n", name.c_str(), mode,
                     move.median, Verdict(move.median <= 2.0).c_str());
         const long rss = std::max(PeakRss(c, Runner::Plain), PeakRss(c, Runner::Move));
@@ -455,8 +496,9 @@ int main(int argc, char** argv) {
     fs::create_directories(cache);
     const std::string scratch = MakeScratch();
     const bool canDrop = geteuid() == 0;
-    std::printf("scale %.3g, %d paired rounds, scratch %s%s\n", scale, rounds, scratch.c_str(),
-                canDrop ? "" : " (not root: warm only)");
+    std::printf("scale %.3g, %d paired rounds, scratch %s%s%s\n", scale, rounds, scratch.c_str(),
+                canDrop ? "" : " (not root: warm only)",
+                CardOnlyCold() ? ", cold: the card's pages alone dropped" : "");
 
     std::vector<CardResult> results;
     bool copiesOk = true;
@@ -471,7 +513,8 @@ int main(int argc, char** argv) {
         }
     }
     PrintGoals(results);
-    std::printf("copies equal mcopy -s and moved cards emptied: %s\n", copiesOk ? "yes" : "NO");
+    std::printf("copies (ours, 7z's) equal mcopy -s and moved cards emptied: %s\n",
+                copiesOk ? "yes" : "NO");
     fs::remove_all(scratch);
     return copiesOk ? 0 : 1;
 }

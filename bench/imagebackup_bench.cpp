@@ -1,6 +1,8 @@
 // The image copy of the backup beside dd (track-sized blocks, fsync) and cp + sync,
-// on FAT32 volumes of 256 MiB and 1 GiB, each size in its own process so that its
-// peak resident size is its own. Prints throughputs, ratios and peak RSS.
+// on FAT32 volumes of 256 MiB and 1 GiB (ZLV_BENCH_MIB="1024,4096" for others),
+// each size in its own process so that its peak resident size is its own.
+// Medians of paired rounds (ZLV_BENCH_ROUNDS, default 5), warm and, as root,
+// cold (caches dropped before every run). Prints throughputs, ratios and peak RSS.
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/zlv12dlg.h"
 #include "bench/support/benchtools.h"
@@ -43,6 +46,39 @@ uint32_t TrackBytesOfDrive() {
     return ok ? static_cast<uint32_t>(TrackBytes(g)) : 0;
 }
 
+struct Samples {
+    std::vector<double> dd, ours, cp;
+};
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Per round: the peer's time over ours (above 1: we are faster), as median (low-high).
+std::string RatioText(const std::vector<double>& peer, const std::vector<double>& ours) {
+    std::vector<double> r;
+    for (size_t k = 0; k < peer.size() && k < ours.size(); ++k) r.push_back(peer[k] / ours[k]);
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3f (%.3f-%.3f)", Median(r),
+                  *std::min_element(r.begin(), r.end()), *std::max_element(r.begin(), r.end()));
+    return text;
+}
+
+std::string RateText(double bytes, const std::vector<double>& seconds) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%8.1f MB/s (%.1f-%.1f)", bytes / Median(seconds) / 1e6,
+                  bytes / *std::max_element(seconds.begin(), seconds.end()) / 1e6,
+                  bytes / *std::min_element(seconds.begin(), seconds.end()) / 1e6);
+    return text;
+}
+
+void DropCaches() {
+    Sh("sync");
+    Sh("echo 3 > /proc/sys/vm/drop_caches");
+}
+
 // One volume size, in a folder of its own that holds the drive map.
 int BenchOneSize(uint64_t mib, const std::string& dir) {
     fs::create_directories(dir);
@@ -59,50 +95,62 @@ int BenchOneSize(uint64_t mib, const std::string& dir) {
         return 1;
     }
     const double bytes = static_cast<double>(mib) * 1024 * 1024;
-    Sh("cat " + Quote(volume) + " > /dev/null");  // same cache state for every peer
-
-    // Each round runs the peers in a rotated order, each after a sync so that no
-    // write-back of the previous one is charged to it; the best time counts.
-    constexpr int kRounds = 6;
-    double dd = 1e9, ours = 1e9, cp = 1e9;
-    int result = 1;
+    const char* rounds = std::getenv("ZLV_BENCH_ROUNDS");
+    const int kRounds = rounds != nullptr && *rounds != '\0' ? std::max(1, std::atoi(rounds)) : 5;
     const std::string ddLine = "dd if=" + Quote(volume) + " of=" + Quote(dir + "/dd.out") +
                                " bs=" + std::to_string(track) + " conv=fsync status=none";
     const std::string cpLine = "cp " + Quote(volume) + " " + Quote(dir + "/cp.out") + " && sync";
+    int result = 1;
     RunInBenchWindow([&](CMonitorDlg& window) {
         window.m_backupRoot = dir + "/root";
         window.m_imageSettleMs = 0;
-        const std::function<void()> peers[] = {
-            [&] {
-                dd = std::min(dd, TimeCommand(ddLine));
-                fs::remove(dir + "/dd.out");
-            },
-            [&] {
-                const auto start = std::chrono::steady_clock::now();
-                result &= window.BackupImage(kDrive);
-                ours = std::min(ours, Seconds(start));
-                Sh("chmod -R u+w " + Quote(dir + "/root") + " && rm -rf " + Quote(dir + "/root"));
-            },
-            [&] {
-                cp = std::min(cp, TimeCommand(cpLine));
-                fs::remove(dir + "/cp.out");
-            }};
-        for (int round = 0; round < kRounds; ++round) {
-            for (int k = 0; k < 3; ++k) {
-                Sh("sync");
-                peers[(round + k) % 3]();
+        for (bool cold : {false, true}) {
+            if (cold && geteuid() != 0) continue;
+            Samples s;
+            // Before every run: a sync, so that no write-back of the previous
+            // one is charged to it, and the same cache state for every peer.
+            auto prepare = [&] {
+                if (cold) {
+                    DropCaches();
+                } else {
+                    Sh("sync; cat " + Quote(volume) + " > /dev/null");
+                }
+            };
+            const std::function<void()> peers[] = {[&] {
+                                                       s.dd.push_back(TimeCommand(ddLine));
+                                                       fs::remove(dir + "/dd.out");
+                                                   },
+                                                   [&] {
+                                                       const auto start =
+                                                           std::chrono::steady_clock::now();
+                                                       result &= window.BackupImage(kDrive);
+                                                       s.ours.push_back(Seconds(start));
+                                                       Sh("chmod -R u+w " + Quote(dir + "/root") +
+                                                          " && rm -rf " + Quote(dir + "/root"));
+                                                   },
+                                                   [&] {
+                                                       s.cp.push_back(TimeCommand(cpLine));
+                                                       fs::remove(dir + "/cp.out");
+                                                   }};
+            // Paired rounds, each in a rotated order.
+            for (int round = 0; round < kRounds; ++round) {
+                for (int k = 0; k < 3; ++k) {
+                    prepare();
+                    peers[(round + k) % 3]();
+                }
             }
+            std::printf("%5llu MiB %s  track %u B  result %d  median of %d paired rounds\n",
+                        static_cast<unsigned long long>(mib), cold ? "cold" : "warm", track, result,
+                        kRounds);
+            std::printf("  dd conv=fsync %s\n", RateText(bytes, s.dd).c_str());
+            std::printf("  cp + sync     %s\n", RateText(bytes, s.cp).c_str());
+            std::printf("  ours          %s\n", RateText(bytes, s.ours).c_str());
+            std::printf("  ratio to dd %s (goal >= 0.95)  to cp+sync %s\n",
+                        RatioText(s.dd, s.ours).c_str(), RatioText(s.cp, s.ours).c_str());
+            std::fflush(stdout);
         }
     });
-    const long rss = PeakRssKiB();
-
-    std::printf("%5llu MiB  track %u B  result %d  best of %d\n",
-                static_cast<unsigned long long>(mib), track, result, kRounds);
-    std::printf("  dd   %8.1f MB/s\n", bytes / dd / 1e6);
-    std::printf("  ours %8.1f MB/s  ratio to dd %.3f (goal >= 0.95)  to cp+sync %.3f\n",
-                bytes / ours / 1e6, dd / ours, cp / ours);
-    std::printf("  cp   %8.1f MB/s\n", bytes / cp / 1e6);
-    std::printf("  peak RSS %ld KiB\n", rss);
+    std::printf("  peak RSS %ld KiB\n", PeakRssKiB());
     fs::remove(volume);
     return result == 1 ? 0 : 1;
 }
@@ -118,7 +166,15 @@ int main(int argc, char** argv) {
     if (mkdtemp(base.data()) == nullptr) return 1;
     const std::string self = fs::read_symlink("/proc/self/exe").string();
     int status = 0;
-    for (uint64_t mib : {256u, 1024u}) {
+    // ZLV_BENCH_MIB: the volume sizes, e.g. "1024,4096".
+    std::vector<uint64_t> sizes;
+    const char* chosen = std::getenv("ZLV_BENCH_MIB");
+    for (std::string list = chosen != nullptr ? chosen : "256,1024"; !list.empty();) {
+        const size_t comma = list.find(',');
+        sizes.push_back(std::strtoull(list.substr(0, comma).c_str(), nullptr, 10));
+        list = comma == std::string::npos ? "" : list.substr(comma + 1);
+    }
+    for (uint64_t mib : sizes) {
         const std::string dir = base + "/" + std::to_string(mib);
         const std::string one = Quote(self) + " --one " + std::to_string(mib) + " " + Quote(dir);
         status |= std::system(one.c_str());

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/drivefiles.h"
+#include "platform/hostfolder.h"
 #include "platform/result.h"
 
 namespace platform {
@@ -48,6 +49,9 @@ class CopyBatch {
     // Copies left to the writeback are made unnamed, where this process can
     // name such a file later (through /proc/self/fd).
     bool unnamedCopies() const { return m_unnamedCopies; }
+    // The copies' folder held open, for the copies made one after the other
+    // in one folder; empty where it cannot be opened.
+    std::shared_ptr<const HostFolder> FolderFor(const std::string& destination);
 
     static constexpr size_t kMaxHeld = 256;
 
@@ -57,6 +61,7 @@ class CopyBatch {
 
     CopyDurability m_durability;
     bool m_unnamedCopies = false;
+    RecentFolder m_folder;
     std::vector<std::unique_ptr<fat::HostCopy>> m_held;
     struct Written {
         uint64_t device = 0;

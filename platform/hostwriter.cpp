@@ -52,15 +52,20 @@ Result<UniqueFd, HostError> CreateTemporary(const std::string& folder, std::stri
 
 // A file of the folder that has no name yet; invalid where the file system
 // cannot make one (the caller then names it).
-UniqueFd CreateUnnamed(const std::string& folder) {
+UniqueFd CreateUnnamed(const std::string& folder, const HostFolder* at) {
+    if (at != nullptr) return UniqueFd(openat(at->fd(), ".", O_RDWR | O_TMPFILE | O_CLOEXEC, 0666));
     return UniqueFd(open(folder.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, 0666));
 }
 
-// Gives an unnamed file a name; EEXIST when the name is taken.
-int LinkUnnamed(int fd, const std::string& name) {
+// Gives an unnamed file a name (relative to the folder `at`); EEXIST when the
+// name is taken.
+int LinkUnnamed(int fd, int at, const std::string& name) {
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0
-                                                                                          : errno;
+    return linkat(AT_FDCWD, self.c_str(), at, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+}
+
+int LinkUnnamed(int fd, const std::string& name) {
+    return LinkUnnamed(fd, AT_FDCWD, name);
 }
 
 // The unnamed file under a temporary name, for the publish that a plain link
@@ -78,14 +83,19 @@ Result<std::string, HostError> NameUnnamed(int fd, const std::string& folder) {
 }  // namespace
 
 HostWriter::HostWriter(std::string destination, std::string temporary, HostFile file,
-                       Replace replace)
+                       Replace replace, std::shared_ptr<const HostFolder> folder)
     : m_destination(std::move(destination)),
       m_folder(FolderOf(m_destination)),
       m_temporary(std::move(temporary)),
       m_file(std::move(file)),
+      m_at(std::move(folder)),
       m_replace(replace) {
     struct stat st {};
-    if (fstat(m_file.fd(), &st) == 0) m_device = st.st_dev;
+    if (m_at) {
+        m_device = m_at->device();
+    } else if (fstat(m_file.fd(), &st) == 0) {
+        m_device = st.st_dev;
+    }
 }
 
 HostWriter::HostWriter(HostWriter&& other) noexcept
@@ -93,6 +103,7 @@ HostWriter::HostWriter(HostWriter&& other) noexcept
       m_folder(std::move(other.m_folder)),
       m_temporary(std::move(other.m_temporary)),
       m_file(std::move(other.m_file)),
+      m_at(std::move(other.m_at)),
       m_device(other.m_device),
       m_replace(other.m_replace),
       m_sealed(other.m_sealed),
@@ -105,13 +116,16 @@ HostWriter::~HostWriter() {
 }
 
 Result<HostWriter, HostError> HostWriter::Create(std::string destination, Replace replace,
-                                                 Naming naming) {
+                                                 Naming naming,
+                                                 std::shared_ptr<const HostFolder> folder) {
     std::string temporary;
+    // Only the destination's own folder stands in for its path.
+    if (folder && !folder->Holds(destination)) folder = nullptr;
     if (naming == Naming::Unnamed) {
-        UniqueFd unnamed = CreateUnnamed(FolderOf(destination));
+        UniqueFd unnamed = CreateUnnamed(FolderOf(destination), folder.get());
         if (unnamed.valid()) {
             return HostWriter(std::move(destination), std::string(), HostFile(std::move(unnamed)),
-                              replace);
+                              replace, std::move(folder));
         }
     }
     auto fd = CreateTemporary(FolderOf(destination), temporary);
@@ -136,7 +150,9 @@ Result<bool, HostError> HostWriter::Publish() {
         if (!synced) return synced;
     }
     if (m_temporary.empty()) {
-        const int error = LinkUnnamed(m_file.fd(), m_destination);
+        const int error =
+            m_at ? LinkUnnamed(m_file.fd(), m_at->fd(), HostFolder::NameOf(m_destination))
+                 : LinkUnnamed(m_file.fd(), m_destination);
         if (error == 0) {
             m_published = true;
             auto closed = m_file.Close();

@@ -2,10 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/hosterror.h"
 #include "platform/hostfile.h"
+#include "platform/hostfolder.h"
 #include "platform/hostfs.h"
 #include "platform/result.h"
 
@@ -24,14 +26,15 @@ namespace platform {
 // Unnamed, a writer that is published soon after it is written makes its file
 // without any name (where the file system can) and links it in place, so no
 // temporary name is made, renamed or left behind by a crash. Such a file stays
-// open until it is published.
+// open until it is published. Given the destination's folder open, it is made
+// and linked relative to it.
 class HostWriter {
   public:
     enum class Naming { Temporary, Unnamed };
 
     [[nodiscard]] static Result<HostWriter, HostError> Create(
         std::string destination, Replace replace = Replace::WritableFile,
-        Naming naming = Naming::Temporary);
+        Naming naming = Naming::Temporary, std::shared_ptr<const HostFolder> folder = nullptr);
     ~HostWriter();
     HostWriter(HostWriter&& other) noexcept;
     HostWriter& operator=(HostWriter&&) = delete;
@@ -56,12 +59,14 @@ class HostWriter {
     Replace replace() const { return m_replace; }
 
   private:
-    HostWriter(std::string destination, std::string temporary, HostFile file, Replace replace);
+    HostWriter(std::string destination, std::string temporary, HostFile file, Replace replace,
+               std::shared_ptr<const HostFolder> folder = nullptr);
 
     std::string m_destination;
     std::string m_folder;
     std::string m_temporary;  // empty while the file has no name
     HostFile m_file;
+    std::shared_ptr<const HostFolder> m_at;  // the open folder, where made in it
     uint64_t m_device = 0;
     Replace m_replace;
     bool m_sealed = false;

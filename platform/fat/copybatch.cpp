@@ -16,6 +16,10 @@ CopyBatch::CopyBatch(CopyDurability durability)
                       access("/proc/self/fd", X_OK) == 0) {}
 CopyBatch::~CopyBatch() = default;
 
+std::shared_ptr<const HostFolder> CopyBatch::FolderFor(const std::string& destination) {
+    return m_folder.For(FolderOf(destination));
+}
+
 void CopyBatch::Hold(std::unique_ptr<fat::HostCopy> sealed) {
     if (m_durability == CopyDurability::Writeback) {
         if (!sealed->Publish()) m_failed = true;

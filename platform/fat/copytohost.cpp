@@ -27,7 +27,8 @@ Result<CopyReport, FileError> CopyToHost(const std::string& destination, bool fa
     const bool unnamed = batch && batch->unnamedCopies();
     auto copy =
         HostCopy::Begin(destination, failIfExists,
-                        unnamed ? HostWriter::Naming::Unnamed : HostWriter::Naming::Temporary);
+                        unnamed ? HostWriter::Naming::Unnamed : HostWriter::Naming::Temporary,
+                        unnamed ? batch->FolderFor(destination) : nullptr);
     if (!copy) return copy.error();
     auto written = fill(**copy, hashed);
     if (!written) return written.error();

@@ -17,14 +17,25 @@ namespace {
 // Below this a read and a write cost less than setting up a transfer inside the kernel.
 constexpr uint64_t kSendFrom = 64 * 1024;
 
-Result<bool, FileError> CheckDestination(const std::string& destination, bool failIfExists) {
+// The destination as lstat and stat see it, by path or in its open folder.
+int StatDestination(const std::string& destination, const HostFolder* folder, bool follow,
+                    struct stat& st) {
+    const int flags = follow ? 0 : AT_SYMLINK_NOFOLLOW;
+    if (folder == nullptr) return fstatat(AT_FDCWD, destination.c_str(), &st, flags);
+    return fstatat(folder->fd(), HostFolder::NameOf(destination).c_str(), &st, flags);
+}
+
+Result<bool, FileError> CheckDestination(const std::string& destination, bool failIfExists,
+                                         const HostFolder* folder) {
     struct stat st {};
-    if (lstat(destination.c_str(), &st) != 0) {
+    if (StatDestination(destination, folder, false, st) != 0) {
         return errno == ENOENT ? Result<bool, FileError>(true) : FileError::HostIo;
     }
     if (failIfExists) return FileError::Exists;
     if (S_ISDIR(st.st_mode)) return FileError::HostIo;
-    if (IsReadOnly(destination)) return FileError::ReadOnly;
+    // What a link names decides, as for any read-only file.
+    if (S_ISLNK(st.st_mode) && StatDestination(destination, folder, true, st) != 0) return true;
+    if ((st.st_mode & kWriteBits) == 0) return FileError::ReadOnly;
     return true;
 }
 
@@ -38,13 +49,15 @@ FileError FileErrorOf(HostError error, bool failIfExists) {
 
 HostCopy::HostCopy(HostWriter writer) : m_writer(std::move(writer)) {}
 
-Result<std::unique_ptr<HostCopy>, FileError> HostCopy::Begin(const std::string& destination,
-                                                             bool failIfExists,
-                                                             HostWriter::Naming naming) {
-    auto ok = CheckDestination(destination, failIfExists);
+Result<std::unique_ptr<HostCopy>, FileError> HostCopy::Begin(
+    const std::string& destination, bool failIfExists, HostWriter::Naming naming,
+    std::shared_ptr<const HostFolder> folder) {
+    if (folder && !folder->Holds(destination)) folder = nullptr;
+    auto ok = CheckDestination(destination, failIfExists, folder.get());
     if (!ok) return ok.error();
-    auto writer = HostWriter::Create(
-        destination, failIfExists ? Replace::Nothing : Replace::WritableFile, naming);
+    auto writer =
+        HostWriter::Create(destination, failIfExists ? Replace::Nothing : Replace::WritableFile,
+                           naming, std::move(folder));
     if (!writer) return FileError::HostIo;
     return std::unique_ptr<HostCopy>(new HostCopy(std::move(*writer)));
 }

@@ -22,9 +22,12 @@ class HostCopy {
     // Refuses an existing destination when failIfExists, and always a read-only
     // or non-file one; the publish judges the name again, at its moment.
     // A copy about to be sealed and published at once may be made unnamed.
+    // Given the destination's folder open, the name is looked up and made
+    // relative to it.
     static Result<std::unique_ptr<HostCopy>, FileError> Begin(
         const std::string& destination, bool failIfExists,
-        HostWriter::Naming naming = HostWriter::Naming::Temporary);
+        HostWriter::Naming naming = HostWriter::Naming::Temporary,
+        std::shared_ptr<const HostFolder> folder = nullptr);
     HostCopy(const HostCopy&) = delete;
     HostCopy& operator=(const HostCopy&) = delete;
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 
@@ -11,6 +13,7 @@
 
 #include "platform/copybatch.h"
 #include "platform/fat/hostcopy.h"
+#include "platform/hostfolder.h"
 #include "platform/hostfs.h"
 #include "tests/support/testsupport.h"
 
@@ -69,10 +72,17 @@ TEST_P(PublishRace, NameTakenAfterTheCopyBegan) {
     const RaceCase& c = GetParam();
     testsupport::TempDir dest;
     const std::string path = dest / "PHOTO.JPG";
-    // As the copy of a file backup makes it: a copy left to the writeback unnamed.
+    // As the copy of a file backup makes it: a copy left to the writeback
+    // unnamed, made and named in its folder held open.
     const auto naming = c.way == Way::Writeback ? platform::HostWriter::Naming::Unnamed
                                                 : platform::HostWriter::Naming::Temporary;
-    auto begun = HostCopy::Begin(path, c.failIfExists, naming);
+    std::shared_ptr<const platform::HostFolder> folder;
+    if (c.way == Way::Writeback) {
+        auto opened = platform::HostFolder::Open(dest.path());
+        ASSERT_TRUE(opened.ok());
+        folder = std::move(opened.value());
+    }
+    auto begun = HostCopy::Begin(path, c.failIfExists, naming, folder);
     ASSERT_TRUE(begun.ok()) << "the name was free when the copy began";
     std::unique_ptr<HostCopy> copy = std::move(*begun);
     const std::string data = "new copy";
@@ -129,5 +139,65 @@ INSTANTIATE_TEST_SUITE_P(
         RaceCase{"WritableFileStaysInAWritebackBatchWhenItMayNotBeReplaced", Occupant::WritableFile,
                  Way::Writeback, true, false, FileError::Exists}),
     [](const testing::TestParamInfo<RaceCase>& info) { return info.param.name; });
+
+// What is under the name when a copy begins: refused alike whether the name
+// is looked up by its path or in its folder held open.
+struct Existing {
+    const char* name;
+    std::function<void(const std::string& path)> make;
+    bool failIfExists;
+    bool begins;
+    FileError error;
+};
+
+void PrintTo(const Existing& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class BeginOver : public testing::TestWithParam<Existing> {};
+
+TEST_P(BeginOver, RefusesAlikeByPathAndInItsFolder) {
+    const Existing& c = GetParam();
+    for (const bool open : {false, true}) {
+        testsupport::TempDir dest;
+        const std::string path = dest / "PHOTO.JPG";
+        c.make(path);
+        std::shared_ptr<const platform::HostFolder> folder;
+        if (open) folder = platform::HostFolder::Open(dest.path()).value();
+        auto begun =
+            HostCopy::Begin(path, c.failIfExists, platform::HostWriter::Naming::Unnamed, folder);
+        EXPECT_EQ(begun.ok(), c.begins) << (open ? "folder held open" : "by path");
+        if (!begun.ok()) {
+            EXPECT_EQ(begun.error(), c.error) << (open ? "folder held open" : "by path");
+        }
+    }
+}
+
+void ReadOnlyFile(const std::string& path) {
+    Occupy(path, Occupant::ReadOnlyFile);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BeginOver,
+    testing::Values(Existing{"Nothing", [](const std::string&) {}, true, true, FileError::HostIo},
+                    Existing{"ReadOnlyFile", ReadOnlyFile, false, false, FileError::ReadOnly},
+                    Existing{"WritableFile",
+                             [](const std::string& p) { Occupy(p, Occupant::WritableFile); }, false,
+                             true, FileError::HostIo},
+                    Existing{"WritableFileThatMustNotExist",
+                             [](const std::string& p) { Occupy(p, Occupant::WritableFile); }, true,
+                             false, FileError::Exists},
+                    Existing{"Folder", [](const std::string& p) { Occupy(p, Occupant::Folder); },
+                             false, false, FileError::HostIo},
+                    Existing{"LinkToAReadOnlyFile",
+                             [](const std::string& p) {
+                                 ReadOnlyFile(p + ".target");
+                                 fs::create_symlink(p + ".target", p);
+                             },
+                             false, false, FileError::ReadOnly},
+                    Existing{"DanglingLink",
+                             [](const std::string& p) { fs::create_symlink(p + ".nowhere", p); },
+                             false, true, FileError::HostIo}),
+    [](const testing::TestParamInfo<Existing>& info) { return info.param.name; });
 
 }  // namespace
