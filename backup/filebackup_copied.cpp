@@ -61,7 +61,6 @@ bool CopiedFiles::Add(const std::string& drivePath, const platform::FindData& en
     copy.size = entry.size;
     copy.lastWriteTime = entry.lastWriteTime;
     copy.firstCluster = entry.firstCluster;
-    copy.bytes = written.bytes;
     copy.hash = written.hash;
     return true;
 }
@@ -113,8 +112,8 @@ std::optional<size_t> CopiedFiles::Find(const std::string& drivePath,
 }
 
 void CopiedFiles::Index(size_t position) {
-    // At most three slots in four taken, so that a probe ends soon.
-    if ((position + 1) * 4 > m_slots.size() * 3) {
+    // At most seven slots in eight taken: probes stay short.
+    if ((position + 1) * 8 > m_slots.size() * 7) {
         Reindex(std::max<size_t>(1024, m_slots.size() * 2));
     } else {
         Place(position);

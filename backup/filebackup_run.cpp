@@ -112,7 +112,7 @@ void FileBackupRun::ReadAhead(size_t position) {
     // The walk passed over some copies: their reads would come too late.
     m_readAhead = std::max(m_readAhead, position);
     while (const CopiedFiles::Copy* next = m_copied.At(m_readAhead)) {
-        if (!m_readBack.Ahead(m_copied.HostPathAt(m_readAhead), next->bytes)) break;
+        if (!m_readBack.Ahead(m_copied.HostPathAt(m_readAhead), next->size)) break;
         ++m_readAhead;
     }
 }
