@@ -2,65 +2,155 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
+
+namespace {
+
+size_t SlotOf(uint64_t entryOffset, size_t slots) {
+    uint64_t x = entryOffset;  // splitmix64's finalizer
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9u;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBu;
+    return static_cast<size_t>(x ^ (x >> 31)) & (slots - 1);
+}
+
+// "E:\\A\\B.JPG" as "E:\\A\\" and "B.JPG".
+std::pair<std::string, std::string_view> SplitDrivePath(const std::string& drivePath) {
+    const size_t cut = drivePath.rfind('\\') + 1;  // npos + 1: no folder
+    return {drivePath.substr(0, cut), std::string_view(drivePath).substr(cut)};
+}
+
+}  // namespace
+
+uint32_t CopiedFiles::Names::Add(std::string_view name) {
+    const size_t block = size_t{1} << kBlockBits;
+    if (m_blocks.empty() || m_blocks.back().size() + name.size() + 1 > block) {
+        m_blocks.emplace_back().reserve(block);
+    }
+    std::string& last = m_blocks.back();
+    const auto at = static_cast<uint32_t>(((m_blocks.size() - 1) << kBlockBits) | last.size());
+    last.append(name).push_back('\0');
+    return at;
+}
 
 bool CopiedFiles::Add(const std::string& drivePath, const platform::FindData& entry,
                       const std::string& hostPath, const platform::CopyReport& written) {
-    Key key{drivePath, entry.entryOffset};
-    auto it = m_files.find(key);
-    if (it == m_files.end()) {
-        if (m_files.size() >= m_limit) return false;
-        it = m_files.emplace(std::move(key), Copy{}).first;
-        it->second.position = m_order.size();
-        m_order.push_back(it);
+    // Neither a name nor a host path comes near a block's size; one that did stays.
+    if (!Names::Fits(drivePath) || !Names::Fits(hostPath)) return false;
+    std::optional<size_t> known = Lookup(drivePath, entry.entryOffset);
+    if (!known) {
+        if (m_copies.size() >= m_limit) return false;
+        auto [folder, name] = SplitDrivePath(drivePath);
+        auto it = m_folders.find(folder);
+        if (it == m_folders.end()) {
+            const auto index = static_cast<uint32_t>(m_folderAt.size());
+            it = m_folders.emplace(std::move(folder), Folder{index, 0}).first;
+            m_folderAt.push_back(it);
+        }
+        Copy& added = m_copies.emplace_back();
+        added.entryOffset = entry.entryOffset;
+        added.folder = it->second.index;
+        added.name = m_names.Add(name);
+        ++it->second.copies;
+        known = m_copies.size() - 1;
+        Index(*known);
     }
-    const size_t position = it->second.position;
-    const std::string own = hostPath == HostPathOf(drivePath) ? std::string() : hostPath;
-    it->second = Copy{entry.size, entry.lastWriteTime, entry.firstCluster, own, written};
-    it->second.position = position;
+    Copy& copy = m_copies[*known];
+    const std::string& folder = m_folderAt[copy.folder]->first;
+    copy.hostPath =
+        hostPath == HostPathOf(folder, m_names.At(copy.name)) ? kBelowRoot : m_names.Add(hostPath);
+    copy.size = entry.size;
+    copy.lastWriteTime = entry.lastWriteTime;
+    copy.firstCluster = entry.firstCluster;
+    copy.hash = written.hash;
     return true;
 }
 
-std::string CopiedFiles::HostPathOf(const std::string& drivePath) const {
+std::string CopiedFiles::HostPathOf(const std::string& driveFolder, const char* name) const {
     // "E:\\" and the folders below it.
-    std::string path = m_hostRoot + (drivePath.size() > 3 ? drivePath.substr(3) : std::string());
+    std::string path =
+        m_hostRoot + (driveFolder.size() > 3 ? driveFolder.substr(3) : std::string());
     std::replace(path.begin() + static_cast<std::ptrdiff_t>(m_hostRoot.size()), path.end(), '\\',
                  '/');
-    return path;
+    return path.append(name);
 }
 
 std::string CopiedFiles::HostPathAt(size_t position) const {
-    if (position >= m_order.size()) return {};
-    const auto& [key, copy] = *m_order[position];
-    return copy.hostPath.empty() ? HostPathOf(key.first) : copy.hostPath;
+    if (position >= m_copies.size()) return {};
+    const Copy& copy = m_copies[position];
+    if (copy.hostPath != kBelowRoot) return m_names.At(copy.hostPath);
+    return HostPathOf(m_folderAt[copy.folder]->first, m_names.At(copy.name));
 }
 
-const CopiedFiles::Copy* CopiedFiles::Find(const std::string& drivePath,
-                                           const platform::FindData& entry) const {
-    auto it = m_files.find(Key{drivePath, entry.entryOffset});
-    if (it == m_files.end() || it->second.size != entry.size ||
-        it->second.lastWriteTime != entry.lastWriteTime ||
-        it->second.firstCluster != entry.firstCluster) {
-        return nullptr;
+std::optional<size_t> CopiedFiles::Lookup(const std::string& drivePath,
+                                          uint64_t entryOffset) const {
+    if (m_slots.empty()) return std::nullopt;
+    const auto [folder, name] = SplitDrivePath(drivePath);
+    auto it = m_folders.find(folder);
+    if (it == m_folders.end()) return std::nullopt;
+    for (size_t slot = SlotOf(entryOffset, m_slots.size());;
+         slot = (slot + 1) & (m_slots.size() - 1)) {
+        const uint32_t position = m_slots[slot];
+        if (position == kNone) return std::nullopt;
+        const Copy& copy = m_copies[position];
+        if (copy.entryOffset == entryOffset && copy.folder == it->second.index &&
+            name == m_names.At(copy.name)) {
+            return position;
+        }
     }
-    return &it->second;
+}
+
+std::optional<size_t> CopiedFiles::Find(const std::string& drivePath,
+                                        const platform::FindData& entry) const {
+    const std::optional<size_t> position = Lookup(drivePath, entry.entryOffset);
+    if (!position) return std::nullopt;
+    const Copy& copy = m_copies[*position];
+    if (copy.size != entry.size || copy.lastWriteTime != entry.lastWriteTime ||
+        copy.firstCluster != entry.firstCluster) {
+        return std::nullopt;
+    }
+    return position;
+}
+
+void CopiedFiles::Index(size_t position) {
+    // At most seven slots in eight taken: probes stay short.
+    if ((position + 1) * 8 > m_slots.size() * 7) {
+        Reindex(std::max<size_t>(1024, m_slots.size() * 2));
+    } else {
+        Place(position);
+    }
+}
+
+void CopiedFiles::Place(size_t position) {
+    size_t slot = SlotOf(m_copies[position].entryOffset, m_slots.size());
+    while (m_slots[slot] != kNone) slot = (slot + 1) & (m_slots.size() - 1);
+    m_slots[slot] = static_cast<uint32_t>(position);
+}
+
+void CopiedFiles::Reindex(size_t slots) {
+    m_slots.assign(slots, kNone);
+    for (size_t position = 0; position < m_copies.size(); ++position) Place(position);
 }
 
 bool CopiedFiles::HoldsBelow(const std::string& driveFolder) const {
-    auto it = m_files.lower_bound(Key{driveFolder, 0});
-    return it != m_files.end() && it->first.first.compare(0, driveFolder.size(), driveFolder) == 0;
+    for (auto it = m_folders.lower_bound(driveFolder);
+         it != m_folders.end() && it->first.compare(0, driveFolder.size(), driveFolder) == 0;
+         ++it) {
+        if (it->second.copies != 0) return true;
+    }
+    return false;
 }
 
 size_t CopiedFiles::DropIf(const std::function<bool(uint64_t entryOffset)>& pick) {
-    std::vector<std::map<Key, Copy>::iterator> kept;
-    for (auto it : m_order) {
-        if (pick(it->first.second)) {
-            m_files.erase(it);
+    size_t kept = 0;
+    for (const Copy& copy : m_copies) {
+        if (pick(copy.entryOffset)) {
+            --m_folderAt[copy.folder]->second.copies;
             continue;
         }
-        it->second.position = kept.size();
-        kept.push_back(it);
+        m_copies[kept++] = copy;
     }
-    const size_t dropped = m_order.size() - kept.size();
-    m_order = std::move(kept);
+    const size_t dropped = m_copies.size() - kept;
+    m_copies.resize(kept);
+    if (dropped != 0) Reindex(m_slots.size());
     return dropped;
 }

@@ -2,9 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -14,12 +17,12 @@
 // when copied and where their copy went: a move deletes only these very
 // files, and only after their copy reads back equal. A record belongs to the
 // entry that was copied, not to its path: two entries that a damaged card
-// gives the same path never share one. At most `limit` are
-// kept, so memory stays bounded however many files a card holds; a file
-// copied beyond it simply stays on the card.
+// gives the same path never share one. A record costs some 60 bytes and its
+// name; past `limit` of them a file copied simply stays on the card, so that
+// memory stays bounded on a card of millions of files.
 class CopiedFiles {
   public:
-    static constexpr size_t kDefaultLimit = 65536;
+    static constexpr size_t kDefaultLimit = size_t{1} << 20;
     // Copies go below hostRoot under the drive path's folders ("E:\\A\\B.JPG"
     // to hostRoot + "A/B.JPG"); only a copy put elsewhere costs a path of its own.
     explicit CopiedFiles(std::string hostRoot, size_t limit = kDefaultLimit)
@@ -28,40 +31,80 @@ class CopiedFiles {
     struct Copy {
         uint64_t size = 0;
         int64_t lastWriteTime = 0;
+        uint64_t entryOffset = 0;
+        uint64_t hash = 0;  // of what was written: the whole file, `size` bytes
         uint32_t firstCluster = 0;
-        std::string hostPath;  // empty: the one below the host root
-        platform::CopyReport written;
-        size_t position = 0;  // in the order the copies were made
+        uint32_t folder = 0;             // in the folder table
+        uint32_t name = 0;               // in the names
+        uint32_t hostPath = kBelowRoot;  // in the names
+
+        platform::CopyReport written() const { return {size, false, true, hash}; }
     };
 
-    // False when the limit is reached: the file stays on the card.
+    // For a whole copy (written.bytes the entry's size: one of another length
+    // never reads back equal). False when the limit is reached: the file
+    // stays on the card.
     bool Add(const std::string& drivePath, const platform::FindData& entry,
              const std::string& hostPath, const platform::CopyReport& written);
-    // The copy of the same file, unchanged since it was copied; null when none.
-    const Copy* Find(const std::string& drivePath, const platform::FindData& entry) const;
+    // Where the copy of the same file lies in the order of copies, if it is
+    // unchanged since it was copied.
+    std::optional<size_t> Find(const std::string& drivePath, const platform::FindData& entry) const;
     bool Holds(const std::string& drivePath, const platform::FindData& entry) const {
-        return Find(drivePath, entry) != nullptr;
+        return Find(drivePath, entry).has_value();
     }
     // Forgets the copies whose entry's place (FindData::entryOffset) the test
     // picks; how many went.
     size_t DropIf(const std::function<bool(uint64_t entryOffset)>& pick);
     // Some copied file lies below this drive folder (ending in a backslash).
     bool HoldsBelow(const std::string& driveFolder) const;
-    bool Empty() const { return m_files.empty(); }
+    bool Empty() const { return m_copies.empty(); }
     // The copies in the order they were made (a walk of the card meets them
     // in this order again); null past the end.
     const Copy* At(size_t position) const {
-        return position < m_order.size() ? &m_order[position]->second : nullptr;
+        return position < m_copies.size() ? &m_copies[position] : nullptr;
     }
     // Where the copy at this position went.
     std::string HostPathAt(size_t position) const;
 
   private:
-    std::string HostPathOf(const std::string& drivePath) const;
+    static constexpr uint32_t kBelowRoot = UINT32_MAX;
+    static constexpr uint32_t kNone = UINT32_MAX;
+
+    // Names one after another in blocks that never move, each ended by a NUL
+    // (no name of a drive or host path holds one).
+    class Names {
+      public:
+        static bool Fits(std::string_view name) { return name.size() < kMask; }
+        // Where the name went; it must fit.
+        uint32_t Add(std::string_view name);
+        const char* At(uint32_t at) const {
+            return m_blocks[at >> kBlockBits].data() + (at & kMask);
+        }
+
+      private:
+        static constexpr uint32_t kBlockBits = 16;
+        static constexpr uint32_t kMask = (uint32_t{1} << kBlockBits) - 1;
+        std::vector<std::string> m_blocks;
+    };
+
+    struct Folder {
+        uint32_t index = 0;
+        uint32_t copies = 0;  // records in it now
+    };
+
+    std::string HostPathOf(const std::string& driveFolder, const char* name) const;
+    // The record of this very entry, if any.
+    std::optional<size_t> Lookup(const std::string& drivePath, uint64_t entryOffset) const;
+    void Index(size_t position);
+    void Place(size_t position);
+    void Reindex(size_t slots);
 
     std::string m_hostRoot;
     size_t m_limit;
-    using Key = std::pair<std::string, uint64_t>;  // the drive path and the entry's place
-    std::map<Key, Copy> m_files;
-    std::vector<std::map<Key, Copy>::iterator> m_order;
+    std::deque<Copy> m_copies;                      // in the order they were made
+    using Folders = std::map<std::string, Folder>;  // by drive folder, with its backslash
+    Folders m_folders;
+    std::vector<Folders::iterator> m_folderAt;  // by index
+    Names m_names;
+    std::vector<uint32_t> m_slots;  // positions, open addressing by entry offset
 };

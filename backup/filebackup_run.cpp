@@ -1,5 +1,7 @@
 #include "backup/filebackup_run.h"
 
+#include <algorithm>
+#include <optional>
 #include <tuple>
 
 FileBackupRun::FileBackupRun(const platform::DriveMap& map, char letter,
@@ -99,17 +101,18 @@ void FileBackupRun::Copy(const platform::SearchHandle& search, const std::string
 }
 
 bool FileBackupRun::MayDelete(const std::string& drivePath, const platform::FindData& entry) {
-    const CopiedFiles::Copy* copy = m_copied.Find(drivePath, entry);
-    if (!m_durable || !copy) return false;
-    ReadAhead(copy->position);
-    return m_readBack.ReadsBackEqual(m_copied.HostPathAt(copy->position), copy->written);
+    const std::optional<size_t> position = m_copied.Find(drivePath, entry);
+    if (!m_durable || !position) return false;
+    ReadAhead(*position);
+    return m_readBack.ReadsBackEqual(m_copied.HostPathAt(*position),
+                                     m_copied.At(*position)->written());
 }
 
 void FileBackupRun::ReadAhead(size_t position) {
     // The walk passed over some copies: their reads would come too late.
     m_readAhead = std::max(m_readAhead, position);
     while (const CopiedFiles::Copy* next = m_copied.At(m_readAhead)) {
-        if (!m_readBack.Ahead(m_copied.HostPathAt(m_readAhead), next->written.bytes)) break;
+        if (!m_readBack.Ahead(m_copied.HostPathAt(m_readAhead), next->size)) break;
         ++m_readAhead;
     }
 }

@@ -1,6 +1,8 @@
 #include "platform/fat/clusterclaims.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <iterator>
 
 namespace platform::fat {
 
@@ -20,7 +22,7 @@ Result<uint64_t, FileError> ClusterClaims::Claim(FatVolume& volume, const DirIte
             if (c >= m_claimed.size() || m_claimed[c]) break;
             m_claimed[c] = true;
         }
-        if (taken > 0) m_runs[run.first] = Run{taken, owner};
+        if (taken > 0) m_runs.push_back(Run{run.first, taken, owner});
         clusters += taken;
         if (taken < run.count) {
             NoteOwnerOf(run.first + taken);
@@ -32,10 +34,24 @@ Result<uint64_t, FileError> ClusterClaims::Claim(FatVolume& volume, const DirIte
 }
 
 void ClusterClaims::NoteOwnerOf(uint32_t cluster) {
-    auto it = m_runs.upper_bound(cluster);
-    if (it == m_runs.begin()) return;
-    --it;
-    if (cluster - it->first < it->second.count) m_shared.insert(it->second.owner);
+    auto byFirst = [](const Run& a, const Run& b) { return a.first < b.first; };
+    if (m_runs.size() - m_sorted > kUnsortedRuns) {
+        const auto tail = m_runs.begin() + static_cast<std::ptrdiff_t>(m_sorted);
+        std::sort(tail, m_runs.end(), byFirst);
+        std::inplace_merge(m_runs.begin(), tail, m_runs.end(), byFirst);
+        m_sorted = m_runs.size();
+    }
+    auto holds = [cluster](const Run& r) { return cluster - r.first < r.count; };
+    const auto sorted = m_runs.begin() + static_cast<std::ptrdiff_t>(m_sorted);
+    auto it = std::upper_bound(m_runs.begin(), sorted, cluster,
+                               [](uint32_t c, const Run& r) { return c < r.first; });
+    if (it == m_runs.begin() || !holds(*std::prev(it))) {
+        it = std::find_if(sorted, m_runs.end(), holds);
+        if (it == m_runs.end()) return;
+    } else {
+        --it;
+    }
+    m_shared.insert(it->owner);
 }
 
 }  // namespace platform::fat

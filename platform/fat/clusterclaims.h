@@ -1,7 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <map>
+#include <deque>
 #include <set>
 #include <vector>
 
@@ -28,13 +29,19 @@ class ClusterClaims {
 
   private:
     struct Run {
+        uint32_t first;
         uint32_t count;
         uint64_t owner;
     };
     void NoteOwnerOf(uint32_t cluster);
 
-    std::vector<bool> m_claimed;     // by cluster number, sized on first use
-    std::map<uint32_t, Run> m_runs;  // claimed runs by their first cluster
+    // Runs never overlap (a cluster is claimed once). They are searched only
+    // when chains meet, so they are kept as claimed, 16 bytes a file, and
+    // sorted when a search comes.
+    static constexpr size_t kUnsortedRuns = 64;
+    std::vector<bool> m_claimed;  // by cluster number, sized on first use
+    std::deque<Run> m_runs;       // sorted by their first cluster up to m_sorted
+    size_t m_sorted = 0;
     std::set<uint64_t> m_shared;
 };
 

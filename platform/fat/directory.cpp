@@ -1,5 +1,6 @@
 #include "platform/fat/directory.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "platform/fat/longname.h"
@@ -40,12 +41,26 @@ bool IsLabel(const DirEntry& e) {
            !(e.attributes & kDirectory);
 }
 
+// The short entries up to the end mark: a folder of 20,000 files is listed
+// in one allocation, not in a vector that doubles as it grows.
+size_t ShortEntries(const DirImage& image) {
+    size_t entries = 0;
+    for (size_t slot = 0; slot < image.slotCount(); ++slot) {
+        const uint8_t* e = image.bytes.data() + slot * kDirEntrySize;
+        if (e[0] == kEntryEnd) break;
+        const uint8_t attributes = e[offsetof(DirEntry, attributes)];
+        if (e[0] != kEntryDeleted && (attributes & kLongName) != kLongName) ++entries;
+    }
+    return entries;
+}
+
 }  // namespace
 
 DirListing ParseDirectory(DirImage image, FatType type, Cp932Decoder& decode) {
     DirListing out;
     LongNameBuilder lfn;
     size_t count = image.slotCount();
+    out.items.reserve(ShortEntries(image));
     for (size_t slot = 0; slot < count; ++slot) {
         DirEntry e;
         std::memcpy(&e, image.bytes.data() + slot * kDirEntrySize, sizeof e);

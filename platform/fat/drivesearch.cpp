@@ -1,5 +1,7 @@
 #include "platform/fat/drivesearch.h"
 
+#include <algorithm>
+
 #include "platform/drivesession.h"
 #include "platform/fat/fattime.h"
 
@@ -34,13 +36,13 @@ std::unique_ptr<FatSearch> ListFolder(fat::FatVolume& volume, const fat::DrivePa
     fat::DirImage slots;
     std::vector<fat::DirItem> items;
     if (auto listing = ReadFolder(volume, folder)) {
-        for (fat::DirItem& item : listing->items) {
-            if (item.safe) {
-                items.push_back(std::move(item));
-            } else if (!item.dot && unsafeNames != nullptr) {
-                ++*unsafeNames;
-            }
-        }
+        // Sifted in place: a big folder's items are never held twice.
+        items = std::move(listing->items);
+        auto unsafe = [unsafeNames](const fat::DirItem& item) {
+            if (!item.safe && !item.dot && unsafeNames != nullptr) ++*unsafeNames;
+            return !item.safe;
+        };
+        items.erase(std::remove_if(items.begin(), items.end(), unsafe), items.end());
         slots = std::move(listing->image);
     }
     return std::make_unique<FatSearch>(std::move(slots), std::move(items), std::move(session));
