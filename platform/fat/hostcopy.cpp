@@ -15,7 +15,7 @@ namespace platform::fat {
 namespace {
 
 // Below this a read and a write cost less than setting up a transfer inside the kernel.
-constexpr uint64_t kSendFrom = 64 * 1024;
+constexpr uint64_t kSendFrom = uint64_t{64} * 1024;
 
 // The destination as lstat and stat see it, by path or in its open folder.
 int StatDestination(const std::string& destination, const HostFolder* folder, bool follow,

@@ -49,7 +49,7 @@ struct MountedCard {
     std::string Folder() const { return mount->folder(); }
     // The mounted tree as cp -a copies it, times kept.
     std::string View(const std::string& name) const {
-        const std::string out = dir / name;
+        std::string out = dir / name;
         testsupport::RunChecked("cp -a " + Quote(Folder() + "/.") + " " + Quote(out));
         return out;
     }

@@ -106,7 +106,7 @@ TEST_P(WriteBackTest, GatheredDeletesLeaveASoundVolumeWhateverTheBound) {
         EXPECT_TRUE(d.FsckClean(&fsck)) << limit << "\n" << fsck;
         EXPECT_EQ(d.Mtools("mdir -/ -b -a ::/").output, "::/DCIM/\n::/KEEP.TXT\n") << limit;
         auto [used, total] = d.FsckClusters();
-        EXPECT_EQ(used, usedBefore - 2 * kFiles) << limit;
+        EXPECT_EQ(used, usedBefore - 2 * uint64_t{kFiles}) << limit;
         if (d.kind().bits == 32) {
             EXPECT_EQ(d.FsInfoFreeCount(), total - used) << limit;
         }

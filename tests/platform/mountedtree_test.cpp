@@ -62,6 +62,7 @@ struct Tree {
 
 std::vector<std::string> NamesOf(const std::vector<FindData>& entries) {
     std::vector<std::string> names;
+    names.reserve(entries.size());
     for (const FindData& e : entries) names.push_back(e.name);
     std::sort(names.begin(), names.end());
     return names;

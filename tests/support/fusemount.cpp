@@ -25,7 +25,7 @@ namespace {
 
 // The node of the loop device's first partition; made when it is missing.
 std::string PartitionNode(const std::string& loop, bool& made) {
-    const std::string node = loop + "p1";
+    std::string node = loop + "p1";
     made = false;
     if (std::filesystem::exists(node)) return node;
     const std::string name = std::filesystem::path(loop).filename();
