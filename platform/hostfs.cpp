@@ -93,10 +93,6 @@ bool IsDirectory(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool RemoveFile(const std::string& path) {
-    return unlink(path.c_str()) == 0;
-}
-
 bool SetLastWriteTime(const std::string& path, int64_t seconds) {
     const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(seconds), 0}};
     return utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;

@@ -34,7 +34,6 @@ bool SetReadOnly(const std::string& path, bool readOnly);
 // True for anything at the path (a dangling link is nothing).
 bool FileExists(const std::string& path);
 bool IsDirectory(const std::string& path);
-bool RemoveFile(const std::string& path);
 // Sets the last-write time, seconds since the epoch; the access time stays.
 bool SetLastWriteTime(const std::string& path, int64_t seconds);
 

@@ -67,8 +67,6 @@ TEST(HostFs, FileOperations) {
     EXPECT_EQ(status->fullName, fs::canonical(a).string());
     EXPECT_TRUE(platform::FileStatus(dir.path())->directory);
     EXPECT_EQ(platform::FileStatus(dir / "none").error().code, ENOENT);
-    EXPECT_TRUE(platform::RemoveFile(a));
-    EXPECT_FALSE(platform::RemoveFile(a));
 }
 
 // A link is followed to the end of its chain, relative targets from the link's folder.
