@@ -38,7 +38,9 @@ class CopyBatch {
     CopyBatch(const CopyBatch&) = delete;
     CopyBatch& operator=(const CopyBatch&) = delete;
 
-    void Hold(std::unique_ptr<fat::HostCopy> sealed);
+    // Left to the writeback, a copy is published at once: the publish's error
+    // is that copy's. Held for stable storage, it is published with its batch.
+    [[nodiscard]] Result<bool, FileError> Hold(std::unique_ptr<fat::HostCopy> sealed);
     // Publishes what is held and syncs again, root's file system too (the
     // folders made there): on true every copy of this batch is in place, and
     // on stable storage where the batch waits for it.
@@ -46,8 +48,8 @@ class CopyBatch {
     // Some sync or rename failed: copies may be missing or not durable.
     bool failed() const { return m_failed; }
     CopyDurability durability() const { return m_durability; }
-    // Copies left to the writeback are made unnamed, where this process can
-    // name such a file later (through /proc/self/fd).
+    // Copies are made unnamed where this process can name such a file later
+    // (by its descriptor, or through /proc/self/fd where the kernel refuses that).
     bool unnamedCopies() const { return m_unnamedCopies; }
     // The copies' folder held open, for the copies made one after the other
     // in one folder; empty where it cannot be opened.

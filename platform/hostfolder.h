@@ -25,12 +25,17 @@ class HostFolder {
     int fd() const { return m_fd.get(); }
     // The file system the folder lies on.
     uint64_t device() const { return m_device; }
+    // Whether an unnamed file may still be linked here by its descriptor
+    // alone; once the kernel refused, every later link goes the long way.
+    bool LinksByDescriptor() const { return !m_descriptorLinkRefused; }
+    void RefuseDescriptorLinks() const { m_descriptorLinkRefused = true; }
 
   private:
     HostFolder(std::string path, UniqueFd fd, uint64_t device);
     std::string m_path;
     UniqueFd m_fd;
     uint64_t m_device;
+    mutable bool m_descriptorLinkRefused = false;  // a fact learnt, not a state of the folder
 };
 
 // The folder the last copies went to, kept open while copies go there

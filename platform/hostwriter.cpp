@@ -58,14 +58,21 @@ UniqueFd CreateUnnamed(const std::string& folder, const HostFolder* at) {
 }
 
 // Gives an unnamed file a name (relative to the folder `at`); EEXIST when the
-// name is taken.
-int LinkUnnamed(int fd, int at, const std::string& name) {
+// name is taken. By the descriptor alone where the kernel lets this process
+// (it spares the walk of /proc), else through /proc/self/fd.
+int LinkUnnamed(int fd, int at, const std::string& name, const HostFolder* folder) {
+    if (folder == nullptr || folder->LinksByDescriptor()) {
+        if (linkat(fd, "", at, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
+        // Refused for want of the right, the kernel says ENOENT.
+        if (errno != ENOENT && errno != EPERM) return errno;
+        if (folder != nullptr) folder->RefuseDescriptorLinks();
+    }
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     return linkat(AT_FDCWD, self.c_str(), at, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
 }
 
 int LinkUnnamed(int fd, const std::string& name) {
-    return LinkUnnamed(fd, AT_FDCWD, name);
+    return LinkUnnamed(fd, AT_FDCWD, name, nullptr);
 }
 
 // The unnamed file under a temporary name, for the publish that a plain link
@@ -150,9 +157,9 @@ Result<bool, HostError> HostWriter::Publish() {
         if (!synced) return synced;
     }
     if (m_temporary.empty()) {
-        const int error =
-            m_at ? LinkUnnamed(m_file.fd(), m_at->fd(), HostFolder::NameOf(m_destination))
-                 : LinkUnnamed(m_file.fd(), m_destination);
+        const int error = m_at ? LinkUnnamed(m_file.fd(), m_at->fd(),
+                                             HostFolder::NameOf(m_destination), m_at.get())
+                               : LinkUnnamed(m_file.fd(), m_destination);
         if (error == 0) {
             m_published = true;
             auto closed = m_file.Close();

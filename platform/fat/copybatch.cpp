@@ -11,22 +11,18 @@
 namespace platform {
 
 CopyBatch::CopyBatch(CopyDurability durability)
-    : m_durability(durability),
-      m_unnamedCopies(durability == CopyDurability::Writeback &&
-                      access("/proc/self/fd", X_OK) == 0) {}
+    : m_durability(durability), m_unnamedCopies(access("/proc/self/fd", X_OK) == 0) {}
 CopyBatch::~CopyBatch() = default;
 
 std::shared_ptr<const HostFolder> CopyBatch::FolderFor(const std::string& destination) {
     return m_folder.For(FolderOf(destination));
 }
 
-void CopyBatch::Hold(std::unique_ptr<fat::HostCopy> sealed) {
-    if (m_durability == CopyDurability::Writeback) {
-        if (!sealed->Publish()) m_failed = true;
-        return;
-    }
+Result<bool, FileError> CopyBatch::Hold(std::unique_ptr<fat::HostCopy> sealed) {
+    if (m_durability == CopyDurability::Writeback) return sealed->Publish();
     m_held.push_back(std::move(sealed));
     if (m_held.size() >= kMaxHeld) Publish();
+    return true;
 }
 
 bool CopyBatch::SyncHeldFileSystems() {

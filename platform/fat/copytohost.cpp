@@ -23,12 +23,15 @@ Result<CopyReport, FileError> CopyToHost(const std::string& destination, bool fa
                                          CopyBatch* batch, CopyStamps stamps,
                                          const CopyFill& fill) {
     const bool hashed = !batch || batch->durability() == CopyDurability::StableStorage;
-    // Left to the writeback, a copy is published as soon as it is sealed.
     const bool unnamed = batch && batch->unnamedCopies();
+    // Left to the writeback, a copy is published as soon as it is sealed: its
+    // publish judges the name, and no lookup goes before. A copy held for a
+    // sync is judged first as well, so that its error is its own at once.
     auto copy =
         HostCopy::Begin(destination, failIfExists,
                         unnamed ? HostWriter::Naming::Unnamed : HostWriter::Naming::Temporary,
-                        unnamed ? batch->FolderFor(destination) : nullptr);
+                        unnamed ? batch->FolderFor(destination) : nullptr,
+                        hashed ? HostCopy::Check::AtBegin : HostCopy::Check::AtPublish);
     if (!copy) return copy.error();
     auto written = fill(**copy, hashed);
     if (!written) return written.error();
@@ -40,7 +43,8 @@ Result<CopyReport, FileError> CopyToHost(const std::string& destination, bool fa
     const bool startWriteback = hashed && written->bytes >= kStartWritebackFrom;
     auto sealed = (*copy)->Seal(stamps.lastWriteTime, stamps.readOnly, startWriteback);
     if (!sealed) return sealed.error();
-    batch->Hold(std::move(*copy));
+    auto held = batch->Hold(std::move(*copy));
+    if (!held) return held.error();
     return report;
 }
 

@@ -51,10 +51,12 @@ HostCopy::HostCopy(HostWriter writer) : m_writer(std::move(writer)) {}
 
 Result<std::unique_ptr<HostCopy>, FileError> HostCopy::Begin(
     const std::string& destination, bool failIfExists, HostWriter::Naming naming,
-    std::shared_ptr<const HostFolder> folder) {
+    std::shared_ptr<const HostFolder> folder, Check check) {
     if (folder && !folder->Holds(destination)) folder = nullptr;
-    auto ok = CheckDestination(destination, failIfExists, folder.get());
-    if (!ok) return ok.error();
+    if (check == Check::AtBegin) {
+        auto ok = CheckDestination(destination, failIfExists, folder.get());
+        if (!ok) return ok.error();
+    }
     auto writer =
         HostWriter::Create(destination, failIfExists ? Replace::Nothing : Replace::WritableFile,
                            naming, std::move(folder));

@@ -19,15 +19,19 @@ namespace platform::fat {
 // destination's name; on every failure the temporary file goes.
 class HostCopy {
   public:
+    // When the destination's name is judged: before the copy is made, or only
+    // by its publish (which judges it anyway), for a copy published as soon as
+    // it is sealed, whose name is nearly always free.
+    enum class Check { AtBegin, AtPublish };
+
     // Refuses an existing destination when failIfExists, and always a read-only
     // or non-file one; the publish judges the name again, at its moment.
-    // A copy about to be sealed and published at once may be made unnamed.
     // Given the destination's folder open, the name is looked up and made
     // relative to it.
     static Result<std::unique_ptr<HostCopy>, FileError> Begin(
         const std::string& destination, bool failIfExists,
         HostWriter::Naming naming = HostWriter::Naming::Temporary,
-        std::shared_ptr<const HostFolder> folder = nullptr);
+        std::shared_ptr<const HostFolder> folder = nullptr, Check check = Check::AtBegin);
     HostCopy(const HostCopy&) = delete;
     HostCopy& operator=(const HostCopy&) = delete;
 

@@ -56,14 +56,18 @@ void Occupy(const std::string& path, Occupant occupant) {
     }
 }
 
-// Seals, hands to a batch of that durability and finishes it: whether all went in place.
-bool PublishThroughBatch(std::unique_ptr<HostCopy> copy, CopyDurability durability,
-                         const std::string& root) {
+// Seals, hands to a batch of that durability and finishes it: whether all
+// went in place. A copy left to the writeback brings its own error back.
+platform::Result<bool, FileError> PublishThroughBatch(std::unique_ptr<HostCopy> copy,
+                                                      CopyDurability durability,
+                                                      const std::string& root) {
     CopyBatch batch(durability);
     const bool stable = durability == CopyDurability::StableStorage;
-    if (!copy->Seal(kStamp, false, stable)) return false;
-    batch.Hold(std::move(copy));
-    return batch.Finish(root);
+    if (!copy->Seal(kStamp, false, stable)) return FileError::HostIo;
+    auto held = batch.Hold(std::move(copy));
+    const bool finished = batch.Finish(root);
+    if (!held) return held.error();
+    return finished;
 }
 
 class PublishRace : public testing::TestWithParam<RaceCase> {};
@@ -99,7 +103,11 @@ TEST_P(PublishRace, NameTakenAfterTheCopyBegan) {
     } else {
         const auto durability =
             c.way == Way::Writeback ? CopyDurability::Writeback : CopyDurability::StableStorage;
-        EXPECT_EQ(PublishThroughBatch(std::move(copy), durability, dest.path()), c.published);
+        auto published = PublishThroughBatch(std::move(copy), durability, dest.path());
+        EXPECT_EQ(published.ok() && *published, c.published);
+        if (c.way == Way::Writeback && !published) {
+            EXPECT_EQ(published.error(), c.error);
+        }
     }
 
     EXPECT_EQ(testsupport::NamesIn(dest.path()), std::vector<std::string>{"PHOTO.JPG"})
@@ -141,7 +149,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<RaceCase>& info) { return info.param.name; });
 
 // What is under the name when a copy begins: refused alike whether the name
-// is looked up by its path or in its folder held open.
+// is looked up by its path or in its folder held open, or judged only by the
+// publish of a copy left to the writeback.
 struct Existing {
     const char* name;
     std::function<void(const std::string& path)> make;
@@ -156,19 +165,40 @@ void PrintTo(const Existing& c, std::ostream* os) {
 
 class BeginOver : public testing::TestWithParam<Existing> {};
 
-TEST_P(BeginOver, RefusesAlikeByPathAndInItsFolder) {
+enum class Judged { ByPath, InItsFolder, ByThePublish };
+
+// Begins a copy of that way and, judged by the publish, writes and publishes it.
+platform::Result<bool, FileError> CopyOver(const std::string& path, const std::string& root,
+                                           bool failIfExists, Judged judged) {
+    std::shared_ptr<const platform::HostFolder> folder;
+    if (judged != Judged::ByPath) folder = platform::HostFolder::Open(root).value();
+    const auto check =
+        judged == Judged::ByThePublish ? HostCopy::Check::AtPublish : HostCopy::Check::AtBegin;
+    auto begun =
+        HostCopy::Begin(path, failIfExists, platform::HostWriter::Naming::Unnamed, folder, check);
+    if (!begun) return begun.error();
+    if (judged != Judged::ByThePublish) return true;
+    const std::string data = "new copy";
+    if (!(*begun)->Write(reinterpret_cast<const uint8_t*>(data.data()), data.size())) {
+        return FileError::HostIo;
+    }
+    return PublishThroughBatch(std::move(*begun), CopyDurability::Writeback, root);
+}
+
+TEST_P(BeginOver, RefusesAlikeByPathInItsFolderAndByThePublish) {
     const Existing& c = GetParam();
-    for (const bool open : {false, true}) {
+    for (const Judged judged : {Judged::ByPath, Judged::InItsFolder, Judged::ByThePublish}) {
         testsupport::TempDir dest;
         const std::string path = dest / "PHOTO.JPG";
         c.make(path);
-        std::shared_ptr<const platform::HostFolder> folder;
-        if (open) folder = platform::HostFolder::Open(dest.path()).value();
-        auto begun =
-            HostCopy::Begin(path, c.failIfExists, platform::HostWriter::Naming::Unnamed, folder);
-        EXPECT_EQ(begun.ok(), c.begins) << (open ? "folder held open" : "by path");
-        if (!begun.ok()) {
-            EXPECT_EQ(begun.error(), c.error) << (open ? "folder held open" : "by path");
+        auto copied = CopyOver(path, dest.path(), c.failIfExists, judged);
+        const int way = static_cast<int>(judged);
+        EXPECT_EQ(copied.ok(), c.begins) << "way " << way;
+        if (!copied.ok()) {
+            EXPECT_EQ(copied.error(), c.error) << "way " << way;
+        }
+        if (judged == Judged::ByThePublish && copied.ok()) {
+            EXPECT_EQ(testsupport::ReadFile(path), "new copy") << "way " << way;
         }
     }
 }

@@ -262,12 +262,10 @@ TEST(SessionBatch, FullBatchPublishesBeforeTheEnd) {
     ASSERT_TRUE(session);
     CopyBatch batch;
     ASSERT_EQ(CopyFolder(*session, "E:\\many\\*", dest, batch).size(), count);
+    // The three held since have no name yet (nor a temporary one).
     auto names = NamesIn(dest);
-    const auto held = std::count_if(names.begin(), names.end(), [](const std::string& n) {
-        return n.rfind(".zlvpart-", 0) == 0;
-    });
-    EXPECT_EQ(held, 3);
-    EXPECT_EQ(names.size() - static_cast<size_t>(held), CopyBatch::kMaxHeld);
+    EXPECT_EQ(names.size(), CopyBatch::kMaxHeld);
+    for (const std::string& n : names) EXPECT_EQ(n.rfind(".zlvpart-", 0), std::string::npos) << n;
     ASSERT_TRUE(batch.Finish(dest));
     names = NamesIn(dest);
     EXPECT_EQ(names.size(), count);
