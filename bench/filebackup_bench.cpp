@@ -7,30 +7,43 @@
 // and, as root, cold; the table gives each ratio with its range, and the
 // goals are printed against the figures. Not part of ctest.
 //
+// Ours is timed as it is used: the program is already running (it lives in
+// the notification area from login) when the card comes. Each run starts a
+// child with the whole app and its window; once it is up and waiting, the
+// bench prepares the caches (a cold run is a cold card put into the running
+// program), lets it go, and takes the backup's own time. The start of the
+// process is printed apart, below each card's table. The peers are started
+// and timed whole, after the caches are prepared.
+//
 // ZLV_BENCH_SCALE (default 1) scales the number of files, ZLV_BENCH_ROUNDS
 // (default 3) the rounds, ZLV_BENCH_CARDS (e.g. "photos,tiny") picks cards,
 // ZLV_BENCH_COLD=card makes cold runs drop the card's pages alone.
 // Cards are kept between runs under $TMPDIR/zlv-filebench-cards; every run
 // works in a scratch folder of its own.
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "app/zlv12dlg.h"
 #include "framework/winapp.h"
+#include "platform/uniquefd.h"
 
 namespace fs = std::filesystem;
 
@@ -174,47 +187,146 @@ void Warm(const std::string& image) {
     Shell("cat " + image + " >/dev/null");
 }
 
-// One backup of drive E: (the drive map in the current folder).
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The bench and ours talk over two pipes: "ready" and then the backup's
+// seconds go up, "go" comes down.
+constexpr char kReady = 'r';
+constexpr char kGo = 'g';
+
+struct Pipe {
+    platform::UniqueFd read, write;
+};
+
+std::optional<Pipe> MakePipe() {
+    int fds[2] = {-1, -1};
+    if (pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
+    return Pipe{platform::UniqueFd(fds[0]), platform::UniqueFd(fds[1])};
+}
+
+// False on an error or at the end of the pipe (the other side has gone).
+bool ReadAll(int fd, void* data, size_t size) {
+    auto* at = static_cast<char*>(data);
+    while (size > 0) {
+        const ssize_t n = read(fd, at, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        at += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool WriteAll(int fd, const void* data, size_t size) {
+    const auto* at = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = write(fd, at, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        at += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// A child that died after it was ready must not take the bench with it:
+// SIGPIPE is held back for the write and dropped if it came.
+bool WriteToChild(int fd, char message) {
+    sigset_t pipeSignal, old;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &old);
+    const bool ok = WriteAll(fd, &message, 1);
+    if (!ok && errno == EPIPE) {
+        const timespec now{};
+        (void)sigtimedwait(&pipeSignal, nullptr, &now);
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    return ok;
+}
+
+// The child's side: its ends of the pipes, and whether its time went back.
+struct ChildRun {
+    int32_t move = 0;
+    int up = -1;
+    int down = -1;
+    bool reported = false;
+};
+
+// One backup of drive E: (the drive map in the current folder), once the
+// bench says go; the program is up and waiting as when a card is put in.
 class BenchWindow : public CMonitorDlg {
   public:
-    int32_t move = 0;
+    explicit BenchWindow(ChildRun& run) : m_run(run) {}
 
   protected:
     BOOL OnInitDialog() override {
         const BOOL result = CMonitorDlg::OnInitDialog();
         m_backupRoot = fs::current_path().string() + "/out-zlv";
-        m_moveAfterBackup = move;
+        m_moveAfterBackup = m_run.move;
         m_serialFilter = 0;
-        BackupFiles('E' - 'A');
+        char go = 0;
+        if (WriteAll(m_run.up, &kReady, 1) && ReadAll(m_run.down, &go, 1) && go == kGo) {
+            const auto start = std::chrono::steady_clock::now();
+            BackupFiles('E' - 'A');
+            const double seconds = SecondsSince(start);
+            m_run.reported = WriteAll(m_run.up, &seconds, sizeof seconds);
+        }
         EndDialog(IDOK);
         return result;
     }
+
+  private:
+    ChildRun& m_run;
 };
 
 class BenchApp : public CWinApp {
   public:
-    int32_t move = 0;
+    explicit BenchApp(ChildRun& run) : m_run(run) {}
     BOOL InitInstance() override {
-        BenchWindow window;
-        window.move = move;
+        BenchWindow window(m_run);
         window.DoModal();
         return FALSE;
     }
+
+  private:
+    ChildRun& m_run;
 };
 
-// The child: "--one plain|move", in a prepared run folder.
-int RunOne(char* self, const std::string& mode) {
-    BenchApp app;
-    app.move = mode == "move" ? 1 : 0;
+// The child: "--one plain|move UP DOWN", in a prepared run folder, with the
+// pipe ends it was given.
+int RunOne(char* self, const std::string& mode, const char* up, const char* down) {
+    const platform::UniqueFd upFd(static_cast<int>(std::strtol(up, nullptr, 10)));
+    const platform::UniqueFd downFd(static_cast<int>(std::strtol(down, nullptr, 10)));
+    // Nothing the program starts may hold them and keep the bench waiting.
+    (void)fcntl(upFd.get(), F_SETFD, FD_CLOEXEC);
+    (void)fcntl(downFd.get(), F_SETFD, FD_CLOEXEC);
+    ChildRun run{mode == "move" ? 1 : 0, upFd.get(), downFd.get()};
+    BenchApp app(run);
     char* args[] = {self, nullptr};
     app.Run(1, args);
-    return 0;
+    return run.reported ? 0 : 1;
 }
 
 struct Figure {
     double seconds = 0;
     long rssKiB = 0;
+    double startSeconds = 0;  // ours: from the fork until it was ready
 };
+
+// Waits for a child: true when it exited with 0; its peak RSS in rssKiB.
+bool Reap(pid_t pid, long& rssKiB) {
+    if (pid < 0) return false;
+    int status = 0;
+    rusage usage{};
+    while (wait4(pid, &status, 0, &usage) < 0) {
+        if (errno != EINTR) return false;
+    }
+    rssKiB = usage.ru_maxrss;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 // Runs a shell command in `dir` as a child of its own: wall time from its
 // start to its end, and the peak RSS of its largest process.
@@ -226,14 +338,79 @@ Figure Timed(const std::string& command, const std::string& dir) {
         execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
     Figure f;
-    f.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    f.rssKiB = usage.ru_maxrss;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "failed: %s\n", command.c_str());
+    const bool ok = Reap(pid, f.rssKiB);
+    f.seconds = SecondsSince(start);
+    if (!ok) std::fprintf(stderr, "failed: %s\n", command.c_str());
+    return f;
+}
+
+// Ours, started and waiting for the card; the bench's ends of the pipes.
+struct Resident {
+    pid_t pid = -1;
+    platform::UniqueFd up, down;
+    bool ready = false;
+    double startSeconds = 0;
+};
+
+// In the forked child. The bench's ends are closed here, so that the bench
+// going ends the wait for go; ours stay open over the exec.
+[[noreturn]] void ExecResident(const std::string& self, const char* mode, const std::string& dir,
+                               Pipe& up, Pipe& down) {
+    up.read = platform::UniqueFd();
+    down.write = platform::UniqueFd();
+    const std::string upFd = std::to_string(up.write.get());
+    const std::string downFd = std::to_string(down.read.get());
+    if (fcntl(up.write.get(), F_SETFD, 0) != 0 || fcntl(down.read.get(), F_SETFD, 0) != 0 ||
+        chdir(dir.c_str()) != 0) {
+        _exit(127);
+    }
+    const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (quiet >= 0) (void)dup2(quiet, STDERR_FILENO);
+    execl(self.c_str(), self.c_str(), "--one", mode, upFd.c_str(), downFd.c_str(),
+          static_cast<char*>(nullptr));
+    _exit(127);
+}
+
+// Forks ours in `dir` and waits until it is ready or has gone.
+Resident StartResident(const std::string& self, const char* mode, const std::string& dir) {
+    Resident ours;
+    std::optional<Pipe> up = MakePipe(), down = MakePipe();
+    if (!up || !down) {
+        std::perror("pipe");
+        return ours;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    ours.pid = fork();
+    if (ours.pid == 0) ExecResident(self, mode, dir, *up, *down);
+    // Only the child holds its ends now, so its end ends our reads.
+    up->write = platform::UniqueFd();
+    down->read = platform::UniqueFd();
+    ours.up = std::move(up->read);
+    ours.down = std::move(down->write);
+    char ready = 0;
+    ours.ready = ours.pid > 0 && ReadAll(ours.up.get(), &ready, 1) && ready == kReady;
+    ours.startSeconds = SecondsSince(start);
+    return ours;
+}
+
+// Lets ours back up and takes the time it reports; a child that went before
+// it was ready or before it reported is a failed run, timed from go.
+Figure FinishResident(Resident& ours, const char* name) {
+    Figure f;
+    f.startSeconds = ours.startSeconds;
+    const auto go = std::chrono::steady_clock::now();
+    double seconds = 0;
+    const bool reported = ours.ready && WriteToChild(ours.down.get(), kGo) &&
+                          ReadAll(ours.up.get(), &seconds, sizeof seconds);
+    ours.down = platform::UniqueFd();
+    const bool exited = Reap(ours.pid, f.rssKiB);
+    f.seconds = reported ? seconds : SecondsSince(go);
+    if (!ours.ready || !reported || !exited) {
+        std::fprintf(stderr, "failed: %s (%s)\n", name,
+                     !ours.ready ? "gone before it was ready"
+                     : !reported ? "gone before it gave its time"
+                                 : "exit status");
     }
     return f;
 }
@@ -242,6 +419,10 @@ enum class Runner { Plain, Move, Mcopy, McopySync, SevenZip, SevenZipSync, Dd };
 constexpr Runner kRunners[] = {Runner::Plain,    Runner::Mcopy,        Runner::McopySync,
                                Runner::SevenZip, Runner::SevenZipSync, Runner::Move,
                                Runner::Dd};
+
+bool IsOurs(Runner r) {
+    return r == Runner::Plain || r == Runner::Move;
+}
 
 const char* NameOf(Runner r) {
     switch (r) {
@@ -263,22 +444,35 @@ const char* NameOf(Runner r) {
     return "";
 }
 
-// One timed run in a fresh folder under `scratch`; the folder is left for
-// the caller to check and remove.
-Figure RunOnce(Runner r, const Card& card, const std::string& self, const std::string& run,
-               bool cold) {
-    fs::create_directories(run + "/out");
-    std::string image = card.image;
-    if (r == Runner::Plain || r == Runner::Move) {
-        fs::create_directories(run + "/drives");
-        if (r == Runner::Move) {
-            image = run + "/card.img";
-            fs::copy_file(card.image, image);
-        }
-        fs::create_symlink(image, run + "/drives/E:");
+// The shell line of a peer, run in its run folder; "" for ours.
+std::string PeerCommand(Runner r, const Card& card, const std::string& image) {
+    std::string mcopy = "mcopy -s -m -n -i " + image + " '::/*' out/";
+    // 7z reads the FAT image itself.
+    std::string sevenZip = "7z x -y -bd -bso0 -oout " + image;
+    switch (r) {
+        case Runner::Plain:
+        case Runner::Move:
+            return "";
+        case Runner::Mcopy:
+            return mcopy;
+        case Runner::McopySync:
+            return mcopy + " && sync";
+        case Runner::SevenZip:
+            return sevenZip;
+        case Runner::SevenZipSync:
+            return sevenZip + " && sync";
+        case Runner::Dd:
+            return "dd if=" + image +
+                   " of=out/dd.bin bs=1M count=" + std::to_string((card.bytes >> 20) + 1) +
+                   " conv=fsync status=none";
     }
-    // What an earlier run left to the writeback must not be paid by this one
-    // (a sync would wait for it).
+    return "";
+}
+
+// The caches as the run wants them, then the delay before the start. What
+// an earlier run left to the writeback must not be paid by this one (a sync
+// would wait for it).
+void PrepareCaches(const std::string& image, bool cold) {
     sync();
     if (cold && CardOnlyCold()) {
         DropCardPages(image);
@@ -288,28 +482,28 @@ Figure RunOnce(Runner r, const Card& card, const std::string& self, const std::s
         Warm(image);
     }
     std::this_thread::sleep_for(std::chrono::duration<double>(kPeerDelaySeconds));
-    const std::string mcopy = "mcopy -s -m -n -i " + image + " '::/*' out/";
-    // 7z reads the FAT image itself.
-    const std::string sevenZip = "7z x -y -bd -bso0 -oout " + image;
-    switch (r) {
-        case Runner::Plain:
-            return Timed(self + " --one plain 2>/dev/null", run);
-        case Runner::Move:
-            return Timed(self + " --one move 2>/dev/null", run);
-        case Runner::Mcopy:
-            return Timed(mcopy, run);
-        case Runner::McopySync:
-            return Timed(mcopy + " && sync", run);
-        case Runner::SevenZip:
-            return Timed(sevenZip, run);
-        case Runner::SevenZipSync:
-            return Timed(sevenZip + " && sync", run);
-        case Runner::Dd:
-            return Timed("dd if=" + image + " of=out/dd.bin bs=1M count=" +
-                             std::to_string((card.bytes >> 20) + 1) + " conv=fsync status=none",
-                         run);
+}
+
+// One timed run in a fresh folder under `scratch`; the folder is left for
+// the caller to check and remove. Ours is up before the caches are
+// prepared: a cold run is a cold card put into the running program.
+Figure RunOnce(Runner r, const Card& card, const std::string& self, const std::string& run,
+               bool cold) {
+    fs::create_directories(run + "/out");
+    std::string image = card.image;
+    if (!IsOurs(r)) {
+        PrepareCaches(image, cold);
+        return Timed(PeerCommand(r, card, image), run);
     }
-    return {};
+    fs::create_directories(run + "/drives");
+    if (r == Runner::Move) {
+        image = run + "/card.img";
+        fs::copy_file(card.image, image);
+    }
+    fs::create_symlink(image, run + "/drives/E:");
+    Resident ours = StartResident(self, r == Runner::Move ? "move" : "plain", run);
+    if (ours.ready) PrepareCaches(image, cold);
+    return FinishResident(ours, NameOf(r));
 }
 
 // Round 0 keeps its folders until the copies were compared with mcopy's.
@@ -397,6 +591,19 @@ struct CardResult {
     Samples samples;
 };
 
+// Ours' start, from the fork until it waits for the card; no user waits for
+// it, so it stays out of the figures.
+void PrintStart(const CardResult& c) {
+    std::vector<double> starts;
+    for (Runner r : {Runner::Plain, Runner::Move}) {
+        for (const Figure& x : c.samples.at(r)) starts.push_back(x.startSeconds);
+    }
+    std::printf(
+        "  %s  median %.3f s (not in the figures above: the program is resident when a card "
+        "comes)\n",
+        "ours, start of the process", Median(starts));
+}
+
 void PrintCard(const CardResult& c) {
     std::printf("\n%s card, %d files, %.0f MB, %s\n", c.card.shape.name.c_str(), c.card.files,
                 static_cast<double>(c.card.bytes) / 1e6, c.cold ? "cold" : "warm");
@@ -414,6 +621,7 @@ void PrintCard(const CardResult& c) {
                     *std::max_element(s.begin(), s.end()), Median(s) * 1e6 / c.card.files,
                     static_cast<double>(rss) / 1024, ratio.median, ratio.low, ratio.high);
     }
+    PrintStart(c);
 }
 
 std::string Verdict(bool met) {
@@ -488,7 +696,9 @@ std::string MakeScratch() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::string(argv[1]) == "--one") return RunOne(argv[0], argv[2]);
+    if (argc == 5 && std::string(argv[1]) == "--one") {
+        return RunOne(argv[0], argv[2], argv[3], argv[4]);
+    }
     const std::string self = fs::canonical("/proc/self/exe").string();
     const double scale = EnvNumber("ZLV_BENCH_SCALE", 1.0);
     const int rounds = std::max(1, static_cast<int>(EnvNumber("ZLV_BENCH_ROUNDS", 3)));
