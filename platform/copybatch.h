@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,11 +27,12 @@ enum class CopyDurability {
     Writeback,
 };
 
-// Finished copies. Waiting for stable storage they are held under their
-// temporary names until one sync of their file system has put their data
-// there; only then are they renamed, so a final name never holds a partial
-// copy, even after a crash. Memory is bounded: a full batch is published
-// before more are taken.
+// Finished copies. Waiting for stable storage they are held (unnamed, or under
+// temporary names) until one sync of their file system has put their data
+// there; only then are they named, so a final name never holds a partial
+// copy, even after a crash. A full batch is synced in the background while the
+// next one fills, and published before that one is handed over in turn: at
+// most two batches are held.
 class CopyBatch {
   public:
     explicit CopyBatch(CopyDurability durability = CopyDurability::StableStorage);
@@ -58,13 +60,19 @@ class CopyBatch {
     static constexpr size_t kMaxHeld = 256;
 
   private:
-    bool SyncHeldFileSystems();
-    void Publish();
+    using Copies = std::vector<std::unique_ptr<fat::HostCopy>>;
+    // One folder of each file system the copies lie on (noted as written).
+    std::vector<std::string> FileSystemsOf(const Copies& copies);
+    // Waits for the batch being synced and publishes it.
+    void PublishSynced();
+    void Publish(Copies& copies, bool synced);
 
     CopyDurability m_durability;
     bool m_unnamedCopies = false;
     RecentFolder m_folder;
-    std::vector<std::unique_ptr<fat::HostCopy>> m_held;
+    Copies m_held;
+    Copies m_syncing;          // handed to the background sync
+    std::future<bool> m_sync;  // that sync: true when every file system synced
     struct Written {
         uint64_t device = 0;
         std::string folder;

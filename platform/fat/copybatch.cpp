@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "platform/fat/hostcopy.h"
@@ -10,9 +11,38 @@
 
 namespace platform {
 
+namespace {
+
+// Descriptors besides the held copies: the read-back's, the folders', the
+// toolkit's and the volume's, with room to spare.
+constexpr rlim_t kOtherDescriptors = 320;
+
+// Unnamed copies stay open until published: copies held for a sync (two
+// batches at most) are made unnamed only where the descriptors suffice, so a
+// low limit costs speed, never a copy.
+bool UnnamedCopiesFit(CopyDurability durability) {
+    if (access("/proc/self/fd", X_OK) != 0) return false;
+    if (durability == CopyDurability::Writeback) return true;
+    rlimit limit{};
+    return getrlimit(RLIMIT_NOFILE, &limit) == 0 &&
+           limit.rlim_cur >= 2 * CopyBatch::kMaxHeld + kOtherDescriptors;
+}
+
+bool SyncAll(const std::vector<std::string>& folders) {
+    bool ok = true;
+    for (const std::string& folder : folders) ok = SyncFileSystem(folder) && ok;
+    return ok;
+}
+
+}  // namespace
+
 CopyBatch::CopyBatch(CopyDurability durability)
-    : m_durability(durability), m_unnamedCopies(access("/proc/self/fd", X_OK) == 0) {}
-CopyBatch::~CopyBatch() = default;
+    : m_durability(durability), m_unnamedCopies(UnnamedCopiesFit(durability)) {}
+
+CopyBatch::~CopyBatch() {
+    // The sync still reads the folders' names; the copies go after it.
+    if (m_sync.valid()) m_sync.wait();
+}
 
 std::shared_ptr<const HostFolder> CopyBatch::FolderFor(const std::string& destination) {
     return m_folder.For(FolderOf(destination));
@@ -21,42 +51,53 @@ std::shared_ptr<const HostFolder> CopyBatch::FolderFor(const std::string& destin
 Result<bool, FileError> CopyBatch::Hold(std::unique_ptr<fat::HostCopy> sealed) {
     if (m_durability == CopyDurability::Writeback) return sealed->Publish();
     m_held.push_back(std::move(sealed));
-    if (m_held.size() >= kMaxHeld) Publish();
+    if (m_held.size() < kMaxHeld) return true;
+    PublishSynced();
+    m_syncing = std::move(m_held);
+    m_held.clear();
+    // The disk's wait overlaps the next batch's copies.
+    m_sync = std::async(std::launch::async, SyncAll, FileSystemsOf(m_syncing));
     return true;
 }
 
-bool CopyBatch::SyncHeldFileSystems() {
+std::vector<std::string> CopyBatch::FileSystemsOf(const Copies& copies) {
     std::vector<uint64_t> devices;
-    bool ok = true;
-    for (const auto& copy : m_held) {
+    std::vector<std::string> folders;
+    for (const auto& copy : copies) {
         const uint64_t device = copy->device();
         if (std::find(devices.begin(), devices.end(), device) != devices.end()) continue;
         devices.push_back(device);
-        ok = SyncFileSystem(copy->folder()) && ok;
+        folders.push_back(copy->folder());
         auto seen = [device](const Written& w) { return w.device == device; };
         if (std::none_of(m_written.begin(), m_written.end(), seen)) {
             m_written.push_back({device, copy->folder()});
         }
     }
-    return ok;
+    return folders;
 }
 
-void CopyBatch::Publish() {
+void CopyBatch::PublishSynced() {
+    if (!m_sync.valid()) return;
+    Publish(m_syncing, m_sync.get());
+}
+
+void CopyBatch::Publish(Copies& copies, bool synced) {
     // Without a good sync the data may not be there: those copies are dropped.
-    if (SyncHeldFileSystems()) {
-        for (const auto& copy : m_held) {
+    if (synced) {
+        for (const auto& copy : copies) {
             if (!copy->Publish()) m_failed = true;
         }
     } else {
         m_failed = true;
     }
-    m_held.clear();
+    copies.clear();
 }
 
 bool CopyBatch::Finish(const std::string& root) {
     if (m_durability == CopyDurability::Writeback) return !m_failed;
-    if (!m_held.empty()) Publish();
-    // The renames of the last batch, and the folders made meanwhile.
+    PublishSynced();
+    if (!m_held.empty()) Publish(m_held, SyncAll(FileSystemsOf(m_held)));
+    // The names of the last batch, and the folders made meanwhile.
     if (!SyncFileSystem(root)) m_failed = true;
     for (const Written& w : m_written) {
         if (!SyncFileSystem(w.folder)) m_failed = true;

@@ -3,10 +3,12 @@
 // deletes flushed once.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
 #include "platform/copybatch.h"
 #include "platform/drivesession.h"
@@ -244,13 +246,41 @@ TEST_P(SessionTest, DeleteFoundRemovesTheEntryTheSearchReported) {
 INSTANTIATE_TEST_SUITE_P(AllFat, SessionTest, testing::ValuesIn(fattest::AllKinds()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A full batch publishes on its own: memory stays bounded, and the copies held
-// before it are in place before the walk has ended.
-TEST(SessionBatch, FullBatchPublishesBeforeTheEnd) {
+// Lowers the soft limit on open descriptors for its lifetime.
+class DescriptorLimit {
+  public:
+    explicit DescriptorLimit(rlim_t soft) {
+        getrlimit(RLIMIT_NOFILE, &m_saved);
+        rlimit lower = m_saved;
+        lower.rlim_cur = std::min(soft, m_saved.rlim_cur);
+        setrlimit(RLIMIT_NOFILE, &lower);
+    }
+    ~DescriptorLimit() { setrlimit(RLIMIT_NOFILE, &m_saved); }
+    DescriptorLimit(const DescriptorLimit&) = delete;
+    DescriptorLimit& operator=(const DescriptorLimit&) = delete;
+
+  private:
+    rlimit m_saved{};
+};
+
+bool IsTemporaryName(const std::string& name) {
+    return name.rfind(".zlvpart-", 0) == 0;
+}
+
+// A full batch publishes on its own once the next one is full (it was synced
+// meanwhile): memory stays bounded, and its copies are in place before the
+// walk has ended. Under a low limit on open descriptors the held copies wait
+// under temporary names instead of open and unnamed, and none is lost.
+class SessionBatch : public testing::TestWithParam<bool> {};
+
+TEST_P(SessionBatch, FullBatchPublishesBeforeTheEnd) {
+    const bool lowLimit = GetParam();
+    std::optional<DescriptorLimit> limit;
+    if (lowLimit) limit.emplace(2 * CopyBatch::kMaxHeld);
     FatDrive drive(fattest::Kind(32));
     const std::string staging = drive.Temp("many");
     fs::create_directories(staging);
-    const size_t count = CopyBatch::kMaxHeld + 3;
+    const size_t count = 2 * CopyBatch::kMaxHeld + 3;
     for (size_t k = 0; k < count; ++k) {
         testsupport::WriteFile(staging + "/F" + std::to_string(k) + ".TXT", std::to_string(k));
     }
@@ -262,10 +292,11 @@ TEST(SessionBatch, FullBatchPublishesBeforeTheEnd) {
     ASSERT_TRUE(session);
     CopyBatch batch;
     ASSERT_EQ(CopyFolder(*session, "E:\\many\\*", dest, batch).size(), count);
-    // The three held since have no name yet (nor a temporary one).
     auto names = NamesIn(dest);
-    EXPECT_EQ(names.size(), CopyBatch::kMaxHeld);
-    for (const std::string& n : names) EXPECT_EQ(n.rfind(".zlvpart-", 0), std::string::npos) << n;
+    const auto held = std::count_if(names.begin(), names.end(), IsTemporaryName);
+    EXPECT_EQ(names.size() - static_cast<size_t>(held), CopyBatch::kMaxHeld);
+    // The second batch and the three held since: nameless where they may stay open.
+    EXPECT_EQ(static_cast<size_t>(held), lowLimit ? CopyBatch::kMaxHeld + 3 : 0);
     ASSERT_TRUE(batch.Finish(dest));
     names = NamesIn(dest);
     EXPECT_EQ(names.size(), count);
@@ -274,5 +305,9 @@ TEST(SessionBatch, FullBatchPublishesBeforeTheEnd) {
                   std::to_string(k));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Limits, SessionBatch, testing::Values(false, true), [](const auto& info) {
+    return std::string(info.param ? "LowDescriptorLimit" : "AsGiven");
+});
 
 }  // namespace
