@@ -47,6 +47,7 @@ bool CopiedFiles::Add(const std::string& drivePath, const platform::FindData& en
             m_folderAt.push_back(it);
         }
         Copy& added = m_copies.emplace_back();
+        m_readBacks.push_back(ReadBack::NotYet);
         added.entryOffset = entry.entryOffset;
         added.folder = it->second.index;
         added.name = m_names.Add(name);
@@ -62,6 +63,7 @@ bool CopiedFiles::Add(const std::string& drivePath, const platform::FindData& en
     copy.lastWriteTime = entry.lastWriteTime;
     copy.firstCluster = entry.firstCluster;
     copy.hash = written.hash;
+    m_readBacks[*known] = ReadBack::NotYet;
     return true;
 }
 
@@ -142,15 +144,18 @@ bool CopiedFiles::HoldsBelow(const std::string& driveFolder) const {
 
 size_t CopiedFiles::DropIf(const std::function<bool(uint64_t entryOffset)>& pick) {
     size_t kept = 0;
-    for (const Copy& copy : m_copies) {
+    for (size_t k = 0; k < m_copies.size(); ++k) {
+        const Copy& copy = m_copies[k];
         if (pick(copy.entryOffset)) {
             --m_folderAt[copy.folder]->second.copies;
             continue;
         }
+        m_readBacks[kept] = m_readBacks[k];
         m_copies[kept++] = copy;
     }
     const size_t dropped = m_copies.size() - kept;
     m_copies.resize(kept);
+    m_readBacks.resize(kept);
     if (dropped != 0) Reindex(m_slots.size());
     return dropped;
 }

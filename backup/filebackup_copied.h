@@ -66,6 +66,16 @@ class CopiedFiles {
     // Where the copy at this position went.
     std::string HostPathAt(size_t position) const;
 
+    // What the copy's read-back from the disk showed; a copy made again is
+    // not read back yet.
+    enum class ReadBack : uint8_t { NotYet, Equal, Differs };
+    ReadBack ReadBackAt(size_t position) const {
+        return position < m_readBacks.size() ? m_readBacks[position] : ReadBack::NotYet;
+    }
+    void SetReadBack(size_t position, ReadBack result) {
+        if (position < m_readBacks.size()) m_readBacks[position] = result;
+    }
+
   private:
     static constexpr uint32_t kBelowRoot = UINT32_MAX;
     static constexpr uint32_t kNone = UINT32_MAX;
@@ -102,6 +112,7 @@ class CopiedFiles {
     std::string m_hostRoot;
     size_t m_limit;
     std::deque<Copy> m_copies;                      // in the order they were made
+    std::deque<ReadBack> m_readBacks;               // one for each copy
     using Folders = std::map<std::string, Folder>;  // by drive folder, with its backslash
     Folders m_folders;
     std::vector<Folders::iterator> m_folderAt;  // by index

@@ -36,6 +36,10 @@ std::optional<platform::FileError> FileBackupRun::BeginCopy() {
 
 void FileBackupRun::EndCopy() {
     m_durable = m_batch->Finish(m_destinationRoot);
+    // Their reads were started: checked now; the rest wait for the delete pass.
+    while (!m_asked.empty()) CheckOldestAsked();
+    m_unread.clear();
+    m_latest.clear();
     m_batch.reset();
     if (m_drive) {
         m_unsafeNames = m_drive->UnsafeNamesSeen();
@@ -94,15 +98,79 @@ void FileBackupRun::Copy(const platform::SearchHandle& search, const std::string
     if (!m_drive || !m_batch) return;
     auto report = m_drive->CopyFound(search, hostPath, false, m_batch.get());
     if (report && report->shared) ++m_shared;
-    if (m_move && report && report->complete &&
-        !m_copied.Add(drivePath, entry, hostPath, *report)) {
+    if (!m_move || !report || !report->complete) return;
+    if (m_copied.Add(drivePath, entry, hostPath, *report)) {
+        NoteCopied(drivePath, entry);
+    } else {
         ++m_beyondRecords;
     }
+    ReadBackSettled();
+}
+
+void FileBackupRun::NoteCopied(const std::string& drivePath, const platform::FindData& entry) {
+    const std::optional<size_t> position = m_copied.Find(drivePath, entry);
+    if (!position || m_batch->taken() == 0) return;
+    const Made made{*position, m_batch->taken() - 1};
+    m_unread.push_back(made);
+    m_latest[made.position] = made.number;
+}
+
+bool FileBackupRun::Superseded(const Made& made) const {
+    const auto it = m_latest.find(made.position);
+    return it == m_latest.end() || it->second != made.number;
+}
+
+void FileBackupRun::ReadBackSettled() {
+    // A batch settles all at once: its checks are spread over the copies that
+    // follow (two for each, so the backlog shrinks), each read started long
+    // before its check.
+    for (int k = 0; k < 2; ++k) {
+        AskSettled();
+        // A settled copy that could not be asked for waits for the oldest check.
+        const bool queueFull = !m_unread.empty() && m_unread.front().number < m_batch->settled();
+        if (m_asked.empty() || !queueFull) return;
+        CheckOldestAsked();
+    }
+    AskSettled();
+}
+
+void FileBackupRun::AskSettled() {
+    while (!m_unread.empty() && m_unread.front().number < m_batch->settled()) {
+        const Made next = m_unread.front();
+        if (!Superseded(next)) {
+            if (!m_readBack.Ahead(m_copied.HostPathAt(next.position),
+                                  m_copied.At(next.position)->size)) {
+                return;
+            }
+            m_asked.push_back(next);
+        }
+        m_unread.pop_front();
+    }
+}
+
+void FileBackupRun::CheckOldestAsked() {
+    const Made oldest = m_asked.front();
+    m_asked.pop_front();
+    // Copied again since it was asked for: the record awaits that copy's check.
+    if (Superseded(oldest)) return;
+    m_latest.erase(oldest.position);
+    const bool equal = m_readBack.ReadsBackEqual(m_copied.HostPathAt(oldest.position),
+                                                 m_copied.At(oldest.position)->written());
+    m_copied.SetReadBack(oldest.position,
+                         equal ? CopiedFiles::ReadBack::Equal : CopiedFiles::ReadBack::Differs);
 }
 
 bool FileBackupRun::MayDelete(const std::string& drivePath, const platform::FindData& entry) {
     const std::optional<size_t> position = m_copied.Find(drivePath, entry);
     if (!m_durable || !position) return false;
+    switch (m_copied.ReadBackAt(*position)) {
+        case CopiedFiles::ReadBack::Equal:
+            return true;
+        case CopiedFiles::ReadBack::Differs:
+            return false;
+        case CopiedFiles::ReadBack::NotYet:
+            break;
+    }
     ReadAhead(*position);
     return m_readBack.ReadsBackEqual(m_copied.HostPathAt(*position),
                                      m_copied.At(*position)->written());
@@ -112,7 +180,11 @@ void FileBackupRun::ReadAhead(size_t position) {
     // The walk passed over some copies: their reads would come too late.
     m_readAhead = std::max(m_readAhead, position);
     while (const CopiedFiles::Copy* next = m_copied.At(m_readAhead)) {
-        if (!m_readBack.Ahead(m_copied.HostPathAt(m_readAhead), next->size)) break;
+        // Those the copy pass read back need no second read.
+        if (m_copied.ReadBackAt(m_readAhead) == CopiedFiles::ReadBack::NotYet &&
+            !m_readBack.Ahead(m_copied.HostPathAt(m_readAhead), next->size)) {
+            break;
+        }
         ++m_readAhead;
     }
 }

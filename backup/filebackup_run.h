@@ -1,9 +1,11 @@
 #pragma once
 
+#include <deque>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 
 #include "backup/filebackup_copied.h"
 #include "platform/copybatch.h"
@@ -18,7 +20,10 @@
 // nothing unless the volume is the one copied (the same size and boot sector, each file's entry
 // where it was). In a move copies become durable in batches and all are on stable storage when the
 // copy pass ends; they are remembered, and a file is deleted only when its
-// copy reads back equal from the disk.
+// copy reads back equal from the disk. A copy is read back as soon as its
+// batch is synced and named, while the next files are copied, so that the
+// disk's reads overlap the copying; the last ones are read back by the
+// delete pass.
 class FileBackupRun {
   public:
     // A move remembers at most recordLimit copies (the rest stay on the card).
@@ -70,6 +75,18 @@ class FileBackupRun {
     std::optional<platform::FileError> Open(platform::VolumeAccess access);
     // Asks for the copies after this one to be read back ahead of their check.
     void ReadAhead(size_t position);
+    // The copy pass's read-back: the copies settled so far asked for and,
+    // once the queue is full, the oldest asked checked.
+    void NoteCopied(const std::string& drivePath, const platform::FindData& entry);
+    void ReadBackSettled();
+    void AskSettled();
+    void CheckOldestAsked();
+    struct Made {
+        size_t position = 0;  // of the record
+        size_t number = 0;    // of the copy in its batch's order
+    };
+    // A record copied again later describes that copy now.
+    bool Superseded(const Made& made) const;
 
     platform::DriveMap m_map;
     char m_letter;
@@ -85,5 +102,8 @@ class FileBackupRun {
     std::unique_ptr<platform::CopyBatch> m_batch;
     CopiedFiles m_copied;
     platform::ReadBackQueue m_readBack;
-    size_t m_readAhead = 0;  // the next copy to ask for
+    size_t m_readAhead = 0;                       // the next copy to ask for
+    std::deque<Made> m_unread;                    // copies of the copy pass not asked for yet
+    std::deque<Made> m_asked;                     // asked for, not checked yet
+    std::unordered_map<size_t, size_t> m_latest;  // record: its latest copy, while not checked
 };

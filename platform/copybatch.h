@@ -30,9 +30,9 @@ enum class CopyDurability {
 // Finished copies. Waiting for stable storage they are held (unnamed, or under
 // temporary names) until one sync of their file system has put their data
 // there; only then are they named, so a final name never holds a partial
-// copy, even after a crash. A full batch is synced in the background while the
-// next one fills, and published before that one is handed over in turn: at
-// most two batches are held.
+// copy, even after a crash. A full batch (by files or by bytes) is synced in
+// the background while the next one fills, and published before that one is
+// handed over in turn: at most two batches are held.
 class CopyBatch {
   public:
     explicit CopyBatch(CopyDurability durability = CopyDurability::StableStorage);
@@ -42,7 +42,13 @@ class CopyBatch {
 
     // Left to the writeback, a copy is published at once: the publish's error
     // is that copy's. Held for stable storage, it is published with its batch.
-    [[nodiscard]] Result<bool, FileError> Hold(std::unique_ptr<fat::HostCopy> sealed);
+    [[nodiscard]] Result<bool, FileError> Hold(std::unique_ptr<fat::HostCopy> sealed,
+                                               uint64_t bytes);
+    // Copies taken so far, and how many of the first ones are settled: synced
+    // and named, or dropped (a failed sync, see failed()). A copy's number is
+    // `taken() - 1` right after it was held.
+    size_t taken() const { return m_taken; }
+    size_t settled() const { return m_settled; }
     // Publishes what is held and syncs again, root's file system too (the
     // folders made there): on true every copy of this batch is in place, and
     // on stable storage where the batch waits for it.
@@ -58,6 +64,7 @@ class CopyBatch {
     std::shared_ptr<const HostFolder> FolderFor(const std::string& destination);
 
     static constexpr size_t kMaxHeld = 256;
+    static constexpr uint64_t kMaxHeldBytes = uint64_t{64} << 20;
 
   private:
     using Copies = std::vector<std::unique_ptr<fat::HostCopy>>;
@@ -71,6 +78,9 @@ class CopyBatch {
     bool m_unnamedCopies = false;
     RecentFolder m_folder;
     Copies m_held;
+    uint64_t m_heldBytes = 0;
+    size_t m_taken = 0;
+    size_t m_settled = 0;
     Copies m_syncing;          // handed to the background sync
     std::future<bool> m_sync;  // that sync: true when every file system synced
     struct Written {

@@ -48,13 +48,19 @@ std::shared_ptr<const HostFolder> CopyBatch::FolderFor(const std::string& destin
     return m_folder.For(FolderOf(destination));
 }
 
-Result<bool, FileError> CopyBatch::Hold(std::unique_ptr<fat::HostCopy> sealed) {
-    if (m_durability == CopyDurability::Writeback) return sealed->Publish();
+Result<bool, FileError> CopyBatch::Hold(std::unique_ptr<fat::HostCopy> sealed, uint64_t bytes) {
+    ++m_taken;
+    if (m_durability == CopyDurability::Writeback) {
+        ++m_settled;
+        return sealed->Publish();
+    }
     m_held.push_back(std::move(sealed));
-    if (m_held.size() < kMaxHeld) return true;
+    m_heldBytes += bytes;
+    if (m_held.size() < kMaxHeld && m_heldBytes < kMaxHeldBytes) return true;
     PublishSynced();
     m_syncing = std::move(m_held);
     m_held.clear();
+    m_heldBytes = 0;
     // The disk's wait overlaps the next batch's copies.
     m_sync = std::async(std::launch::async, SyncAll, FileSystemsOf(m_syncing));
     return true;
@@ -90,6 +96,7 @@ void CopyBatch::Publish(Copies& copies, bool synced) {
     } else {
         m_failed = true;
     }
+    m_settled += copies.size();
     copies.clear();
 }
 

@@ -43,7 +43,7 @@ Result<CopyReport, FileError> CopyToHost(const std::string& destination, bool fa
     const bool startWriteback = hashed && written->bytes >= kStartWritebackFrom;
     auto sealed = (*copy)->Seal(stamps.lastWriteTime, stamps.readOnly, startWriteback);
     if (!sealed) return sealed.error();
-    auto held = batch->Hold(std::move(*copy));
+    auto held = batch->Hold(std::move(*copy), written->bytes);
     if (!held) return held.error();
     return report;
 }

@@ -116,23 +116,30 @@ Result<bool, FileError> HostCopy::Publish() {
     return true;
 }
 
-UniqueFd RequestFromDevice(const std::string& path) {
+UniqueFd OpenFromDevice(const std::string& path) {
     UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd.valid()) return fd;
-    // The pages are clean after fsync; dropping them makes this a read from the disk.
+    // The pages are clean after a sync; dropping them makes this a read from the disk.
     posix_fadvise(fd.get(), 0, 0, POSIX_FADV_DONTNEED);
-    posix_fadvise(fd.get(), 0, 0, POSIX_FADV_WILLNEED);
     return fd;
 }
 
-Result<FileDigest, FileError> DigestHostFile(int fd) {
+void ReadAheadFrom(int fd, uint64_t offset) {
+    posix_fadvise(fd, static_cast<off_t>(offset), 0, POSIX_FADV_WILLNEED);
+}
+
+Result<FileDigest, FileError> DigestHostFile(int fd, const uint8_t* head, size_t headBytes) {
+    ContentHash hash;
+    FileDigest digest;
+    if (headBytes != 0) {
+        hash.Update(head, headBytes);
+        digest.bytes = headBytes;
+    }
     // Left unfilled: zeroing a piece for every small file read back costs more than the read.
     constexpr size_t kBuffer = kMaxPiece;
     auto buffer = std::make_unique_for_overwrite<uint8_t[]>(kBuffer);
-    ContentHash hash;
-    FileDigest digest;
     for (;;) {
-        ssize_t n = read(fd, buffer.get(), kBuffer);
+        const ssize_t n = pread(fd, buffer.get(), kBuffer, static_cast<off_t>(digest.bytes));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return FileError::HostIo;
         if (n == 0) break;

@@ -66,10 +66,14 @@ struct FileDigest {
     uint64_t hash = 0;
 };
 // Opens a host file to be read back from the device: its cached pages are
-// dropped (they are clean once synced) and a read of it is started, so that
-// it can overlap other work. Invalid when it cannot be opened.
-UniqueFd RequestFromDevice(const std::string& path);
-// Reads an open host file to its end.
-Result<FileDigest, FileError> DigestHostFile(int fd);
+// dropped (they are clean once synced). Invalid when it cannot be opened.
+UniqueFd OpenFromDevice(const std::string& path);
+// Starts the read of the file from `offset` to its end, so that it can
+// overlap other work.
+void ReadAheadFrom(int fd, uint64_t offset);
+// Reads an open host file to its end: its first headBytes are given in
+// `head`, already read.
+Result<FileDigest, FileError> DigestHostFile(int fd, const uint8_t* head = nullptr,
+                                             size_t headBytes = 0);
 
 }  // namespace platform::fat

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <string>
 
 #include "backup/filebackup_run.h"
+#include "platform/copybatch.h"
 #include "platform/drivefiles.h"
 #include "platform/hostfs.h"
 #include "tests/backup/filebackup_volume.h"
@@ -216,6 +218,49 @@ TEST(FileBackupMove, FilesAddedOrChangedAfterTheirCopyStayOnTheVolume) {
     EXPECT_EQ(ListFiles(CopyFolder(card.dir / "root")),
               (std::vector<std::string>{"A.TXT", "B.TXT"}));
     EXPECT_EQ(FsckProblems(card.image), "");
+}
+
+// Past a few batches of copies, each copy is read back while the next files
+// are copied: the copies changed on the disk after they were put in place,
+// before their read-back, keep their files on the card; every other file goes.
+TEST(FileBackupMove, CopiesChangedBeforeTheirReadBackKeepTheirFiles) {
+    constexpr int kFiles = 2 * static_cast<int>(platform::CopyBatch::kMaxHeld) + 128;
+    std::vector<Entry> entries = {{"DCIM", kFolder, ""}};
+    auto name = [](int k) {
+        char n[16];
+        std::snprintf(n, sizeof n, "F%04d.JPG", k);
+        return std::string(n);
+    };
+    for (int k = 0; k < kFiles; ++k) {
+        // Some past the head a read-back takes in one piece.
+        const int64_t size = k % 50 == 7 ? 70 * 1024 + k : 100 + k % 300;
+        entries.push_back({"DCIM/" + name(k), size, ""});
+    }
+    Card card(16, 16384, entries);
+    const std::string root = card.dir / "root";
+    // Once the first batch is in place (the second is full), copies that the
+    // read-back cannot have reached yet are changed, at their size.
+    const std::string when =
+        "copying... " + name(2 * platform::CopyBatch::kMaxHeld) + " - E:\\DCIM\\";
+    std::vector<std::string> changed;
+    ScopedRecorder scoped;
+    scoped.recorder.onStatus = [&](testsupport::RecordingWindow&) {
+        if (scoped.recorder.Statuses().back() != when) return;
+        const std::string folder = CopyFolder(root) + "/DCIM/";
+        for (int k = 100; k < 200; ++k) {
+            const std::string copy = folder + name(k);
+            std::string bytes = testsupport::ReadFile(copy);
+            ASSERT_FALSE(bytes.empty()) << name(k) << " not in place yet";
+            bytes[0] = static_cast<char>(bytes[0] ^ 0x55);
+            testsupport::WriteFile(copy, bytes);
+            changed.push_back("DCIM/" + name(k));
+        }
+    };
+    BackUp({.backupRoot = root, .moveAfterBackup = 1});
+
+    ASSERT_EQ(changed.size(), 100u) << "the status of " << when << " was never shown";
+    EXPECT_EQ(ListFiles(card.After()), changed);
+    ExpectNothingLost(card, CopyFolder(root));
 }
 
 // A move remembers a bounded number of copies: a file copied beyond the

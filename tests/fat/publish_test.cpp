@@ -64,7 +64,7 @@ platform::Result<bool, FileError> PublishThroughBatch(std::unique_ptr<HostCopy> 
     CopyBatch batch(durability);
     const bool stable = durability == CopyDurability::StableStorage;
     if (!copy->Seal(kStamp, false, stable)) return FileError::HostIo;
-    auto held = batch.Hold(std::move(copy));
+    auto held = batch.Hold(std::move(copy), 0);
     const bool finished = batch.Finish(root);
     if (!held) return held.error();
     return finished;
