@@ -6,9 +6,26 @@
 
 namespace platform {
 
+namespace {
+
+// How long the kernel's submission thread keeps polling after the last
+// submission before it sleeps.
+constexpr unsigned kPollIdleMs = 10;
+
+}  // namespace
+
 std::unique_ptr<IoRing> IoRing::Open(unsigned entries) {
     auto ring = std::make_unique<io_uring>();
-    if (io_uring_queue_init(entries, ring.get(), 0) != 0) return nullptr;
+    // A thread of the kernel's takes the reads off the ring: submitting them,
+    // the device's share of the work, leaves this thread. Where a process may
+    // not have one, it submits them itself.
+    io_uring_params polled{};
+    polled.flags = IORING_SETUP_SQPOLL;
+    polled.sq_thread_idle = kPollIdleMs;
+    if (io_uring_queue_init_params(entries, ring.get(), &polled) != 0 &&
+        io_uring_queue_init(entries, ring.get(), 0) != 0) {
+        return nullptr;
+    }
     return std::unique_ptr<IoRing>(new IoRing(std::move(ring)));
 }
 
