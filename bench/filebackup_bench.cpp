@@ -206,29 +206,28 @@ std::optional<Pipe> MakePipe() {
     return Pipe{platform::UniqueFd(fds[0]), platform::UniqueFd(fds[1])};
 }
 
-// False on an error or at the end of the pipe (the other side has gone).
-bool ReadAll(int fd, void* data, size_t size) {
-    auto* at = static_cast<char*>(data);
-    while (size > 0) {
-        const ssize_t n = read(fd, at, size);
+// Moves all `size` bytes through `step` (read or write, whichever way); false
+// on an error or at the end of the pipe (the other side has gone).
+template <class Step>
+bool Whole(Step step, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = step(done, size - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
-        at += n;
-        size -= static_cast<size_t>(n);
+        done += static_cast<size_t>(n);
     }
     return true;
 }
 
+bool ReadAll(int fd, void* data, size_t size) {
+    auto* at = static_cast<char*>(data);
+    return Whole([&](size_t done, size_t left) { return read(fd, at + done, left); }, size);
+}
+
 bool WriteAll(int fd, const void* data, size_t size) {
     const auto* at = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t n = write(fd, at, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        at += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
+    return Whole([&](size_t done, size_t left) { return write(fd, at + done, left); }, size);
 }
 
 // A child that died after it was ready must not take the bench with it:
