@@ -50,8 +50,10 @@ bool XServer::Launch() {
         close(fds[0]);
         Silence();
         const std::string fd = std::to_string(fds[1]);
+        // -noreset: a server resets when its last client goes (the readiness
+        // check below is one), and refuses connections meanwhile.
         execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
-               "-nolisten", "tcp", static_cast<char*>(nullptr));
+               "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(fds[1]);
