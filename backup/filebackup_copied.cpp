@@ -32,13 +32,14 @@ uint32_t CopiedFiles::Names::Add(std::string_view name) {
     return at;
 }
 
-bool CopiedFiles::Add(const std::string& drivePath, const platform::FindData& entry,
-                      const std::string& hostPath, const platform::CopyReport& written) {
+std::optional<size_t> CopiedFiles::Add(const std::string& drivePath,
+                                       const platform::FindData& entry, const std::string& hostPath,
+                                       const platform::CopyReport& written) {
     // Neither a name nor a host path comes near a block's size; one that did stays.
-    if (!Names::Fits(drivePath) || !Names::Fits(hostPath)) return false;
+    if (!Names::Fits(drivePath) || !Names::Fits(hostPath)) return std::nullopt;
     std::optional<size_t> known = Lookup(drivePath, entry.entryOffset);
     if (!known) {
-        if (m_copies.size() >= m_limit) return false;
+        if (m_copies.size() >= m_limit) return std::nullopt;
         auto [folder, name] = SplitDrivePath(drivePath);
         auto it = m_folders.find(folder);
         if (it == m_folders.end()) {
@@ -64,7 +65,7 @@ bool CopiedFiles::Add(const std::string& drivePath, const platform::FindData& en
     copy.firstCluster = entry.firstCluster;
     copy.hash = written.hash;
     m_readBacks[*known] = ReadBack::NotYet;
-    return true;
+    return known;
 }
 
 std::string CopiedFiles::HostPathOf(const std::string& driveFolder, const char* name) const {

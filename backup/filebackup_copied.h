@@ -42,10 +42,10 @@ class CopiedFiles {
     };
 
     // For a whole copy (written.bytes the entry's size: one of another length
-    // never reads back equal). False when the limit is reached: the file
-    // stays on the card.
-    bool Add(const std::string& drivePath, const platform::FindData& entry,
-             const std::string& hostPath, const platform::CopyReport& written);
+    // never reads back equal): where its record lies in the order of copies.
+    // None when the limit is reached: the file stays on the card.
+    std::optional<size_t> Add(const std::string& drivePath, const platform::FindData& entry,
+                              const std::string& hostPath, const platform::CopyReport& written);
     // Where the copy of the same file lies in the order of copies, if it is
     // unchanged since it was copied.
     std::optional<size_t> Find(const std::string& drivePath, const platform::FindData& entry) const;

@@ -99,18 +99,17 @@ void FileBackupRun::Copy(const platform::SearchHandle& search, const std::string
     auto report = m_drive->CopyFound(search, hostPath, false, m_batch.get());
     if (report && report->shared) ++m_shared;
     if (!m_move || !report || !report->complete) return;
-    if (m_copied.Add(drivePath, entry, hostPath, *report)) {
-        NoteCopied(drivePath, entry);
+    if (const std::optional<size_t> position = m_copied.Add(drivePath, entry, hostPath, *report)) {
+        NoteCopied(*position);
     } else {
         ++m_beyondRecords;
     }
     ReadBackSettled();
 }
 
-void FileBackupRun::NoteCopied(const std::string& drivePath, const platform::FindData& entry) {
-    const std::optional<size_t> position = m_copied.Find(drivePath, entry);
-    if (!position || m_batch->taken() == 0) return;
-    const Made made{*position, m_batch->taken() - 1};
+void FileBackupRun::NoteCopied(size_t position) {
+    if (m_batch->taken() == 0) return;
+    const Made made{position, m_batch->taken() - 1};
     m_unread.push_back(made);
     m_latest[made.position] = made.number;
 }

@@ -77,7 +77,7 @@ class FileBackupRun {
     void ReadAhead(size_t position);
     // The copy pass's read-back: the copies settled so far asked for and,
     // once the queue is full, the oldest asked checked.
-    void NoteCopied(const std::string& drivePath, const platform::FindData& entry);
+    void NoteCopied(size_t position);
     void ReadBackSettled();
     void AskSettled();
     void CheckOldestAsked();

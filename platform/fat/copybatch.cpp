@@ -1,6 +1,8 @@
 #include "platform/copybatch.h"
 
 #include <algorithm>
+#include <future>
+#include <system_error>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -34,6 +36,17 @@ bool SyncAll(const std::vector<std::string>& folders) {
     return ok;
 }
 
+// The sync on a thread of its own; where none can be had, made here at once.
+std::future<bool> SyncInBackground(const std::vector<std::string>& folders) {
+    try {
+        return std::async(std::launch::async, SyncAll, folders);
+    } catch (const std::system_error&) {
+        std::promise<bool> synced;
+        synced.set_value(SyncAll(folders));
+        return synced.get_future();
+    }
+}
+
 }  // namespace
 
 CopyBatch::CopyBatch(CopyDurability durability)
@@ -62,7 +75,7 @@ Result<bool, FileError> CopyBatch::Hold(std::unique_ptr<fat::HostCopy> sealed, u
     m_held.clear();
     m_heldBytes = 0;
     // The disk's wait overlaps the next batch's copies.
-    m_sync = std::async(std::launch::async, SyncAll, FileSystemsOf(m_syncing));
+    m_sync = SyncInBackground(FileSystemsOf(m_syncing));
     return true;
 }
 

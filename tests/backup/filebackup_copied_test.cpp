@@ -39,7 +39,9 @@ class CopiedFilesTest : public ::testing::Test {
             // Every 7th copy went elsewhere than its drive path gives.
             const std::string host = k % 7 == 0 ? "/elsewhere/" + NameOf(k) : HostPathOf(k);
             const platform::CopyReport written{EntryOf(k).size, false, true, uint64_t(k) * 31};
-            ASSERT_TRUE(copied.Add(FolderOf(k) + NameOf(k), EntryOf(k), host, written)) << k;
+            ASSERT_EQ(copied.Add(FolderOf(k) + NameOf(k), EntryOf(k), host, written),
+                      static_cast<size_t>(k))
+                << k;
         }
     }
     CopiedFiles copied{"/b/"};
@@ -107,9 +109,9 @@ TEST_F(CopiedFilesTest, DroppedCopiesLeaveTheOthersInOrder) {
 TEST(CopiedFiles, PastTheLimitAFileIsNotRecorded) {
     CopiedFiles copied("/b/", 2);
     const platform::CopyReport written{100, false, true, 1};
-    EXPECT_TRUE(copied.Add("E:\\A", EntryOf(0), "/b/A", written));
-    EXPECT_TRUE(copied.Add("E:\\B", EntryOf(1), "/b/B", written));
-    EXPECT_TRUE(copied.Add("E:\\A", EntryOf(0), "/b/A", written)) << "the same file again";
+    EXPECT_EQ(copied.Add("E:\\A", EntryOf(0), "/b/A", written), size_t{0});
+    EXPECT_EQ(copied.Add("E:\\B", EntryOf(1), "/b/B", written), size_t{1});
+    EXPECT_EQ(copied.Add("E:\\A", EntryOf(0), "/b/A", written), size_t{0}) << "the same file again";
     EXPECT_FALSE(copied.Add("E:\\C", EntryOf(2), "/b/C", written));
     EXPECT_FALSE(copied.Find("E:\\C", EntryOf(2)));
 }
