@@ -39,6 +39,7 @@ class ReadBackQueue {
     // Reads the copy back from the device and compares it with what was
     // written; copies asked for ahead of it are dropped from the queue.
     bool ReadsBackEqual(const std::string& path, const CopyReport& written);
+    // Whether the heads went through the ring (known once one was asked for).
     bool throughRing() const { return m_ring != nullptr; }
 
   private:
@@ -67,6 +68,7 @@ class ReadBackQueue {
 
     std::deque<Asked> m_asked;
     uint64_t m_bytes = 0;
+    bool m_wantRing = false;             // a ring to be opened with the first read
     std::unique_ptr<IoRing> m_ring;      // null: advice alone
     std::unique_ptr<uint8_t[]> m_heads;  // kMaxFiles buffers of kHeadBytes, made when first used
     std::array<Slot, kMaxFiles> m_slots{};

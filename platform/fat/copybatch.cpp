@@ -127,7 +127,8 @@ bool CopyBatch::Finish(const std::string& root) {
 }
 
 bool ReadsBackEqual(const std::string& path, const CopyReport& written) {
-    return ReadBackQueue().ReadsBackEqual(path, written);
+    // One copy alone: nothing to gather into a ring.
+    return ReadBackQueue(ReadBackQueue::Reads::Advice).ReadsBackEqual(path, written);
 }
 
 }  // namespace platform

@@ -12,8 +12,7 @@ constexpr size_t kSubmitEvery = 16;
 
 }  // namespace
 
-ReadBackQueue::ReadBackQueue(Reads reads)
-    : m_ring(reads == Reads::Ring ? IoRing::Open(kMaxFiles) : nullptr) {}
+ReadBackQueue::ReadBackQueue(Reads reads) : m_wantRing(reads == Reads::Ring) {}
 
 ReadBackQueue::~ReadBackQueue() {
     if (!m_ring) return;
@@ -42,6 +41,11 @@ bool ReadBackQueue::Ahead(const std::string& path, uint64_t bytes) {
 }
 
 bool ReadBackQueue::ReadHead(Asked& asked) {
+    // Opened with the first read: a backup that reads nothing back costs no ring.
+    if (m_wantRing && !m_ring) {
+        m_wantRing = false;
+        m_ring = IoRing::Open(kMaxFiles);
+    }
     if (!m_ring || m_broken) return false;
     const auto free = std::find_if(m_slots.begin(), m_slots.end(), [](const Slot& s) {
         return !s.taken && (s.read == Read::None || s.read == Read::Done);

@@ -98,10 +98,10 @@ TEST_P(ReadBack, EqualOnlyWhenEveryByteAndTheLengthAre) {
     if (GetParam() == ReadBackQueue::Reads::Ring && !platform::IoRing::Open(8)) {
         GTEST_SKIP() << "the kernel offers no I/O ring here";
     }
-    EXPECT_EQ(queue.throughRing(), GetParam() == ReadBackQueue::Reads::Ring);
     for (size_t k = 0; k < paths.size(); ++k) {
         ASSERT_TRUE(queue.Ahead(paths[k], written[k].bytes)) << kChanges[k].name;
     }
+    EXPECT_EQ(queue.throughRing(), GetParam() == ReadBackQueue::Reads::Ring);
     for (size_t k = 0; k < paths.size(); ++k) {
         EXPECT_EQ(queue.ReadsBackEqual(paths[k], written[k]), kChanges[k].equal)
             << kChanges[k].name;
