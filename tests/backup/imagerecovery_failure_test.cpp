@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -252,8 +253,17 @@ Hold OnFullStorage(Scene& s, bool loopDevice) {
 Hold ChangedBeforeReadBack(Scene& s, Request& r) {
     r.onShown = [&s](const std::string& text) {
         if (text != "Now Verifying drive E...") return;
-        testsupport::RunChecked("printf '\\x5a\\xa5' | dd of=" + Quote(s.drive->image()) +
-                                " bs=1 seek=123457 conv=notrunc status=none");
+        // Each byte inverted: the card holds random data, so any fixed bytes
+        // could happen to be there already.
+        std::fstream card(s.drive->image(), std::ios::in | std::ios::out | std::ios::binary);
+        char bytes[2] = {};
+        card.seekg(123457);
+        card.read(bytes, 2);
+        for (char& b : bytes) b = static_cast<char>(~b);
+        card.seekp(123457);
+        card.write(bytes, 2);
+        card.flush();
+        ASSERT_TRUE(card.good());
     };
     return nullptr;
 }
