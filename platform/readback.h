@@ -54,6 +54,7 @@ class ReadBackQueue {
     struct Slot {
         bool taken = false;  // an asked copy's
         Read read = Read::None;
+        unsigned length = 0;  // asked of the read
         int result = 0;
     };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/fat/contenthash.h"
 #include "platform/fat/hostcopy.h"
 
 namespace platform {
@@ -9,6 +10,12 @@ namespace {
 
 // Queued reads go to the kernel in groups this size, or before a check.
 constexpr size_t kSubmitEvery = 16;
+
+bool SameAs(const uint8_t* bytes, size_t length, const CopyReport& written) {
+    fat::ContentHash hash;
+    hash.Update(bytes, length);
+    return length == written.bytes && hash.Final() == written.hash;
+}
 
 }  // namespace
 
@@ -58,7 +65,7 @@ bool ReadBackQueue::ReadHead(Asked& asked) {
     if (!m_ring->QueueRead(asked.fd.get(), buffer, length, 0, static_cast<uint64_t>(slot))) {
         return false;
     }
-    *free = Slot{true, Read::Queued, 0};
+    *free = Slot{true, Read::Queued, length, 0};
     asked.slot = slot;
     ++m_queued;
     return true;
@@ -106,9 +113,12 @@ Result<bool, FileError> ReadBackQueue::Compare(Asked& asked, const CopyReport& w
         if (!AwaitSlot(asked.slot)) return FileError::HostIo;
         const Slot& s = m_slots[static_cast<size_t>(asked.slot)];
         // A read the ring could not make is made again below, from the start.
-        if (s.result > 0) {
+        if (s.result >= 0) {
             head = m_heads.get() + static_cast<size_t>(asked.slot) * kHeadBytes;
             headBytes = static_cast<size_t>(s.result);
+            if (headBytes > written.bytes) return false;
+            // The ring reads a file to the length asked, or to its end.
+            if (headBytes < s.length) return SameAs(head, headBytes, written);
         }
     }
     auto digest = fat::DigestHostFile(asked.fd.get(), head, headBytes);
