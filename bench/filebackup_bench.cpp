@@ -652,6 +652,11 @@ void PrintGoals(const std::vector<CardResult>& results) {
         std::printf("  %-6s %-7s plain vs 7z x+sync  %.2fx\n", name.c_str(), mode, sevenZip.median);
         std::printf("  %-6s %-7s move / plain        %.2fx, goal <= 2.0x: %s\n", name.c_str(), mode,
                     move.median, Verdict(move.median <= 2.0).c_str());
+        // What the disk alone takes to write the card's bytes durably: a bound
+        // on the move that no bookkeeping of ours can lift.
+        const Ratio disk = RatioOf(Ratios(c.samples.at(Runner::Move), c.samples.at(Runner::Dd)));
+        std::printf("  %-6s %-7s move / dd conv=fsync %.2fx (%.2f-%.2f)\n", name.c_str(), mode,
+                    disk.median, disk.low, disk.high);
         const long rss = std::max(PeakRss(c, Runner::Plain), PeakRss(c, Runner::Move));
         std::printf("  %-6s %-7s peak RSS            %.1f MB, goal <= 40 MB: %s\n", name.c_str(),
                     mode, static_cast<double>(rss) / 1024, Verdict(rss <= 40L * 1024).c_str());

@@ -45,7 +45,7 @@ class CopyBatch {
     [[nodiscard]] Result<bool, FileError> Hold(std::unique_ptr<fat::HostCopy> sealed,
                                                uint64_t bytes);
     // Copies taken so far, and how many of the first ones are settled: synced
-    // and named, or dropped (a failed sync, see failed()). A copy's number is
+    // and named, or dropped (a failed sync, which Finish reports). A copy's number is
     // `taken() - 1` right after it was held.
     size_t taken() const { return m_taken; }
     size_t settled() const { return m_settled; }
@@ -53,8 +53,6 @@ class CopyBatch {
     // folders made there): on true every copy of this batch is in place, and
     // on stable storage where the batch waits for it.
     bool Finish(const std::string& root);
-    // Some sync or rename failed: copies may be missing or not durable.
-    bool failed() const { return m_failed; }
     CopyDurability durability() const { return m_durability; }
     // Copies are made unnamed where this process can name such a file later
     // (by its descriptor, or through /proc/self/fd where the kernel refuses that).
