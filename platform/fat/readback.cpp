@@ -11,10 +11,15 @@ namespace {
 // Queued reads go to the kernel in groups this size, or before a check.
 constexpr size_t kSubmitEvery = 16;
 
-bool SameAs(const uint8_t* bytes, size_t length, const CopyReport& written) {
+bool SameAs(const fat::FileDigest& read, const CopyReport& written) {
+    return read.bytes == written.bytes && read.hash == written.hash;
+}
+
+// A file read whole into one buffer.
+fat::FileDigest DigestOf(const uint8_t* bytes, size_t length) {
     fat::ContentHash hash;
     hash.Update(bytes, length);
-    return length == written.bytes && hash.Final() == written.hash;
+    return {length, hash.Final()};
 }
 
 }  // namespace
@@ -118,12 +123,12 @@ Result<bool, FileError> ReadBackQueue::Compare(Asked& asked, const CopyReport& w
             headBytes = static_cast<size_t>(s.result);
             if (headBytes > written.bytes) return false;
             // The ring reads a file to the length asked, or to its end.
-            if (headBytes < s.length) return SameAs(head, headBytes, written);
+            if (headBytes < s.length) return SameAs(DigestOf(head, headBytes), written);
         }
     }
     auto digest = fat::DigestHostFile(asked.fd.get(), head, headBytes);
     if (!digest) return digest.error();
-    return digest->bytes == written.bytes && digest->hash == written.hash;
+    return SameAs(*digest, written);
 }
 
 bool ReadBackQueue::ReadsBackEqual(const std::string& path, const CopyReport& written) {
