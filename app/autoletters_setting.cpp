@@ -1,8 +1,8 @@
 #include "app/autoletters_setting.h"
 
 #include "app/settings_text.h"
-#include "platform/hostfs.h"
-#include "platform/profile.h"
+#include "platform/host/hostfs.h"
+#include "platform/profile/profile.h"
 
 namespace {
 

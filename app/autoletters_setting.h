@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/autoletters.h"
+#include "platform/devices/autoletters.h"
 #include "platform/drivemap.h"
 
 // Letters by themselves, as the section [DESKTOP] of the settings file has

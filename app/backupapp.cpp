@@ -2,8 +2,8 @@
 
 #include "app/zlv12dlg.h"
 #include "framework/responder.h"
-#include "platform/hostfs.h"
-#include "platform/instancelock.h"
+#include "platform/host/hostfs.h"
+#include "platform/sys/instancelock.h"
 
 BOOL CBackupApp::InitInstance() {
     InitCommonControls();

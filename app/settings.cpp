@@ -5,9 +5,9 @@
 #include "app/settings_text.h"
 #include "app/zlv12dlg.h"
 #include "drives/volumeidentity.h"
-#include "platform/hostfs.h"
-#include "platform/ownfolders.h"
-#include "platform/profile.h"
+#include "platform/host/hostfs.h"
+#include "platform/host/ownfolders.h"
+#include "platform/profile/profile.h"
 
 namespace {
 

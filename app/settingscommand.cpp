@@ -8,7 +8,7 @@
 #include "backup/folderchain.h"
 #include "dialogs/settingsdlg.h"
 #include "framework/responder.h"
-#include "platform/missingfolder.h"
+#include "platform/host/missingfolder.h"
 
 namespace {
 

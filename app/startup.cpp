@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/workfolder.h"
+#include "platform/sys/workfolder.h"
 #include "res/resources.h"
 
 namespace {

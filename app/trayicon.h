@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "common/wintypes.h"
 #include "framework/notifyicon.h"
-#include "framework/wintypes.h"
 
 class CWnd;
 

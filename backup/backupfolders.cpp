@@ -1,7 +1,7 @@
 #include "backup/backupfolders.h"
 
 #include "backup/folderchain.h"
-#include "platform/ownfolders.h"
+#include "platform/host/ownfolders.h"
 
 bool MakeBackupFolders(const std::string& root, const std::string& below) {
     CreateFolderChain(root);

@@ -10,7 +10,7 @@
 #include "drives/driveslot.h"
 #include "drives/serialfilter.h"
 #include "drives/workwindow.h"
-#include "platform/clock.h"
+#include "platform/sys/clock.h"
 
 namespace {
 

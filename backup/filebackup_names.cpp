@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "drives/volumeidentity.h"
-#include "platform/clock.h"
+#include "platform/sys/clock.h"
 
 namespace {
 

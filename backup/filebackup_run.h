@@ -8,10 +8,10 @@
 #include <unordered_map>
 
 #include "backup/filebackup_copied.h"
-#include "platform/copybatch.h"
+#include "platform/copy/copybatch.h"
+#include "platform/copy/readback.h"
 #include "platform/drivefiles.h"
 #include "platform/drivesession.h"
-#include "platform/readback.h"
 
 // One file backup's hold on its drive and its copies. Each pass opens the
 // drive once (the delete pass anew, for writing, so it sees the card as it is

@@ -8,8 +8,8 @@
 #include "backup/filebackup_run.h"
 #include "drives/workwindow.h"
 #include "platform/drivefiles.h"
-#include "platform/hostfs.h"
-#include "platform/ownfolders.h"
+#include "platform/host/hostfs.h"
+#include "platform/host/ownfolders.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "backup/folderchain.h"
 
-#include "platform/hostfs.h"
-#include "platform/profile_utf8.h"
+#include "platform/host/hostfs.h"
+#include "platform/profile/profile_utf8.h"
 
 int IsLeadByte(unsigned char b) {
     return platform::IsUtf8LeadByte(b) ? 1 : 0;

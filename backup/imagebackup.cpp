@@ -7,7 +7,7 @@
 #include "drives/drivecells.h"
 #include "drives/serialfilter.h"
 #include "drives/workwindow.h"
-#include "platform/clock.h"
+#include "platform/sys/clock.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "drives/driveslot.h"
 #include "drives/volumedevice.h"
 #include "drives/workwindow.h"
-#include "platform/clock.h"
+#include "platform/sys/clock.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "drives/unmountoffer.h"
 #include "drives/volumedevice.h"
 #include "drives/workwindow.h"
-#include "platform/hostreader.h"
+#include "platform/host/hostreader.h"
 
 namespace texts = recoverytexts;
 

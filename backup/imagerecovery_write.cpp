@@ -5,7 +5,7 @@
 #include "backup/recoverytexts.h"
 #include "backup/trackbuffer.h"
 #include "drives/workwindow.h"
-#include "platform/fat/contenthash.h"
+#include "platform/copy/contenthash.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "backup/imageheader.h"
 #include "drives/volumedevice.h"
-#include "platform/hostreader.h"
+#include "platform/host/hostreader.h"
 
 class WorkWindow;
 

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <utility>
 
-#include "platform/hostfs.h"
+#include "platform/host/hostfs.h"
 
 PendingImage::PendingImage(std::string folder, const std::string& name)
     : m_final(std::move(folder) + "/" + name) {}

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/hostwriter.h"
+#include "platform/host/hostwriter.h"
 
 // An image file made by the host writer: under a temporary name in its folder
 // until it is complete, so that no file of the final name ever holds an

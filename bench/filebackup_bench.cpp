@@ -43,7 +43,7 @@
 
 #include "app/zlv12dlg.h"
 #include "framework/winapp.h"
-#include "platform/uniquefd.h"
+#include "platform/sys/uniquefd.h"
 
 namespace fs = std::filesystem;
 

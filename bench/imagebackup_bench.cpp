@@ -18,7 +18,7 @@
 #include "bench/support/benchtools.h"
 #include "bench/support/benchwindow.h"
 #include "drives/volumedevice.h"
-#include "platform/hostfs.h"
+#include "platform/host/hostfs.h"
 
 namespace fs = std::filesystem;
 

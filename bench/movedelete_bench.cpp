@@ -13,7 +13,7 @@
 #include <string>
 #include <tuple>
 
-#include "platform/copybatch.h"
+#include "platform/copy/copybatch.h"
 #include "platform/drivemap.h"
 #include "platform/drivesession.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/profile.h"
+#include "platform/profile/profile.h"
 
 namespace fs = std::filesystem;
 

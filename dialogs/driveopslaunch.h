@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/wintypes.h"
+#include "common/wintypes.h"
 
 class CListBox;
 class WorkWindow;

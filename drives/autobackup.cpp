@@ -8,7 +8,7 @@
 #include "drives/volumeidentity.h"
 #include "drives/workwindow.h"
 #include "platform/drivemap.h"
-#include "platform/hostfs.h"
+#include "platform/host/hostfs.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/wintypes.h"
+#include "common/wintypes.h"
 
 class WorkWindow;
 

@@ -1,7 +1,7 @@
 #include "drives/unmountoffer.h"
 
 #include "platform/drivemap.h"
-#include "platform/udisksunmount.h"
+#include "platform/udisks/udisksunmount.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/wintypes.h"
+#include "common/wintypes.h"
 
 namespace platform {
 class DriveMap;

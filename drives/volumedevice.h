@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <memory>
 
+#include "common/wintypes.h"
 #include "platform/drivemap.h"
 #include "platform/geometry.h"
 #include "platform/rawvolume.h"
-#include "platform/wintypes.h"
 
 // A drive's raw volume device; an empty handle is a failed open.
 using VolumeHandle = std::unique_ptr<platform::RawVolume>;

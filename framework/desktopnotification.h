@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "framework/wintypes.h"
+#include "common/wintypes.h"
 
 // Sends a balloon to the desktop notification service when one is reachable;
 // never waits for it. False when there is no service to send it to.

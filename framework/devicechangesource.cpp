@@ -7,7 +7,7 @@
 #include <QSocketNotifier>
 
 #include "framework/dialog.h"
-#include "platform/devicewatch.h"
+#include "platform/devices/devicewatch.h"
 
 class DeviceChangeSource::Relay : public QObject {
   public:

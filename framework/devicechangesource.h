@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "platform/autoletters.h"
+#include "platform/devices/autoletters.h"
 #include "platform/drivemap.h"
 
 class CDialog;

@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "platform/hostfs.h"
+#include "platform/host/hostfs.h"
 
 namespace {
 

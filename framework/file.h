@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "framework/wintypes.h"
-#include "platform/hostfile.h"
+#include "common/wintypes.h"
+#include "platform/host/hostfile.h"
 
 struct CFileStatus {
     int64_t m_mtime = 0;

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/wintypes.h"
+#include "common/wintypes.h"
 
 constexpr UINT MF_STRING = 0x0000;
 constexpr UINT MF_GRAYED = 0x0001;

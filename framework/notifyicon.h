@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "framework/wintypes.h"
+#include "common/wintypes.h"
 
 class QMenu;
 class QSystemTrayIcon;

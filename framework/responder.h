@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "framework/wintypes.h"
+#include "common/wintypes.h"
 
 struct OpenFileRequest {
     std::string title;

@@ -5,7 +5,7 @@
 #include <QObject>
 #include <QSocketNotifier>
 
-#include "platform/signalpipe.h"
+#include "platform/sys/signalpipe.h"
 
 class SignalExit::Relay : public QObject {
   public:

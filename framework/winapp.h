@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/wintypes.h"
+#include "common/wintypes.h"
 
 class CWnd;
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "framework/wintypes.h"
+#include "common/wintypes.h"
 
 class QWidget;
 

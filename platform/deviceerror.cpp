@@ -4,8 +4,8 @@
 
 #include <unistd.h>
 
+#include "platform/devices/mountpoints.h"
 #include "platform/drivemap.h"
-#include "platform/mountpoints.h"
 
 namespace platform {
 namespace {

@@ -13,10 +13,10 @@
 
 #include "platform/asciifold.h"
 #include "platform/blkidprobe.h"
-#include "platform/hostfs.h"
-#include "platform/mountpoints.h"
-#include "platform/udisksopen.h"
-#include "platform/uniquefd.h"
+#include "platform/devices/mountpoints.h"
+#include "platform/host/hostfs.h"
+#include "platform/sys/uniquefd.h"
+#include "platform/udisks/udisksopen.h"
 
 namespace platform {
 namespace {

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "platform/deviceerror.h"
-#include "platform/ownwrites.h"
+#include "platform/devices/ownwrites.h"
 #include "platform/result.h"
 #include "platform/volumewindow.h"
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/copybatch.h"
+#include "platform/copy/copybatch.h"
 #include "platform/drivefiles.h"
 #include "platform/drivemap.h"
 #include "platform/rawvolume.h"

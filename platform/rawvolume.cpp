@@ -15,9 +15,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/hostfs.h"
-#include "platform/mountpoints.h"
-#include "platform/udisksopen.h"
+#include "platform/devices/mountpoints.h"
+#include "platform/host/hostfs.h"
+#include "platform/udisks/udisksopen.h"
 
 namespace platform {
 namespace {

@@ -8,7 +8,7 @@
 #include "platform/drivemap.h"
 #include "platform/geometry.h"
 #include "platform/result.h"
-#include "platform/uniquefd.h"
+#include "platform/sys/uniquefd.h"
 
 namespace platform {
 

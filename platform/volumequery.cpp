@@ -9,8 +9,8 @@
 #include "platform/blkidprobe.h"
 #include "platform/codepage.h"
 #include "platform/fatidentity.h"
-#include "platform/udisksopen.h"
-#include "platform/uniquefd.h"
+#include "platform/sys/uniquefd.h"
+#include "platform/udisks/udisksopen.h"
 
 namespace platform {
 namespace {

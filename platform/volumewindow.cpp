@@ -5,7 +5,7 @@
 
 #include <unistd.h>
 
-#include "platform/uniquefd.h"
+#include "platform/sys/uniquefd.h"
 
 namespace platform {
 namespace {

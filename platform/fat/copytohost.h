@@ -4,10 +4,10 @@
 #include <functional>
 #include <string>
 
-#include "platform/copybatch.h"
+#include "platform/copy/copybatch.h"
+#include "platform/copy/hostcopy.h"
 #include "platform/drivefiles.h"
 #include "platform/fat/filereader.h"
-#include "platform/fat/hostcopy.h"
 #include "platform/result.h"
 
 namespace platform::fat {

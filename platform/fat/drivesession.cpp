@@ -4,15 +4,15 @@
 #include <tuple>
 #include <utility>
 
+#include "platform/copy/contenthash.h"
 #include "platform/fat/clusterclaims.h"
-#include "platform/fat/contenthash.h"
 #include "platform/fat/deletion.h"
 #include "platform/fat/drivepath.h"
 #include "platform/fat/drivesearch.h"
 #include "platform/fat/label.h"
 #include "platform/fat/mounteddrive.h"
 #include "platform/fat/volumefiles.h"
-#include "platform/mountedtree.h"
+#include "platform/tree/mountedtree.h"
 
 namespace platform {
 

@@ -1,10 +1,10 @@
 #include "platform/fat/volumefiles.h"
 
+#include "platform/copy/hostcopy.h"
 #include "platform/fat/copytohost.h"
 #include "platform/fat/deletion.h"
 #include "platform/fat/fattime.h"
 #include "platform/fat/filereader.h"
-#include "platform/fat/hostcopy.h"
 
 namespace platform::fat {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/copybatch.h"
+#include "platform/copy/copybatch.h"
 #include "platform/drivefiles.h"
 #include "platform/fat/directory.h"
 #include "platform/fat/fatvolume.h"

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "backup/filebackup_run.h"
-#include "platform/copybatch.h"
+#include "platform/copy/copybatch.h"
 #include "platform/drivefiles.h"
-#include "platform/hostfs.h"
+#include "platform/host/hostfs.h"
 #include "tests/backup/filebackup_volume.h"
 #include "tests/backup/filebackup_window.h"
 #include "tests/support/testsupport.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/wintypes.h"
+#include "common/wintypes.h"
 
 // Runs of the image backup in a recording window, and what they left.
 namespace imagebackuptest {

@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "platform/hostfs.h"
+#include "platform/host/hostfs.h"
 #include "tests/support/testsupport.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/fat/contenthash.h"
+#include "platform/copy/contenthash.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 
 #include <sys/stat.h>
 
-#include "platform/copybatch.h"
-#include "platform/fat/hostcopy.h"
-#include "platform/hostfolder.h"
-#include "platform/hostfs.h"
+#include "platform/copy/copybatch.h"
+#include "platform/copy/hostcopy.h"
+#include "platform/host/hostfolder.h"
+#include "platform/host/hostfs.h"
 #include "tests/support/testsupport.h"
 
 namespace fs = std::filesystem;

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "platform/copybatch.h"
+#include "platform/copy/copybatch.h"
 #include "platform/drivesession.h"
 #include "platform/fat/blocksource.h"
 #include "platform/fat/fatvolume.h"

@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <optional>
 
-#include "platform/copybatch.h"
+#include "platform/copy/copybatch.h"
 #include "platform/drivesession.h"
-#include "platform/hostfs.h"
+#include "platform/host/hostfs.h"
 #include "tests/fat/fatfixture.h"
 #include "tests/support/testsupport.h"
 

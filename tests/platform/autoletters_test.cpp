@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/autoletters.h"
+#include "platform/devices/autoletters.h"
 #include "tests/support/testsupport.h"
 
 namespace {

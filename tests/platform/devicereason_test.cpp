@@ -9,7 +9,7 @@
 #include <sys/sysmacros.h>
 
 #include "platform/deviceerror.h"
-#include "platform/mountpoints.h"
+#include "platform/devices/mountpoints.h"
 #include "tests/support/testsupport.h"
 #include "tests/support/volumemedia.h"
 

@@ -6,7 +6,7 @@
 
 #include <sys/stat.h>
 
-#include "platform/hostfs.h"
+#include "platform/host/hostfs.h"
 #include "tests/support/testsupport.h"
 
 namespace fs = std::filesystem;

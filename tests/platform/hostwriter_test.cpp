@@ -8,7 +8,7 @@
 
 #include <sys/stat.h>
 
-#include "platform/hostwriter.h"
+#include "platform/host/hostwriter.h"
 #include "tests/support/testsupport.h"
 
 using testsupport::NamesIn;

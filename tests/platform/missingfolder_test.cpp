@@ -9,7 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/missingfolder.h"
+#include "platform/host/missingfolder.h"
 #include "tests/support/testsupport.h"
 
 namespace fs = std::filesystem;

@@ -12,10 +12,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/copybatch.h"
-#include "platform/hostfs.h"
-#include "platform/mountedtree.h"
-#include "platform/treesearch.h"
+#include "platform/copy/copybatch.h"
+#include "platform/host/hostfs.h"
+#include "platform/tree/mountedtree.h"
+#include "platform/tree/treesearch.h"
 #include "tests/support/testsupport.h"
 
 namespace fs = std::filesystem;

@@ -10,7 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/profile.h"
+#include "platform/profile/profile.h"
 #include "tests/support/testsupport.h"
 
 namespace fs = std::filesystem;

@@ -9,9 +9,9 @@
 
 #include <unistd.h>
 
-#include "platform/fat/contenthash.h"
-#include "platform/ioring.h"
-#include "platform/readback.h"
+#include "platform/copy/contenthash.h"
+#include "platform/copy/readback.h"
+#include "platform/sys/ioring.h"
 #include "tests/support/testsupport.h"
 
 using platform::CopyReport;

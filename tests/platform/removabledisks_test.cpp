@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/removabledisks.h"
+#include "platform/devices/removabledisks.h"
 #include "tests/support/testsupport.h"
 
 namespace {

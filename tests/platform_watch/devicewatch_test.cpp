@@ -11,8 +11,8 @@
 #include <poll.h>
 #include <sys/stat.h>
 
-#include "platform/devicewatch.h"
-#include "platform/drivemapwatch.h"
+#include "platform/devices/devicewatch.h"
+#include "platform/devices/drivemapwatch.h"
 #include "platform/drivesession.h"
 #include "platform/rawvolume.h"
 #include "tests/support/testsupport.h"

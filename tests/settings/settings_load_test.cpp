@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/hostfs.h"
+#include "platform/host/hostfs.h"
 #include "tests/settings/settings_window.h"
 #include "tests/support/testsupport.h"
 

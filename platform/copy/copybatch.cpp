@@ -1,0 +1,134 @@
+#include "platform/copy/copybatch.h"
+
+#include <algorithm>
+#include <future>
+#include <system_error>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "platform/copy/hostcopy.h"
+#include "platform/copy/readback.h"
+#include "platform/host/hostfs.h"
+
+namespace platform {
+
+namespace {
+
+// Descriptors besides the held copies: the read-back's, the folders', the
+// toolkit's and the volume's, with room to spare.
+constexpr rlim_t kOtherDescriptors = 320;
+
+// Unnamed copies stay open until published: copies held for a sync (two
+// batches at most) are made unnamed only where the descriptors suffice, so a
+// low limit costs speed, never a copy.
+bool UnnamedCopiesFit(CopyDurability durability) {
+    if (access("/proc/self/fd", X_OK) != 0) return false;
+    if (durability == CopyDurability::Writeback) return true;
+    rlimit limit{};
+    return getrlimit(RLIMIT_NOFILE, &limit) == 0 &&
+           limit.rlim_cur >= 2 * CopyBatch::kMaxHeld + kOtherDescriptors;
+}
+
+bool SyncAll(const std::vector<std::string>& folders) {
+    bool ok = true;
+    for (const std::string& folder : folders) ok = SyncFileSystem(folder) && ok;
+    return ok;
+}
+
+// The sync on a thread of its own; where none can be had, made here at once.
+std::future<bool> SyncInBackground(const std::vector<std::string>& folders) {
+    try {
+        return std::async(std::launch::async, SyncAll, folders);
+    } catch (const std::system_error&) {
+        std::promise<bool> synced;
+        synced.set_value(SyncAll(folders));
+        return synced.get_future();
+    }
+}
+
+}  // namespace
+
+CopyBatch::CopyBatch(CopyDurability durability)
+    : m_durability(durability), m_unnamedCopies(UnnamedCopiesFit(durability)) {}
+
+CopyBatch::~CopyBatch() {
+    // The sync still reads the folders' names; the copies go after it.
+    if (m_sync.valid()) m_sync.wait();
+}
+
+std::shared_ptr<const HostFolder> CopyBatch::FolderFor(const std::string& destination) {
+    return m_folder.For(FolderOf(destination));
+}
+
+Result<bool, FileError> CopyBatch::Hold(std::unique_ptr<fat::HostCopy> sealed, uint64_t bytes) {
+    ++m_taken;
+    if (m_durability == CopyDurability::Writeback) {
+        ++m_settled;
+        return sealed->Publish();
+    }
+    m_held.push_back(std::move(sealed));
+    m_heldBytes += bytes;
+    if (m_held.size() < kMaxHeld && m_heldBytes < kMaxHeldBytes) return true;
+    PublishSynced();
+    m_syncing = std::move(m_held);
+    m_held.clear();
+    m_heldBytes = 0;
+    // The disk's wait overlaps the next batch's copies.
+    m_sync = SyncInBackground(FileSystemsOf(m_syncing));
+    return true;
+}
+
+std::vector<std::string> CopyBatch::FileSystemsOf(const Copies& copies) {
+    std::vector<uint64_t> devices;
+    std::vector<std::string> folders;
+    for (const auto& copy : copies) {
+        const uint64_t device = copy->device();
+        if (std::find(devices.begin(), devices.end(), device) != devices.end()) continue;
+        devices.push_back(device);
+        folders.push_back(copy->folder());
+        auto seen = [device](const Written& w) { return w.device == device; };
+        if (std::none_of(m_written.begin(), m_written.end(), seen)) {
+            m_written.push_back({device, copy->folder()});
+        }
+    }
+    return folders;
+}
+
+void CopyBatch::PublishSynced() {
+    if (!m_sync.valid()) return;
+    Publish(m_syncing, m_sync.get());
+}
+
+void CopyBatch::Publish(Copies& copies, bool synced) {
+    // Without a good sync the data may not be there: those copies are dropped.
+    if (synced) {
+        for (const auto& copy : copies) {
+            if (!copy->Publish()) m_failed = true;
+        }
+    } else {
+        m_failed = true;
+    }
+    m_settled += copies.size();
+    copies.clear();
+}
+
+bool CopyBatch::Finish(const std::string& root) {
+    if (m_durability == CopyDurability::Writeback) return !m_failed;
+    PublishSynced();
+    if (!m_held.empty()) Publish(m_held, SyncAll(FileSystemsOf(m_held)));
+    // The names of the last batch, and the folders made meanwhile.
+    if (!SyncFileSystem(root)) m_failed = true;
+    for (const Written& w : m_written) {
+        if (!SyncFileSystem(w.folder)) m_failed = true;
+    }
+    m_written.clear();
+    return !m_failed;
+}
+
+bool ReadsBackEqual(const std::string& path, const CopyReport& written) {
+    // One copy alone: nothing to gather into a ring.
+    return ReadBackQueue(ReadBackQueue::Reads::Advice).ReadsBackEqual(path, written);
+}
+
+}  // namespace platform

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <future>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/drivefiles.h"
+#include "platform/host/hostfolder.h"
+#include "platform/result.h"
+
+namespace platform {
+
+namespace fat {
+class HostCopy;
+}
+
+// What a batch of copies waits for before it puts them in place.
+enum class CopyDurability {
+    // One sync of their file system first; each copy's hash is kept for a
+    // read-back. For copies whose source is about to be deleted.
+    StableStorage,
+    // Nothing: each is renamed into place when sealed and reaches the disk
+    // with the kernel's writeback. For copies whose source stays.
+    Writeback,
+};
+
+// Finished copies. Waiting for stable storage they are held (unnamed, or under
+// temporary names) until one sync of their file system has put their data
+// there; only then are they named, so a final name never holds a partial
+// copy, even after a crash. A full batch (by files or by bytes) is synced in
+// the background while the next one fills, and published before that one is
+// handed over in turn: at most two batches are held.
+class CopyBatch {
+  public:
+    explicit CopyBatch(CopyDurability durability = CopyDurability::StableStorage);
+    ~CopyBatch();  // copies still held are removed
+    CopyBatch(const CopyBatch&) = delete;
+    CopyBatch& operator=(const CopyBatch&) = delete;
+
+    // Left to the writeback, a copy is published at once: the publish's error
+    // is that copy's. Held for stable storage, it is published with its batch.
+    [[nodiscard]] Result<bool, FileError> Hold(std::unique_ptr<fat::HostCopy> sealed,
+                                               uint64_t bytes);
+    // Copies taken so far, and how many of the first ones are settled: synced
+    // and named, or dropped (a failed sync, which Finish reports). A copy's number is
+    // `taken() - 1` right after it was held.
+    size_t taken() const { return m_taken; }
+    size_t settled() const { return m_settled; }
+    // Publishes what is held and syncs again, root's file system too (the
+    // folders made there): on true every copy of this batch is in place, and
+    // on stable storage where the batch waits for it.
+    bool Finish(const std::string& root);
+    CopyDurability durability() const { return m_durability; }
+    // Copies are made unnamed where this process can name such a file later
+    // (by its descriptor, or through /proc/self/fd where the kernel refuses that).
+    bool unnamedCopies() const { return m_unnamedCopies; }
+    // The copies' folder held open, for the copies made one after the other
+    // in one folder; empty where it cannot be opened.
+    std::shared_ptr<const HostFolder> FolderFor(const std::string& destination);
+
+    static constexpr size_t kMaxHeld = 256;
+    static constexpr uint64_t kMaxHeldBytes = uint64_t{64} << 20;
+
+  private:
+    using Copies = std::vector<std::unique_ptr<fat::HostCopy>>;
+    // One folder of each file system the copies lie on (noted as written).
+    std::vector<std::string> FileSystemsOf(const Copies& copies);
+    // Waits for the batch being synced and publishes it.
+    void PublishSynced();
+    void Publish(Copies& copies, bool synced);
+
+    CopyDurability m_durability;
+    bool m_unnamedCopies = false;
+    RecentFolder m_folder;
+    Copies m_held;
+    uint64_t m_heldBytes = 0;
+    size_t m_taken = 0;
+    size_t m_settled = 0;
+    Copies m_syncing;          // handed to the background sync
+    std::future<bool> m_sync;  // that sync: true when every file system synced
+    struct Written {
+        uint64_t device = 0;
+        std::string folder;
+    };
+    std::vector<Written> m_written;  // one folder of each file system written to
+    bool m_failed = false;
+};
+
+// Reads a host copy back from the device (its cached pages dropped first) and
+// compares it with what was written.
+bool ReadsBackEqual(const std::string& path, const CopyReport& written);
+
+}  // namespace platform

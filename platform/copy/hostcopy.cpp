@@ -1,0 +1,153 @@
+#include "platform/copy/hostcopy.h"
+
+#include <cerrno>
+#include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/fat/filereader.h"
+#include "platform/host/hostfs.h"
+#include "platform/sys/uniquefd.h"
+
+namespace platform::fat {
+namespace {
+
+// Below this a read and a write cost less than setting up a transfer inside the kernel.
+constexpr uint64_t kSendFrom = uint64_t{64} * 1024;
+
+// The destination as lstat and stat see it, by path or in its open folder.
+int StatDestination(const std::string& destination, const HostFolder* folder, bool follow,
+                    struct stat& st) {
+    const int flags = follow ? 0 : AT_SYMLINK_NOFOLLOW;
+    if (folder == nullptr) return fstatat(AT_FDCWD, destination.c_str(), &st, flags);
+    return fstatat(folder->fd(), HostFolder::NameOf(destination).c_str(), &st, flags);
+}
+
+Result<bool, FileError> CheckDestination(const std::string& destination, bool failIfExists,
+                                         const HostFolder* folder) {
+    struct stat st {};
+    if (StatDestination(destination, folder, false, st) != 0) {
+        return errno == ENOENT ? Result<bool, FileError>(true) : FileError::HostIo;
+    }
+    if (failIfExists) return FileError::Exists;
+    if (S_ISDIR(st.st_mode)) return FileError::HostIo;
+    // What a link names decides, as for any read-only file.
+    if (S_ISLNK(st.st_mode) && StatDestination(destination, folder, true, st) != 0) return true;
+    if ((st.st_mode & kWriteBits) == 0) return FileError::ReadOnly;
+    return true;
+}
+
+// What a refused publish means for the copy.
+FileError FileErrorOf(HostError error, bool failIfExists) {
+    if (error.code == EEXIST) return failIfExists ? FileError::Exists : FileError::ReadOnly;
+    return FileError::HostIo;
+}
+
+}  // namespace
+
+HostCopy::HostCopy(HostWriter writer) : m_writer(std::move(writer)) {}
+
+Result<std::unique_ptr<HostCopy>, FileError> HostCopy::Begin(
+    const std::string& destination, bool failIfExists, HostWriter::Naming naming,
+    std::shared_ptr<const HostFolder> folder, Check check) {
+    if (folder && !folder->Holds(destination)) folder = nullptr;
+    if (check == Check::AtBegin) {
+        auto ok = CheckDestination(destination, failIfExists, folder.get());
+        if (!ok) return ok.error();
+    }
+    auto writer =
+        HostWriter::Create(destination, failIfExists ? Replace::Nothing : Replace::WritableFile,
+                           naming, std::move(folder));
+    if (!writer) return FileError::HostIo;
+    return std::unique_ptr<HostCopy>(new HostCopy(std::move(*writer)));
+}
+
+bool HostCopy::Write(const uint8_t* data, size_t len) {
+    m_hash.Update(data, len);
+    return m_writer.Write(data, len).ok();
+}
+
+Result<bool, FileError> HostCopy::Receive(BlockSource& source, uint64_t offset, uint64_t len,
+                                          std::vector<uint8_t>& buffer) {
+    while (len >= kSendFrom) {
+        const size_t sent = source.SendAt(offset, m_writer.file().fd(), static_cast<size_t>(len));
+        if (sent == 0) break;
+        offset += sent;
+        len -= sent;
+    }
+    if (len == 0) return true;
+    auto read = ReadRange(source, offset, len, buffer, [this](const uint8_t* data, size_t n) {
+        return m_writer.Write(data, n).ok();
+    });
+    if (!read) return read;
+    if (!*read) return FileError::HostIo;
+    return true;
+}
+
+Result<bool, FileError> HostCopy::Stamp(int64_t lastWriteTime, bool readOnly) {
+    HostFile& file = m_writer.file();
+    if (!file.SetLastWriteTime(lastWriteTime)) return FileError::HostIo;
+    if (readOnly && !file.MakeReadOnly()) return FileError::HostIo;
+    return true;
+}
+
+Result<bool, FileError> HostCopy::Commit(int64_t lastWriteTime, bool readOnly) {
+    auto stamped = Stamp(lastWriteTime, readOnly);
+    if (!stamped) return stamped;
+    auto published = Publish();
+    if (!published) return published;
+    if (!m_writer.SyncFolder()) return FileError::HostIo;
+    return true;
+}
+
+Result<bool, FileError> HostCopy::Seal(int64_t lastWriteTime, bool readOnly, bool startWriteback) {
+    auto stamped = Stamp(lastWriteTime, readOnly);
+    if (!stamped) return stamped;
+    if (startWriteback) m_writer.file().StartWriteback();
+    if (!m_writer.Seal()) return FileError::HostIo;
+    return true;
+}
+
+Result<bool, FileError> HostCopy::Publish() {
+    auto published = m_writer.Publish();
+    if (!published) return FileErrorOf(published.error(), m_writer.replace() == Replace::Nothing);
+    return true;
+}
+
+UniqueFd OpenFromDevice(const std::string& path) {
+    UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) return fd;
+    // The pages are clean after a sync; dropping them makes this a read from the disk.
+    posix_fadvise(fd.get(), 0, 0, POSIX_FADV_DONTNEED);
+    return fd;
+}
+
+void ReadAheadFrom(int fd, uint64_t offset) {
+    posix_fadvise(fd, static_cast<off_t>(offset), 0, POSIX_FADV_WILLNEED);
+}
+
+Result<FileDigest, FileError> DigestHostFile(int fd, const uint8_t* head, size_t headBytes) {
+    ContentHash hash;
+    FileDigest digest;
+    if (headBytes != 0) {
+        hash.Update(head, headBytes);
+        digest.bytes = headBytes;
+    }
+    // Left unfilled: zeroing a piece for every small file read back costs more than the read.
+    constexpr size_t kBuffer = kMaxPiece;
+    auto buffer = std::make_unique_for_overwrite<uint8_t[]>(kBuffer);
+    for (;;) {
+        const ssize_t n = pread(fd, buffer.get(), kBuffer, static_cast<off_t>(digest.bytes));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return FileError::HostIo;
+        if (n == 0) break;
+        hash.Update(buffer.get(), static_cast<size_t>(n));
+        digest.bytes += static_cast<uint64_t>(n);
+    }
+    digest.hash = hash.Final();
+    return digest;
+}
+
+}  // namespace platform::fat

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/copy/contenthash.h"
+#include "platform/drivefiles.h"
+#include "platform/fat/blocksource.h"
+#include "platform/host/hostwriter.h"
+#include "platform/result.h"
+#include "platform/sys/uniquefd.h"
+
+namespace platform::fat {
+
+// A new host file made by the host writer: under a temporary name until it is
+// complete (and, where asked, on stable storage), then published under the
+// destination's name; on every failure the temporary file goes.
+class HostCopy {
+  public:
+    // When the destination's name is judged: before the copy is made, or only
+    // by its publish (which judges it anyway), for a copy published as soon as
+    // it is sealed, whose name is nearly always free.
+    enum class Check { AtBegin, AtPublish };
+
+    // Refuses an existing destination when failIfExists, and always a read-only
+    // or non-file one; the publish judges the name again, at its moment.
+    // Given the destination's folder open, the name is looked up and made
+    // relative to it.
+    static Result<std::unique_ptr<HostCopy>, FileError> Begin(
+        const std::string& destination, bool failIfExists,
+        HostWriter::Naming naming = HostWriter::Naming::Temporary,
+        std::shared_ptr<const HostFolder> folder = nullptr, Check check = Check::AtBegin);
+    HostCopy(const HostCopy&) = delete;
+    HostCopy& operator=(const HostCopy&) = delete;
+
+    // Appends and hashes a piece.
+    bool Write(const uint8_t* data, size_t len);
+    // Appends a range of the volume, unhashed, inside the kernel where the
+    // source allows; otherwise through `buffer`.
+    Result<bool, FileError> Receive(BlockSource& source, uint64_t offset, uint64_t len,
+                                    std::vector<uint8_t>& buffer);
+    // Stamps, syncs and publishes; then the folder is synced too.
+    Result<bool, FileError> Commit(int64_t lastWriteTime, bool readOnly);
+    // Stamps and seals the copy, still under its temporary name or none. With
+    // startWriteback its writeback is started, not awaited, so that a later
+    // file-system sync finds little to do.
+    Result<bool, FileError> Seal(int64_t lastWriteTime, bool readOnly, bool startWriteback);
+    // Publishes a sealed copy; durable only after a sync of its file system.
+    Result<bool, FileError> Publish();
+    uint64_t hash() const { return m_hash.Final(); }
+    const std::string& folder() const { return m_writer.folder(); }
+    uint64_t device() const { return m_writer.device(); }
+
+  private:
+    explicit HostCopy(HostWriter writer);
+    Result<bool, FileError> Stamp(int64_t lastWriteTime, bool readOnly);
+
+    HostWriter m_writer;
+    ContentHash m_hash;
+};
+
+struct FileDigest {
+    uint64_t bytes = 0;
+    uint64_t hash = 0;
+};
+// Opens a host file to be read back from the device: its cached pages are
+// dropped (they are clean once synced). Invalid when it cannot be opened.
+UniqueFd OpenFromDevice(const std::string& path);
+// Starts the read of the file from `offset` to its end, so that it can
+// overlap other work.
+void ReadAheadFrom(int fd, uint64_t offset);
+// Reads an open host file to its end: its first headBytes are given in
+// `head`, already read.
+Result<FileDigest, FileError> DigestHostFile(int fd, const uint8_t* head = nullptr,
+                                             size_t headBytes = 0);
+
+}  // namespace platform::fat

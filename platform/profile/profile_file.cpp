@@ -1,0 +1,59 @@
+#include "platform/profile/profile_file.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/host/hostfs.h"
+#include "platform/host/hostwriter.h"
+#include "platform/sys/uniquefd.h"
+
+namespace platform {
+namespace {
+
+bool ReadAll(int fd, std::string& content) {
+    char chunk[8192];
+    for (;;) {
+        const ssize_t n = read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) return true;
+        content.append(chunk, static_cast<std::size_t>(n));
+    }
+}
+
+}  // namespace
+
+ProfileFileStatus ReadProfileFile(const std::string& path, std::string& content, unsigned& mode) {
+    content.clear();
+    // O_NONBLOCK: a FIFO of that name must not hang the program.
+    UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!fd.valid()) {
+        return errno == ENOENT ? ProfileFileStatus::Missing : ProfileFileStatus::Unusable;
+    }
+    struct stat st {};
+    if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return ProfileFileStatus::Unusable;
+    mode = st.st_mode & 07777;
+    return ReadAll(fd.get(), content) ? ProfileFileStatus::Ok : ProfileFileStatus::Unusable;
+}
+
+Result<bool, HostError> ReplaceProfileFile(const std::string& path, std::string_view content,
+                                           int existingMode) {
+    auto writer = HostWriter::Create(FollowLinks(path));
+    if (!writer) return writer.error();
+    if (existingMode >= 0) {
+        auto kept = writer->file().SetMode(static_cast<unsigned>(existingMode));
+        if (!kept) return kept;
+    }
+    auto written = writer->Write(content.data(), content.size());
+    if (!written) return written;
+    auto published = writer->Publish();
+    if (!published) return published;
+    // The new content is in place; only its name may wait for the writeback.
+    static_cast<void>(writer->SyncFolder());
+    return true;
+}
+
+}  // namespace platform

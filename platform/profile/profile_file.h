@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/host/hosterror.h"
+#include "platform/result.h"
+
+namespace platform {
+
+enum class ProfileFileStatus {
+    Ok,        // read; content and mode are set
+    Missing,   // no file of that name (a first save creates it)
+    Unusable,  // cannot be read, or is no regular file: nothing may replace it
+};
+
+ProfileFileStatus ReadProfileFile(const std::string& path, std::string& content, unsigned& mode);
+
+// Puts content in place of the file through the host writer, so a failure at
+// any point leaves the old file whole. A symbolic link stays: its target is
+// replaced, beside itself. existingMode: the old file's permission bits, or -1
+// for a new file (then the umask decides).
+[[nodiscard]] Result<bool, HostError> ReplaceProfileFile(const std::string& path,
+                                                         std::string_view content,
+                                                         int existingMode);
+
+}  // namespace platform

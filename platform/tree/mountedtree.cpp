@@ -1,0 +1,163 @@
+#include "platform/tree/mountedtree.h"
+
+#include <algorithm>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/sendfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/fat/blocksource.h"
+#include "platform/fat/copytohost.h"
+#include "platform/fat/names.h"
+
+namespace platform {
+namespace {
+
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// One open file of the mounted tree, of the size it had when opened.
+class FileSource : public fat::BlockSource {
+  public:
+    FileSource(int fd, uint64_t size) : m_fd(fd), m_size(size) {}
+    uint64_t size() const override { return m_size; }
+    Result<size_t, DeviceError> ReadAt(uint64_t offset, void* buf, size_t len) override {
+        if (offset >= m_size) return size_t{0};
+        len = static_cast<size_t>(std::min<uint64_t>(len, m_size - offset));
+        for (;;) {
+            const ssize_t n = pread(m_fd, buf, len, static_cast<off_t>(offset));
+            if (n >= 0) return static_cast<size_t>(n);
+            if (errno != EINTR) return DeviceErrorFromErrno(errno);
+        }
+    }
+    Result<size_t, DeviceError> WriteAt(uint64_t, const void*, size_t) override {
+        return DeviceError::Access;
+    }
+    Result<void, DeviceError> Flush() override { return {}; }
+    size_t SendAt(uint64_t offset, int fd, size_t len) override {
+        if (offset >= m_size) return 0;
+        auto at = static_cast<off_t>(offset);
+        const ssize_t n =
+            sendfile(fd, m_fd, &at, static_cast<size_t>(std::min<uint64_t>(len, m_size - offset)));
+        return n > 0 ? static_cast<size_t>(n) : 0;
+    }
+
+  private:
+    int m_fd;
+    uint64_t m_size;
+};
+
+// Reads the file to its end into the copy; complete when that was its size.
+Result<fat::ReadOutcome, FileError> WriteWhole(int fd, uint64_t size, fat::HostCopy& copy,
+                                               std::vector<uint8_t>& buffer) {
+    fat::ReadOutcome outcome;
+    for (;;) {
+        const ssize_t n = read(fd, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return FileError::DeviceIo;
+        if (n == 0) break;
+        if (!copy.Write(buffer.data(), static_cast<size_t>(n))) return FileError::HostIo;
+        outcome.bytes += static_cast<uint64_t>(n);
+    }
+    outcome.complete = outcome.bytes == size;
+    return outcome;
+}
+
+// The entry's file opened for reading, when its name still stands for it.
+Result<UniqueFd, FileError> OpenEntry(int folder, const FindData& entry, uint64_t device,
+                                      struct stat& st) {
+    // Non-blocking, so that a fifo put in its place cannot hold the open.
+    UniqueFd fd(openat(folder, entry.name.c_str(),
+                       O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd.valid()) {
+        return errno == ENOENT || errno == ELOOP ? FileError::NotFound : FileError::DeviceIo;
+    }
+    if (fstat(fd.get(), &st) != 0) return FileError::DeviceIo;
+    if (!S_ISREG(st.st_mode) || st.st_dev != device || st.st_ino != entry.entryOffset) {
+        return FileError::NotFound;
+    }
+    if (fcntl(fd.get(), F_SETFL, 0) != 0) return FileError::DeviceIo;
+    return fd;
+}
+
+}  // namespace
+
+Result<std::unique_ptr<MountedTree>, FileError> MountedTree::Open(const std::string& mountPoint,
+                                                                  std::string label) {
+    UniqueFd root(open(mountPoint.c_str(), kFolderFlags));
+    struct stat st {};
+    if (!root.valid() || fstat(root.get(), &st) != 0) return FileError::NoDrive;
+    return std::unique_ptr<MountedTree>(
+        new MountedTree(std::move(root), st.st_dev, std::move(label)));
+}
+
+UniqueFd MountedTree::OpenFolder(const std::vector<std::string>& parts) const {
+    UniqueFd folder(openat(m_root.get(), ".", kFolderFlags));
+    for (const std::string& part : parts) {
+        if (!folder.valid() || !fat::IsSafeName(part)) return UniqueFd();
+        folder = UniqueFd(openat(folder.get(), part.c_str(), kFolderFlags));
+        struct stat st {};
+        if (folder.valid() && (fstat(folder.get(), &st) != 0 || st.st_dev != m_device)) {
+            return UniqueFd();
+        }
+    }
+    return folder;
+}
+
+SearchHandle MountedTree::Search(const std::vector<std::string>& parts, FindData& found,
+                                 std::weak_ptr<const void> session, size_t* unsafeNames) {
+    UniqueFd folder = OpenFolder(parts);
+    if (!folder.valid()) return SearchHandle();
+    std::vector<FindData> entries =
+        ListTreeFolder({folder.get(), m_device, parts.empty(), m_label}, unsafeNames);
+    SearchHandle search(new TreeSearch(std::move(folder), std::move(entries), std::move(session)));
+    if (!search->Next(found)) return SearchHandle();
+    return search;
+}
+
+Result<CopyReport, FileError> MountedTree::Copy(const TreeSearch& search, const FindData& entry,
+                                                const std::string& destination, bool failIfExists,
+                                                CopyBatch* batch) {
+    if (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) return FileError::NotFound;
+    struct stat st {};
+    auto file = OpenEntry(search.folder(), entry, m_device, st);
+    if (!file) return file.error();
+    const auto size = static_cast<uint64_t>(st.st_size);
+    m_buffer.resize(static_cast<size_t>(std::clamp<uint64_t>(size, 1, fat::kMaxPiece)));
+    FileSource source(file->get(), size);
+    const fat::CopyStamps stamps{st.st_mtime, (st.st_mode & S_IWUSR) == 0};
+    return fat::CopyToHost(
+        destination, failIfExists, batch, stamps,
+        [&](fat::HostCopy& copy, bool hashed) -> Result<fat::ReadOutcome, FileError> {
+            if (hashed) return WriteWhole(file->get(), size, copy, m_buffer);
+            auto received = copy.Receive(source, 0, size, m_buffer);
+            if (!received) return received.error();
+            return fat::ReadOutcome{size, true, false};
+        });
+}
+
+Result<void, FileError> MountedTree::Delete(const TreeSearch& search, const FindData& entry) {
+    struct stat st {};
+    if (fstatat(search.folder(), entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        return FileError::NotFound;
+    }
+    const FindData now = TreeEntryOf(entry.name.c_str(), st);
+    if (!S_ISREG(st.st_mode) || st.st_dev != m_device || now.entryOffset != entry.entryOffset ||
+        now.size != entry.size || now.lastWriteTime != entry.lastWriteTime) {
+        return FileError::NotFound;
+    }
+    // As on the card itself, a read-only file is kept (its folder would let it go).
+    if (now.attributes & FILE_ATTRIBUTE_READONLY) return FileError::ReadOnly;
+    if (unlinkat(search.folder(), entry.name.c_str(), 0) != 0) {
+        return errno == ENOENT ? FileError::NotFound : FileError::DeviceIo;
+    }
+    return {};
+}
+
+Result<void, FileError> MountedTree::Sync() {
+    if (syncfs(m_root.get()) != 0) return FileError::DeviceIo;
+    return {};
+}
+
+}  // namespace platform

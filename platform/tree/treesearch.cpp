@@ -1,0 +1,88 @@
+#include "platform/tree/treesearch.h"
+
+#include <string_view>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/fat/names.h"
+
+namespace platform {
+namespace {
+
+// Closes the listing's own descriptor, a duplicate of the folder's.
+struct DirCloser {
+    void operator()(DIR* d) const { closedir(d); }
+};
+
+FindData DotEntry(const char* name) {
+    FindData d;
+    d.name = name;
+    d.attributes = FILE_ATTRIBUTE_DIRECTORY;
+    return d;
+}
+
+// Deleting it would take the card's label, and the folder of its backups, away.
+bool IsLabelEntry(const TreeFolder& folder, std::string_view name, const struct stat& st) {
+    return folder.root && !folder.label.empty() && name == folder.label && S_ISREG(st.st_mode) &&
+           st.st_size == 0;
+}
+
+}  // namespace
+
+bool TreeSearch::Next(FindData& found) {
+    if (m_next >= m_entries.size()) return false;
+    found = m_entries[m_next++];
+    return true;
+}
+
+const FindData* TreeSearch::Current(const std::shared_ptr<const void>& session) const {
+    if (m_next == 0 || !MadeIn(session)) return nullptr;
+    return &m_entries[m_next - 1];
+}
+
+FindData TreeEntryOf(const char* name, const struct stat& st) {
+    FindData d;
+    d.name = name;
+    const bool folder = S_ISDIR(st.st_mode);
+    if (folder) d.attributes |= FILE_ATTRIBUTE_DIRECTORY;
+    if ((st.st_mode & S_IWUSR) == 0) d.attributes |= FILE_ATTRIBUTE_READONLY;
+    d.size = folder ? 0 : static_cast<uint64_t>(st.st_size);
+    d.lastWriteTime = st.st_mtime;
+    d.firstCluster = static_cast<uint32_t>(st.st_ino);
+    d.entryOffset = st.st_ino;
+    return d;
+}
+
+std::vector<FindData> ListTreeFolder(const TreeFolder& folder, size_t* unsafeNames) {
+    std::vector<FindData> entries;
+    const int own = fcntl(folder.fd, F_DUPFD_CLOEXEC, 0);
+    if (own < 0) return entries;
+    std::unique_ptr<DIR, DirCloser> dir(fdopendir(own));
+    if (!dir) {
+        close(own);
+        return entries;
+    }
+    if (!folder.root) {
+        entries.push_back(DotEntry("."));
+        entries.push_back(DotEntry(".."));
+    }
+    while (const dirent* e = readdir(dir.get())) {
+        const std::string_view name = e->d_name;
+        if (name == "." || name == "..") continue;
+        struct stat st {};
+        if (fstatat(folder.fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (st.st_dev != folder.device || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) continue;
+        if (IsLabelEntry(folder, name, st)) continue;
+        if (!fat::IsSafeName(name)) {
+            if (unsafeNames != nullptr) ++*unsafeNames;
+            continue;
+        }
+        entries.push_back(TreeEntryOf(e->d_name, st));
+    }
+    return entries;
+}
+
+}  // namespace platform
