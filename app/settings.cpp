@@ -83,7 +83,7 @@ void CMonitorDlg::SetUpLocations() {
     platform::RemoveStaleTemporaries(dir);
     m_driveMap = std::make_unique<platform::DriveMap>(platform::DriveMap::In(dir));
     const std::string root = dir + "BACKUP";
-    platform::MakeDirectory(root);
+    static_cast<void>(platform::MakeDirectory(root));
     m_backupRoot = root;
     m_defaultRoot = root;
 }

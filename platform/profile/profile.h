@@ -33,7 +33,7 @@ class ProfileSession {
     std::vector<std::string> KeyNames(const char* section) const;
 
     // Writes the file when a write was taken since it was read or saved.
-    [[nodiscard]] Result<bool, HostError> Save();
+    [[nodiscard]] Result<void, HostError> Save();
 
   private:
     std::string m_path;
