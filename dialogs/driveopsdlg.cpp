@@ -8,7 +8,7 @@
 #include "drives/volumeidentity.h"
 #include "drives/volumeinfo.h"
 #include "framework/responder.h"
-#include "platform/drivefiles.h"
+#include "platform/files/drivesession.h"
 #include "res/templates.h"
 
 namespace {
