@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "backup/backupreport.h"
 #include "backup/imagebackup.h"
 #include "drives/workwindow.h"
 #include "framework/file.h"

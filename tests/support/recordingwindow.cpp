@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "backup/filebackup.h"
-#include "backup/imagebackup.h"
 #include "framework/responder.h"
 #include "tests/support/testsupport.h"
 
@@ -50,20 +48,6 @@ void RecordingWindow::ShowBalloon(const std::string& text, UINT timeoutMs, DWORD
 std::optional<std::string> RecordingWindow::OpenFileDialog(const FileOpenRequest& request) {
     return CurrentResponder().OpenFile({request.title, request.filterName, request.pattern,
                                         request.initialFolder, request.defaultExtension});
-}
-
-int RecordingWindow::BackupImage(int index, BackupReport& report) {
-    imageBackups.push_back(index);
-    return imageBackup ? imageBackup(index, report) : ::BackupImage(*this, index, &report);
-}
-
-void RecordingWindow::BackupFiles(int index, BackupReport& report) {
-    fileBackups.push_back(index);
-    if (fileBackup) {
-        fileBackup(index, report);
-    } else {
-        FileBackup(*this, &report).BackupFiles(index);
-    }
 }
 
 }  // namespace testsupport
