@@ -8,6 +8,8 @@
 namespace testsupport {
 
 RecordingWindow::RecordingWindow() : m_drives(testsupport::CurrentDriveMap()) {
+    // The settle pause only waits; tests of the work have no device to settle.
+    options.imageSettleMs = 0;
     for (int i = 0; i < kDriveCount; ++i) m_slots[i] = std::make_unique<CDriveSlot>(m_drives, i);
 }
 
