@@ -99,7 +99,8 @@ void CMonitorDlg::LoadSettings() {
     m_doFile = ReadNumber(profile, "DOFILE", "1");
     m_startMinimized = ReadNumber(profile, "STARTMIN", "0");
     m_serialFilter = ReadNumber(profile, "SERIALFILTER", "0");
-    m_backupRoot = WithoutTrailingSeparator(ReadValue(profile, "DEFDIR", m_backupRoot));
+    m_backupRoot = RootOrDefault(
+        WithoutTrailingSeparator(ReadValue(profile, "DEFDIR", m_backupRoot)), m_defaultRoot);
     CreateFolderChain(m_backupRoot);
     // No further than the file holds entries: past its highest serial key each
     // would be the default 0, and a count set by hand may run to billions.
