@@ -5,6 +5,7 @@
 #include "app/settings_text.h"
 #include "app/zlv12dlg.h"
 #include "drives/volumeidentity.h"
+#include "framework/responder.h"
 #include "platform/host/hostfs.h"
 #include "platform/host/ownfolders.h"
 #include "platform/profile/profile.h"
@@ -90,6 +91,10 @@ void CMonitorDlg::SetUpLocations() {
 
 void CMonitorDlg::LoadSettings() {
     const platform::ProfileSession profile(m_iniPath);
+    if (profile.tooLarge()) {
+        AfxMessageBox(TooLargeNotice(m_iniPath) + "\r\n既定の設定で動作し、設定は保存しません",
+                      MB_OK | MB_ICONWARNING);
+    }
     for (int i = 0; i < kDriveCount; ++i) {
         const int32_t ticked = ReadNumber(profile, IndexedKey(kDriveKey, i), "0");
         m_driveList.SetCheck(i, ticked != 0 ? TRUE : FALSE);

@@ -47,3 +47,7 @@ std::string RootOrDefault(std::string root, const std::string& defaultRoot) {
         MB_OK | MB_ICONINFORMATION);
     return defaultRoot;
 }
+
+std::string TooLargeNotice(const std::string& path) {
+    return "ファイルが大きすぎる（1 MiB を超える）ため読み込みませんでした\r\n" + path;
+}
