@@ -5,6 +5,7 @@
 #include <string>
 
 #include "backup/backupfolders.h"
+#include "backup/backupreport.h"
 #include "backup/filebackup_names.h"
 #include "backup/filebackup_run.h"
 #include "drives/driveslot.h"

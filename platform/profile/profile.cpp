@@ -55,7 +55,7 @@ int ProfileSession::WritePrivateProfileStringA(const char* section, const char* 
                                                const char* value) {
     if (section == nullptr || key == nullptr || value == nullptr) return 0;
     if (!WritableNames(section, key, value)) return 0;
-    if (m_status == ProfileFileStatus::Unusable) return 0;
+    if (m_status == ProfileFileStatus::Unusable || tooLarge()) return 0;
     // A read-only settings file stays as it is, also for root.
     if (m_status == ProfileFileStatus::Ok && (m_mode & kWriteBits) == 0) return 0;
     m_document.Set(section, key, value);

@@ -1,6 +1,7 @@
 #include "platform/profile/profile_file.h"
 
 #include <cerrno>
+#include <cstdint>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,14 +14,19 @@
 namespace platform {
 namespace {
 
-bool ReadAll(int fd, std::string& content) {
+// Stops at the limit, also for a file that grows while it is read.
+ProfileFileStatus ReadAll(int fd, std::string& content) {
     char chunk[8192];
     for (;;) {
         const ssize_t n = read(fd, chunk, sizeof chunk);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) return true;
+        if (n < 0) return ProfileFileStatus::Unusable;
+        if (n == 0) return ProfileFileStatus::Ok;
         content.append(chunk, static_cast<std::size_t>(n));
+        if (content.size() > kProfileFileLimit) {
+            content.clear();
+            return ProfileFileStatus::TooLarge;
+        }
     }
 }
 
@@ -35,8 +41,9 @@ ProfileFileStatus ReadProfileFile(const std::string& path, std::string& content,
     }
     struct stat st {};
     if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return ProfileFileStatus::Unusable;
+    if (static_cast<uint64_t>(st.st_size) > kProfileFileLimit) return ProfileFileStatus::TooLarge;
     mode = st.st_mode & 07777;
-    return ReadAll(fd.get(), content) ? ProfileFileStatus::Ok : ProfileFileStatus::Unusable;
+    return ReadAll(fd.get(), content);
 }
 
 Result<void, HostError> ReplaceProfileFile(const std::string& path, std::string_view content,
