@@ -6,6 +6,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/listhelper.h"
 #include "app/trayicon.h"
@@ -22,6 +24,9 @@
 extern int g_startHidden;
 
 constexpr UINT kTrayIconId = 4096;
+
+// The settings as a save writes them: key and value, in the save's order.
+using SettingsValues = std::vector<std::pair<std::string, std::string>>;
 
 // The main window. The work it starts is done by the core (drives/, backup/);
 // the members below that name that work forward to it, and the window serves
@@ -54,6 +59,11 @@ class CMonitorDlg : public CDialog, public WorkWindow {
     // Settings file (app/settings.cpp).
     void LoadSettings();
     void SaveSettings();
+    SettingsValues CurrentSettings() const;
+    void WriteSettings(const SettingsValues& values);
+    // A tick, an option, the serial list or the root may have changed: saved
+    // soon, once no work is running (app/settingskeeper.cpp).
+    void SettingsMayHaveChanged();
 
     // The 基本設定 button, command 1006 (app/settingscommand.cpp).
     void OnSettingsButton();
@@ -143,6 +153,13 @@ class CMonitorDlg : public CDialog, public WorkWindow {
     // Runs a held scan once m_busy is 0, then a held exit once exit is allowed.
     void ServePendingWork();
     bool ExitAllowed();
+
+    // --- settings kept between exits ---
+    struct SettingsKeeper;
+    std::shared_ptr<SettingsKeeper> m_keeper;
+    // From the end of start-up; the exit command ends it.
+    void KeepSettings();
+    void SaveChangedSettings();
 
   public:
     // The pause before the device is opened; a bench of the copy sets it to 0.
