@@ -42,10 +42,6 @@ void WriteValue(platform::ProfileSession& profile, const std::string& key,
     profile.WritePrivateProfileStringA(kSection, key.c_str(), value.c_str());
 }
 
-void WriteNumber(platform::ProfileSession& profile, const std::string& key, int32_t value) {
-    WriteValue(profile, key, SettingsNumberText(value));
-}
-
 // The index whose serial key the name is (as a read would find it: any case,
 // the digits exactly as formatted), or -1.
 int64_t SerialKeyIndex(std::string_view name) {
@@ -84,7 +80,7 @@ void CMonitorDlg::SetUpLocations() {
     platform::RemoveStaleTemporaries(dir);
     m_driveMap = std::make_unique<platform::DriveMap>(platform::DriveMap::In(dir));
     const std::string root = dir + "BACKUP";
-    platform::MakeDirectory(root);
+    static_cast<void>(platform::MakeDirectory(root));
     m_backupRoot = root;
     m_defaultRoot = root;
 }
@@ -119,23 +115,37 @@ void CMonitorDlg::LoadSettings() {
     }
 }
 
-void CMonitorDlg::SaveSettings() {
-    platform::ProfileSession profile(m_iniPath);
+// What SaveSettings writes, key by key in its order.
+SettingsValues CMonitorDlg::CurrentSettings() const {
+    SettingsValues values;
+    const auto number = [&values](const std::string& key, int32_t value) {
+        values.emplace_back(key, SettingsNumberText(value));
+    };
     for (int i = 0; i < kDriveCount; ++i) {
-        WriteNumber(profile, IndexedKey(kDriveKey, i), m_driveList.GetCheck(i) ? 1 : 0);
+        number(IndexedKey(kDriveKey, i), m_driveList.GetCheck(i) ? 1 : 0);
     }
-    WriteNumber(profile, "MOVE", m_moveAfterBackup);
-    WriteNumber(profile, "DOIMAGE", m_doImage);
-    WriteNumber(profile, "DOFILE", m_doFile);
-    WriteNumber(profile, "STARTMIN", m_startMinimized);
-    WriteNumber(profile, "SERIALFILTER", m_serialFilter);
+    number("MOVE", m_moveAfterBackup);
+    number("DOIMAGE", m_doImage);
+    number("DOFILE", m_doFile);
+    number("STARTMIN", m_startMinimized);
+    number("SERIALFILTER", m_serialFilter);
     const int count = m_serialList.GetCount();
-    WriteNumber(profile, "SERIALS", count);
+    number("SERIALS", count);
     for (int i = 0; i < count; ++i) {
         const auto serial = static_cast<uint32_t>(m_serialList.GetItemData(i));
-        WriteNumber(profile, IndexedKey(kSerialKey, i), static_cast<int32_t>(serial));
+        number(IndexedKey(kSerialKey, i), static_cast<int32_t>(serial));
     }
-    WriteValue(profile, "DEFDIR", m_backupRoot);
+    values.emplace_back("DEFDIR", m_backupRoot);
+    return values;
+}
+
+void CMonitorDlg::SaveSettings() {
+    WriteSettings(CurrentSettings());
+}
+
+void CMonitorDlg::WriteSettings(const SettingsValues& values) {
+    platform::ProfileSession profile(m_iniPath);
+    for (const auto& [key, value] : values) WriteValue(profile, key, value);
     // One replacement of the file for the whole save; as for each write, its
     // result is not looked at.
     static_cast<void>(profile.Save());

@@ -58,4 +58,5 @@ void CMonitorDlg::OnSettingsButton() {
     m_startMinimized = dialog.m_startMinimized;
     m_serialFilter = dialog.m_serialFilter;
     TakeBackupRoot(*this, dialog.m_backupRoot);
+    SettingsMayHaveChanged();
 }

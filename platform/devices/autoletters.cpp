@@ -164,7 +164,7 @@ std::optional<char> AutoLetters::FreeLetter() const {
 // A new entry never takes the place of one the user made meanwhile; ours is
 // replaced in one step through a temporary name.
 void AutoLetters::Link(char letter, const RemovableDisk& disk, bool replaceOurs) {
-    MakeDirectory(m_map.folder());
+    static_cast<void>(MakeDirectory(m_map.folder()));
     const std::string entry = m_map.folder() + "/" + EntryName(letter);
     const std::string temporary = m_map.folder() + "/." + EntryName(letter) + "new";
     const std::string& made = replaceOurs ? temporary : entry;

@@ -36,7 +36,7 @@ class ProfileSession {
     bool tooLarge() const { return m_status == ProfileFileStatus::TooLarge; }
 
     // Writes the file when a write was taken since it was read or saved.
-    [[nodiscard]] Result<bool, HostError> Save();
+    [[nodiscard]] Result<void, HostError> Save();
 
   private:
     std::string m_path;

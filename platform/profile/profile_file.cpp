@@ -46,21 +46,17 @@ ProfileFileStatus ReadProfileFile(const std::string& path, std::string& content,
     return ReadAll(fd.get(), content);
 }
 
-Result<bool, HostError> ReplaceProfileFile(const std::string& path, std::string_view content,
+Result<void, HostError> ReplaceProfileFile(const std::string& path, std::string_view content,
                                            int existingMode) {
-    auto writer = HostWriter::Create(FollowLinks(path));
-    if (!writer) return writer.error();
+    auto writer = ZLV_TRY(HostWriter::Create(FollowLinks(path)));
     if (existingMode >= 0) {
-        auto kept = writer->file().SetMode(static_cast<unsigned>(existingMode));
-        if (!kept) return kept;
+        ZLV_TRY(writer.file().SetMode(static_cast<unsigned>(existingMode)));
     }
-    auto written = writer->Write(content.data(), content.size());
-    if (!written) return written;
-    auto published = writer->Publish();
-    if (!published) return published;
+    ZLV_TRY(writer.Write(content.data(), content.size()));
+    ZLV_TRY(writer.Publish());
     // The new content is in place; only its name may wait for the writeback.
-    static_cast<void>(writer->SyncFolder());
-    return true;
+    static_cast<void>(writer.SyncFolder());
+    return {};
 }
 
 }  // namespace platform

@@ -25,7 +25,7 @@ ProfileFileStatus ReadProfileFile(const std::string& path, std::string& content,
 // any point leaves the old file whole. A symbolic link stays: its target is
 // replaced, beside itself. existingMode: the old file's permission bits, or -1
 // for a new file (then the umask decides).
-[[nodiscard]] Result<bool, HostError> ReplaceProfileFile(const std::string& path,
+[[nodiscard]] Result<void, HostError> ReplaceProfileFile(const std::string& path,
                                                          std::string_view content,
                                                          int existingMode);
 
