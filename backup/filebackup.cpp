@@ -9,6 +9,7 @@
 #include "backup/filebackup_names.h"
 #include "backup/filebackup_run.h"
 #include "drives/driveslot.h"
+#include "drives/rootondrive.h"
 #include "drives/serialfilter.h"
 #include "drives/workwindow.h"
 #include "platform/sys/clock.h"
@@ -27,7 +28,7 @@ std::string UnreadableText(char letter, platform::FileError why) {
 void FileBackup::BackupFiles(int index) {
     int32_t& busy = m_window.Busy();
     busy = 1;
-    if (RefuseBySerialFilter(m_window, index)) {
+    if (RefuseBySerialFilter(m_window, index) || RefuseRootOnDrive(m_window, index)) {
         busy = 0;
         return;
     }
