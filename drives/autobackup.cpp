@@ -37,7 +37,9 @@ std::string FinishedText(int index, const BackupReport& report, int32_t move) {
     std::snprintf(head, sizeof head, "ドライブ '%c' のバックアップが終了しました", 'A' + index);
     std::string text = head;
     if (!report.filesDone) return text;
-    if (move == 1) {
+    if (move == 1 && !report.moveRefused.empty()) {
+        text += "\r\n" + report.moveRefused;
+    } else if (move == 1) {
         AppendLine(text, "\r\n%u 個のファイルをカードから移動しました", report.filesMoved);
     }
     if (report.sameName != 0) {
