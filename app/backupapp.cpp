@@ -3,9 +3,23 @@
 #include "app/zlv12dlg.h"
 #include "framework/responder.h"
 #include "framework/secondstart.h"
+#include "platform/host/hosterror.h"
 #include "platform/host/hostfs.h"
 #include "platform/sys/instancedoor.h"
 #include "platform/sys/instancelock.h"
+
+namespace {
+
+// A lock we could not take is no lock: a second program would go unnoticed.
+std::string LockRefusal(const platform::InstanceLock& lock) {
+    if (lock.state() == platform::InstanceLock::State::HeldElsewhere) {
+        return "Zelvan はこのフォルダで既に動いています。(" + lock.path() + ")";
+    }
+    return "ロックファイルを開けないため起動できません。(" + lock.path() + ")\r\n" +
+           platform::DescribeHostError({lock.error()});
+}
+
+}  // namespace
 
 BOOL CBackupApp::InitInstance() {
     InitCommonControls();
@@ -14,11 +28,11 @@ BOOL CBackupApp::InitInstance() {
     const std::string folder = platform::CurrentDirectory();
     // Two programs in one folder would fight over the devices and the settings.
     const platform::InstanceLock lock(folder);
-    if (!lock.taken()) {
+    if (lock.state() != platform::InstanceLock::State::Taken) {
         // Started from the menu again: the user wants the window that runs.
-        if (!IsHeadless() && platform::InstanceDoor::Knock(folder)) return FALSE;
-        AfxMessageBox("Zelvan はこのフォルダで既に動いています。(" + lock.path() + ")",
-                      MB_OK | MB_ICONWARNING);
+        const bool held = lock.state() == platform::InstanceLock::State::HeldElsewhere;
+        if (held && !IsHeadless() && platform::InstanceDoor::Knock(folder)) return FALSE;
+        AfxMessageBox(LockRefusal(lock), MB_OK | MB_ICONWARNING);
         m_exitCode = 1;
         return FALSE;
     }

@@ -5,6 +5,7 @@
 #include "app/settings_text.h"
 #include "app/zlv12dlg.h"
 #include "drives/volumeidentity.h"
+#include "framework/responder.h"
 #include "platform/host/hostfs.h"
 #include "platform/host/ownfolders.h"
 #include "platform/profile/profile.h"
@@ -79,13 +80,17 @@ void CMonitorDlg::SetUpLocations() {
     platform::RemoveStaleTemporaries(dir);
     m_driveMap = std::make_unique<platform::DriveMap>(platform::DriveMap::In(dir));
     const std::string root = dir + "BACKUP";
-    platform::MakeDirectory(root);
+    static_cast<void>(platform::MakeDirectory(root));
     m_backupRoot = root;
     m_defaultRoot = root;
 }
 
 void CMonitorDlg::LoadSettings() {
     const platform::ProfileSession profile(m_iniPath);
+    if (profile.tooLarge()) {
+        AfxMessageBox(TooLargeNotice(m_iniPath) + "\r\n既定の設定で動作し、設定は保存しません",
+                      MB_OK | MB_ICONWARNING);
+    }
     for (int i = 0; i < kDriveCount; ++i) {
         const int32_t ticked = ReadNumber(profile, IndexedKey(kDriveKey, i), "0");
         m_driveList.SetCheck(i, ticked != 0 ? TRUE : FALSE);
@@ -95,7 +100,8 @@ void CMonitorDlg::LoadSettings() {
     m_doFile = ReadNumber(profile, "DOFILE", "1");
     m_startMinimized = ReadNumber(profile, "STARTMIN", "0");
     m_serialFilter = ReadNumber(profile, "SERIALFILTER", "0");
-    m_backupRoot = WithoutTrailingSeparator(ReadValue(profile, "DEFDIR", m_backupRoot));
+    m_backupRoot = RootOrDefault(
+        WithoutTrailingSeparator(ReadValue(profile, "DEFDIR", m_backupRoot)), m_defaultRoot);
     CreateFolderChain(m_backupRoot);
     // No further than the file holds entries: past its highest serial key each
     // would be the default 0, and a count set by hand may run to billions.

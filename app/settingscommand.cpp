@@ -34,7 +34,7 @@ void TakeBackupRoot(CMonitorDlg& window, const std::string& text) {
         AfxMessageBox(kRootTooLong);
         return;
     }
-    window.m_backupRoot = RootFromDialog(text);
+    window.m_backupRoot = RootOrDefault(RootFromDialog(text), window.m_defaultRoot);
     window.CreateFolderChain(window.m_backupRoot);
     TellIfRootMissing(window.m_backupRoot);
 }

@@ -12,6 +12,7 @@
 #include "app/listhelper.h"
 #include "app/trayicon.h"
 #include "drives/autobackup.h"
+#include "drives/drivebackups.h"
 #include "drives/driveslot.h"
 #include "drives/workwindow.h"
 #include "framework/controls.h"
@@ -46,13 +47,11 @@ class CMonitorDlg : public CDialog, public WorkWindow {
 
     // Image backup (backup/imagebackup.cpp). Returns 1 on success.
     int BackupImage(int index);
-    int BackupImage(int index, BackupReport& report) override;
     // Image recovery (backup/imagerecovery.cpp).
     void RecoverImage(int index);
 
     // File backup (backup/filebackup.cpp).
     void BackupFiles(int index);
-    void BackupFiles(int index, BackupReport& report) override;
 
     // Backup folder creation (backup/folderchain.cpp).
     void CreateFolderChain(const std::string& path);
@@ -86,7 +85,7 @@ class CMonitorDlg : public CDialog, public WorkWindow {
     std::string m_backupRoot;
     std::string m_defaultRoot;
     int32_t m_busy = 0;
-    int32_t m_pacedStatus = 0;  // file backups running (nested ones too)
+    bool m_pacedStatus = false;  // a file backup runs: status texts at the screen's pace
     std::array<std::unique_ptr<CDriveSlot>, kDriveCount> m_slots;
     // The drive map beside the settings file, fixed at start-up (SetUpLocations).
     std::unique_ptr<platform::DriveMap> m_driveMap;
@@ -97,6 +96,8 @@ class CMonitorDlg : public CDialog, public WorkWindow {
     CProgressCtrl m_progress;
     CStatic m_statusText;
     CListBox m_serialList;
+    // The work the window's commands and the automatic run start on a drive.
+    DriveBackups m_backups;
 
     // What the work needs from its window (WorkWindow).
     const platform::DriveMap& Drives() const override { return *m_driveMap; }
@@ -105,6 +106,7 @@ class CMonitorDlg : public CDialog, public WorkWindow {
     int32_t& Busy() override { return m_busy; }
     bool IsSerialRegistered(uint32_t serial) const override;
     void SetStatusText(const std::string& text) override;
+    bool PaceStatus(bool paced) override;
     std::string StatusText() const override;
     void ShowStatusNow() override;
     void SetProgressRange(int lower, int upper) override;
@@ -130,8 +132,6 @@ class CMonitorDlg : public CDialog, public WorkWindow {
     void OnSysCommand(UINT id, LPARAM lParam) override;
 
   private:
-    void BackupFilesPaced(int index, BackupReport* report);
-    int BackupImageUnpaced(int index, BackupReport* report);
     // Main window start-up pieces.
     void SetUpLocations();
     void FillDriveRow(int index);
@@ -143,7 +143,7 @@ class CMonitorDlg : public CDialog, public WorkWindow {
     void OnDriveDoubleClick(int item);
 
     // --- automatic backup run ---
-    AutoBackupRun m_autoBackup{*this, [this] { AfterOutermostRun(); }};
+    AutoBackupRun m_autoBackup{*this, m_backups, [this] { AfterOutermostRun(); }};
     void AfterOutermostRun();
     bool m_pendingExit = false;  // a signal asked for the exit while it was refused
     struct AutoRunHooks;         // device watch, signal exit: app/autorunhooks.h
