@@ -2,8 +2,11 @@
 
 #include <cstdio>
 
+#include "backup/backupreport.h"
+#include "drives/drivebackups.h"
 #include "drives/drivecells.h"
 #include "drives/driveslot.h"
+#include "drives/rootondrive.h"
 #include "drives/serialfilter.h"
 #include "drives/volumeidentity.h"
 #include "drives/workwindow.h"
@@ -34,7 +37,9 @@ std::string FinishedText(int index, const BackupReport& report, int32_t move) {
     std::snprintf(head, sizeof head, "ドライブ '%c' のバックアップが終了しました", 'A' + index);
     std::string text = head;
     if (!report.filesDone) return text;
-    if (move == 1) {
+    if (move == 1 && !report.moveRefused.empty()) {
+        text += "\r\n" + report.moveRefused;
+    } else if (move == 1) {
         AppendLine(text, "\r\n%u 個のファイルをカードから移動しました", report.filesMoved);
     }
     if (report.sameName != 0) {
@@ -143,11 +148,11 @@ void AutoBackupRun::BackUpDrive(int index, const std::string& fileSystem) {
         m_window.MessageBox(fileSystem.empty() ? kNoFormat : kNotFatText);
         return;
     }
-    if (RefuseBySerialFilter(m_window, index)) return;
+    if (RefuseBySerialFilter(m_window, index) || RefuseRootOnDrive(m_window, index)) return;
     m_window.ShowBalloon(BackingUpText(index), 10000, 1);
     BackupReport report;
     const bool image = m_window.Options().doImage != 0;
-    if (image && m_window.BackupImage(index, report) == 0) {
+    if (image && m_backups.BackupImage(m_window, index, &report) == 0) {
         if (report.stopped) return;  // asked to end: quietly
         std::string text = m_window.Options().doFile != 0 ? kImageFailedNoFiles : kImageFailed;
         // The device's reason goes under the failure, on a line of its own.
@@ -161,7 +166,7 @@ void AutoBackupRun::BackUpDrive(int index, const std::string& fileSystem) {
     const int32_t move = m_window.Options().moveAfterBackup;
     const bool files = m_window.Options().doFile != 0;
     if (files) {
-        m_window.BackupFiles(index, report);
+        m_backups.BackupFiles(m_window, index, &report);
         if (report.stopped) return;
         // A change that came during the file backup is looked at now.
         ServePendingScan();

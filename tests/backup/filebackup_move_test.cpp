@@ -13,6 +13,7 @@
 #include "platform/host/hostfs.h"
 #include "tests/backup/filebackup_volume.h"
 #include "tests/backup/filebackup_window.h"
+#include "tests/support/drivefiles.h"
 #include "tests/support/testsupport.h"
 
 namespace fs = std::filesystem;
@@ -108,7 +109,7 @@ TEST(FileBackupMove, FileWhoseCopyCouldNotBeWrittenStaysOnTheVolume) {
         const std::string folder = serial + "/" + name + "/E/DCIM/100CANON";
         fs::create_directories(folder);
         testsupport::WriteFile(folder + "/IMG_0001.JPG", "old copy");
-        platform::SetReadOnly(folder + "/IMG_0001.JPG", true);
+        ASSERT_TRUE(platform::SetReadOnly(folder + "/IMG_0001.JPG", true).ok());
     }
     ScopedRecorder scoped;
     BackUp({.backupRoot = card.dir / "root", .moveAfterBackup = 1});
@@ -270,16 +271,16 @@ TEST(FileBackupMove, FilesBeyondTheRecordLimitStayOnTheVolume) {
     const std::string dst = card.dir / "copy/";
     fs::create_directories(dst);
     FileBackupRun run(testsupport::CurrentDriveMap(), 'E', dst, true, 2);
-    ASSERT_FALSE(run.BeginCopy().has_value());
+    ASSERT_TRUE(run.BeginCopy().ok());
     std::vector<std::pair<std::string, platform::FindData>> files;
     platform::FindData entry;
     platform::SearchHandle search = run.FindFirst("E:\\*", entry);
-    for (bool more = bool(search); more; more = platform::FindNextFileA(search, entry)) {
+    for (bool more = bool(search); more; more = testsupport::FindNextFileA(search, entry)) {
         const std::string path = "E:\\" + entry.name;
         run.Copy(search, path, entry, dst + entry.name);
         files.emplace_back(path, entry);
     }
-    platform::FindClose(search);
+    testsupport::FindClose(search);
     run.EndCopy();
     ASSERT_EQ(files.size(), 3u);
     EXPECT_EQ(DiffTrees(card.expected, dst), "");

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "backup/backupreport.h"
 #include "backup/imagebackup.h"
 #include "drives/workwindow.h"
-#include "framework/file.h"
 #include "platform/rawvolume.h"
 #include "tests/backup/filebackup_window.h"
 #include "tests/backup/imagebackup_fixture.h"
@@ -205,7 +205,6 @@ TEST(ImageBackupFailure, HeldDeviceGivesItsReason) {
     filebackuptest::ScopedRecorder scoped;
     testsupport::RecordingWindow window;
     window.options.backupRoot = dir / "root";
-    window.options.imageSettleMs = 0;
     BackupReport report;
     EXPECT_EQ(::BackupImage(window, 'E' - 'A', &report), 0);
     EXPECT_EQ(report.imageFailure, platform::DescribeDeviceError(platform::DeviceError::Busy));
@@ -223,7 +222,6 @@ TEST(ImageBackupFailure, StopBetweenTracksLeavesNothingAndSaysNothing) {
     filebackuptest::ScopedRecorder scoped;
     testsupport::RecordingWindow window;
     window.options.backupRoot = dir / "root";
-    window.options.imageSettleMs = 0;
     // The first progress text comes after the first track.
     scoped.recorder.onStatus = [&](testsupport::RecordingWindow& w) {
         if (w.status.find('%') != std::string::npos) w.stopRequested = true;
@@ -236,18 +234,6 @@ TEST(ImageBackupFailure, StopBetweenTracksLeavesNothingAndSaysNothing) {
     EXPECT_EQ(scoped.recorder.Boxes(), std::vector<std::string>{});
     EXPECT_EQ(FilesIn(dir / "root/CARD/5EED-0001"), std::vector<std::string>{});
     EXPECT_TRUE(fs::exists(dir / "root/CARD/5EED-0001"));
-}
-
-// The refusal the backup relies on: creating over a read-only file fails, also for root.
-TEST(ImageBackupFile, CreateRefusesAReadOnlyFile) {
-    TempDir dir;
-    const std::string path = dir / "20240101_000000.ZVK";
-    testsupport::WriteFile(path, "old image");
-    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
-    CFile file;
-    EXPECT_FALSE(file.Open(path, CFile::modeCreate | CFile::modeWrite))
-        << (testsupport::IsRoot() ? "as root" : "as a user");
-    EXPECT_EQ(testsupport::ReadFile(path), "old image");
 }
 
 }  // namespace

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "framework/controls.h"
-#include "framework/scriptedresponder.h"
 #include "tests/framework/dialoghost.h"
 #include "tests/support/scopedresponder.h"
+#include "tests/support/scriptedresponder.h"
 #include "tests/support/windowdriver.h"
 
 namespace {

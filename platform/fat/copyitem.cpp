@@ -1,0 +1,42 @@
+#include "platform/fat/copyitem.h"
+
+#include "platform/copy/hostcopy.h"
+#include "platform/fat/copytohost.h"
+#include "platform/fat/fattime.h"
+#include "platform/fat/filereader.h"
+
+namespace platform::fat {
+namespace {
+
+// Streams the file into the host copy.
+Result<ReadOutcome, FileError> WriteCopy(FatVolume& volume, const DirItem& item, HostCopy& copy) {
+    auto read = ZLV_TRY(ReadFileData(
+        volume, item, [&copy](const uint8_t* data, size_t len) { return copy.Write(data, len); }));
+    if (read.stopped) return FileError::HostIo;
+    return read;
+}
+
+// Streams the file into the host copy without hashing, inside the kernel where it can.
+Result<ReadOutcome, FileError> SendCopy(FatVolume& volume, const DirItem& item, HostCopy& copy) {
+    std::vector<uint8_t>& buffer = PieceBufferFor(volume, item);
+    return ForEachDataRange(volume, item,
+                            [&](uint64_t offset, uint64_t len) -> Result<bool, FileError> {
+                                ZLV_TRY(copy.Receive(volume.source(), offset, len, buffer));
+                                return true;
+                            });
+}
+
+}  // namespace
+
+Result<CopyReport, FileError> CopyItem(FatVolume& volume, const DirItem& item,
+                                       const std::string& destination, bool failIfExists,
+                                       CopyBatch* batch) {
+    if (item.isDirectory() || item.dot) return FileError::NotFound;
+    const CopyStamps stamps{FatStampToEpoch(item.writeDate, item.writeTime),
+                            (item.attributes & kReadOnly) != 0};
+    return CopyToHost(destination, failIfExists, batch, stamps, [&](HostCopy& copy, bool hashed) {
+        return hashed ? WriteCopy(volume, item, copy) : SendCopy(volume, item, copy);
+    });
+}
+
+}  // namespace platform::fat
