@@ -120,7 +120,7 @@ bool PathOnDevice(const std::string& path, uint64_t device, const std::string& m
         if (slash == std::string::npos || existing == "/") return false;
         existing = slash == 0 ? "/" : existing.substr(0, slash);
     }
-    for (const Mount& m : BlockMounts(mountinfo)) {
+    for (const BlockMount& m : BlockMounts(mountinfo)) {
         struct stat at {};
         if (IsOnDevice(m, device) && stat(m.point.c_str(), &at) == 0 && at.st_dev == st.st_dev) {
             return true;
