@@ -7,7 +7,7 @@
 #include "drives/unmountoffer.h"
 #include "drives/volumeidentity.h"
 #include "framework/responder.h"
-#include "platform/drivefiles.h"
+#include "platform/files/drivesession.h"
 #include "res/templates.h"
 
 namespace {
