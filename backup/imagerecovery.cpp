@@ -6,9 +6,9 @@
 
 #include "backup/imageheader.h"
 #include "backup/imagerecovery_write.h"
-#include "backup/recoveryrecord.h"
 #include "backup/recoverytexts.h"
 #include "drives/driveslot.h"
+#include "drives/recoveryrecord.h"
 #include "drives/unmountoffer.h"
 #include "drives/volumedevice.h"
 #include "drives/workwindow.h"
@@ -94,7 +94,8 @@ void RecoverFrom(WorkWindow& window, int index, VolumeHandle& device, const std:
     const CDriveSlot* slot = window.Slot(index);
     // Remembered before the first track: a recovery cut off leaves a mixed card.
     if (!KeepRecoveryRecord(MakeRecoveryRecord(letter, device->size(),
-                                               slot != nullptr ? slot->GetSerial() : 0, path))) {
+                                               slot != nullptr ? slot->GetSerial() : 0, path,
+                                               ImageBootSerial(path)))) {
         CloseVolumeDevice(device);
         window.MessageBox(texts::kNoRecord);
         return;

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "backup/recoveryrecord.h"
+#include "drives/recoveryrecord.h"
 
 class WorkWindow;
 

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "backup/recoveryrecord.h"
+#include "drives/recoveryrecord.h"
 #include "backup/recoverytexts.h"
 #include "tests/backup/imagerecovery_fixture.h"
 #include "tests/support/backupmedia.h"

@@ -21,9 +21,10 @@ struct RecoveryRecord {
     bool IsCard(uint64_t cardBytes, uint32_t serial) const;
 };
 
-// Filled in for a recovery of `image` onto the drive's card as it is now.
+// Filled in for a recovery of `image` (whose boot sector has imageSerial)
+// onto the drive's card as it is now.
 RecoveryRecord MakeRecoveryRecord(char letter, uint64_t bytes, uint32_t serial,
-                                  const std::string& image);
+                                  const std::string& image, uint32_t imageSerial);
 
 // Written durably before the first write; false when it could not be.
 bool KeepRecoveryRecord(const RecoveryRecord& record);

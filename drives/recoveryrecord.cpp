@@ -1,13 +1,9 @@
-#include "backup/recoveryrecord.h"
+#include "drives/recoveryrecord.h"
 
 #include <cinttypes>
 #include <cstdio>
-#include <cstring>
 
-#include "backup/imageheader.h"
-#include "platform/fat/layout.h"
 #include "platform/host/hostfs.h"
-#include "platform/host/hostreader.h"
 #include "platform/profile/profile.h"
 #include "platform/sys/clock.h"
 
@@ -31,21 +27,6 @@ uint64_t Number(const std::string& text) {
     return std::strtoull(text.c_str(), nullptr, 10);
 }
 
-// BS_VolID of the boot sector the image begins with.
-uint32_t ImageSerial(const std::string& image) {
-    auto file = platform::HostReader::Open(image);
-    if (!file) return 0;
-    uint8_t head[ImageHeader::kSize + sizeof(platform::fat::BootSector)] = {};
-    auto got = file->Read(head, sizeof head);
-    if (!got || got.value() != sizeof head) return 0;
-    platform::fat::BootSector boot;
-    std::memcpy(&boot, head + ImageHeader::kDataStart, sizeof boot);
-    auto layout = platform::fat::ParseBootSector(boot);
-    if (!layout) return 0;
-    const platform::fat::BootTail& tail = platform::fat::TailOf(boot, layout.value().type);
-    return platform::fat::HasVolumeId(tail) ? platform::fat::Load32(tail.volumeId) : 0;
-}
-
 std::string NowText() {
     const platform::LocalTime t = platform::CurrentLocalTime();
     char text[32];
@@ -62,8 +43,8 @@ bool RecoveryRecord::IsCard(uint64_t cardBytes, uint32_t serial) const {
 }
 
 RecoveryRecord MakeRecoveryRecord(char letter, uint64_t bytes, uint32_t serial,
-                                  const std::string& image) {
-    return RecoveryRecord{letter, bytes, serial, ImageSerial(image), image, NowText()};
+                                  const std::string& image, uint32_t imageSerial) {
+    return RecoveryRecord{letter, bytes, serial, imageSerial, image, NowText()};
 }
 
 bool KeepRecoveryRecord(const RecoveryRecord& r) {
