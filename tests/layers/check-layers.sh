@@ -124,8 +124,7 @@ room_rank() {
 }
 # Includes that still run up between rooms today, each to go with the move of
 # its file; no other may join them.
-upward_known='platform/sys/signalpipe.h:platform/host/hosterror.h
-platform/sys/uniquefd.h:platform/deviceerror.h
+upward_known='platform/sys/uniquefd.h:platform/deviceerror.h
 platform/deviceerror.cpp:platform/devices/mountpoints.h
 platform/drivemap.cpp:platform/devices/mountpoints.h
 platform/drivemap.h:platform/devices/ownwrites.h
