@@ -132,7 +132,10 @@ void CMonitorDlg::OnCancel() {
 }
 
 void CMonitorDlg::OnNotify(int controlId, int code, int item) {
-    if (controlId == 1001 && code == NM_DBLCLK) OnDriveDoubleClick(item);
+    if (controlId != 1001) return;
+    // Enter and the row's menu reach the drive operations from the keyboard too.
+    if (code == NM_DBLCLK || code == NM_RETURN) OnDriveDoubleClick(item);
+    if (code == NM_RCLICK) OnDriveRowMenu(item);
 }
 
 void CMonitorDlg::PumpMessages() {

@@ -139,6 +139,7 @@ class CMonitorDlg : public CDialog, public WorkWindow {
     void AddDriveRow(int index);
     // The drive operations dialog (app/driveopshost.cpp).
     void OnDriveDoubleClick(int item);
+    void OnDriveRowMenu(int item);
 
     // --- automatic backup run ---
     AutoBackupRun m_autoBackup{*this, m_backups, [this] { AfterOutermostRun(); }};
