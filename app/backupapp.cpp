@@ -30,7 +30,7 @@ BOOL CBackupApp::InitInstance() {
         m_exitCode = 1;
         return FALSE;
     }
-    CMonitorDlg dlg;
+    CMonitorDlg dlg(m_standardRoot);
     m_pMainWnd = &dlg;
     dlg.DoModal();
     // The window goes with this scope.

@@ -79,7 +79,7 @@ void CMonitorDlg::SetUpLocations() {
     // A save cut off by a kill leaves its temporary file beside the settings.
     platform::RemoveStaleTemporaries(dir);
     m_driveMap = std::make_unique<platform::DriveMap>(platform::DriveMap::In(dir));
-    const std::string root = dir + "BACKUP";
+    const std::string root = m_standardRoot.empty() ? dir + "BACKUP" : m_standardRoot;
     static_cast<void>(platform::MakeDirectory(root));
     m_backupRoot = root;
     m_defaultRoot = root;

@@ -29,7 +29,8 @@ void AddDriveColumns(CListHelper& helper) {
 
 }  // namespace
 
-CMonitorDlg::CMonitorDlg() : CDialog(DialogTemplateById(102)) {
+CMonitorDlg::CMonitorDlg(std::string standardRoot)
+    : CDialog(DialogTemplateById(102)), m_standardRoot(std::move(standardRoot)) {
     const IconResource icon = IconResourceById(m_appIcon);
     RegisterIconResource(m_appIcon, icon.data, icon.size);
     MapCommand(1002, [this] { RunAutoBackup(); });
