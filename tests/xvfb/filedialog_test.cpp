@@ -21,6 +21,7 @@
 #include "tests/support/filedialogwatch.h"
 #include "tests/support/recordingwindow.h"
 #include "tests/support/testsupport.h"
+#include "tests/support/workresponder.h"
 #include "tests/xvfb/xserver.h"
 
 namespace xvfbtest {
@@ -45,6 +46,8 @@ TEST(OpenFileDialogProcess, ChoosesAnImageFile) {
         for (const std::string& text : view.texts) log << "text " << text << "\n";
         log << "listing-end\n" << std::flush;
     });
+    // The real dialog answers the recovery's question.
+    testsupport::ScopedWorkResponder shown(&CurrentResponder());
     testsupport::RecordingWindow window;
     const std::optional<std::string> chosen = ChooseImageFile(window, root);
     log << (chosen ? "chosen " + *chosen : std::string("cancelled")) << "\n" << std::flush;
