@@ -15,6 +15,9 @@ namespace fat {
 class ClusterClaims;
 class MountedDrive;
 }  // namespace fat
+namespace exfat {
+class ExfatDrive;
+}  // namespace exfat
 class MountedTree;
 
 // A drive's volume opened and mounted once for a whole walk (the raw device
@@ -75,13 +78,15 @@ class DriveSession {
 
   private:
     DriveSession(char letter, std::unique_ptr<fat::MountedDrive> drive,
-                 std::unique_ptr<MountedTree> tree);
+                 std::unique_ptr<exfat::ExfatDrive> exfat, std::unique_ptr<MountedTree> tree);
     Result<void, FileError> Counted(Result<void, FileError> deleted);
+    bool WritesHeld() const;
 
     char m_letter;
-    std::unique_ptr<fat::MountedDrive> m_drive;
-    std::unique_ptr<MountedTree> m_tree;  // the mounted file system's view, where it is read
-    std::shared_ptr<const void> m_token;  // what its searches remember it by
+    std::unique_ptr<fat::MountedDrive> m_drive;  // a FAT volume, or
+    std::unique_ptr<exfat::ExfatDrive> m_exfat;  // an exFAT one
+    std::unique_ptr<MountedTree> m_tree;         // the mounted file system's view, where it is read
+    std::shared_ptr<const void> m_token;         // what its searches remember it by
     bool m_unflushed = false;
     size_t m_unwrittenDeletes = 0;
     std::unique_ptr<fat::ClusterClaims> m_claims;

@@ -4,23 +4,14 @@
 
 namespace platform::fat {
 
-Result<ReadOutcome, FileError> ForEachDataRange(FatVolume& volume, const DirItem& item,
-                                                const RangeSink& sink) {
+Result<ReadOutcome, FileError> SendRuns(const Chain& chain, uint64_t size, uint64_t heapOffset,
+                                        uint32_t clusterBytes, const RangeSink& sink) {
     ReadOutcome out;
-    if (item.size == 0) {
-        out.complete = true;
-        return out;
-    }
-    const Layout& l = volume.layout();
-    uint64_t needed = (static_cast<uint64_t>(item.size) + l.clusterBytes - 1) / l.clusterBytes;
-    auto chain = volume.fat().Walk(item.firstCluster, needed);
-    if (!chain) return chain.error();
-    uint64_t left = std::min<uint64_t>(item.size, chain->clusters * l.clusterBytes);
-    for (const ClusterRun& run : chain->runs) {
+    uint64_t left = std::min<uint64_t>(size, chain.clusters * clusterBytes);
+    for (const ClusterRun& run : chain.runs) {
         if (left == 0) break;
-        const uint64_t len =
-            std::min<uint64_t>(left, static_cast<uint64_t>(run.count) * l.clusterBytes);
-        auto more = sink(l.ClusterOffset(run.first), len);
+        const uint64_t len = std::min<uint64_t>(left, uint64_t{run.count} * clusterBytes);
+        auto more = sink(heapOffset + uint64_t{run.first - 2} * clusterBytes, len);
         if (!more) return more.error();
         if (!*more) {
             out.stopped = true;
@@ -29,8 +20,22 @@ Result<ReadOutcome, FileError> ForEachDataRange(FatVolume& volume, const DirItem
         out.bytes += len;
         left -= len;
     }
-    out.complete = !out.stopped && out.bytes == item.size;
+    out.complete = !out.stopped && out.bytes == size;
     return out;
+}
+
+Result<ReadOutcome, FileError> ForEachDataRange(FatVolume& volume, const DirItem& item,
+                                                const RangeSink& sink) {
+    if (item.size == 0) {
+        ReadOutcome out;
+        out.complete = true;
+        return out;
+    }
+    const Layout& l = volume.layout();
+    uint64_t needed = (static_cast<uint64_t>(item.size) + l.clusterBytes - 1) / l.clusterBytes;
+    auto chain = volume.fat().Walk(item.firstCluster, needed);
+    if (!chain) return chain.error();
+    return SendRuns(*chain, item.size, l.dataOffset, l.clusterBytes, sink);
 }
 
 Result<bool, FileError> ReadRange(BlockSource& source, uint64_t offset, uint64_t len,

@@ -1,0 +1,91 @@
+#include "platform/exfat/exfatdrive.h"
+
+#include "platform/exfat/deletion.h"
+#include "platform/exfat/filecopy.h"
+#include "platform/exfat/label.h"
+
+namespace platform::exfat {
+
+Result<std::unique_ptr<ExfatDrive>, FileError> ExfatDrive::Open(const DriveMap& map, char letter,
+                                                                VolumeAccess access) {
+    auto raw = RawVolume::Open(map, letter, access);
+    if (!raw) return raw.error() == DeviceError::Io ? FileError::DeviceIo : FileError::NoDrive;
+    std::unique_ptr<ExfatDrive> drive(new ExfatDrive());
+    drive->m_raw = std::move(*raw);
+    drive->m_source = std::make_unique<fat::RawVolumeSource>(*drive->m_raw);
+    auto volume = Volume::Mount(*drive->m_source);
+    if (!volume) return volume.error();
+    drive->m_volume = std::move(*volume);
+    return drive;
+}
+
+Result<std::unique_ptr<ExfatDrive>, FileError> ExfatDrive::Over(BlockSource& source) {
+    auto volume = Volume::Mount(source);
+    if (!volume) return volume.error();
+    std::unique_ptr<ExfatDrive> drive(new ExfatDrive());
+    drive->m_volume = std::move(*volume);
+    return drive;
+}
+
+SearchHandle ExfatDrive::FindFirst(const std::vector<std::string>& folder, FindData& found,
+                                   std::weak_ptr<const void> session, size_t* unsafeNames) {
+    auto dir = m_volume->OpenFolder(folder);
+    if (!dir) return SearchHandle();
+    auto listing = m_volume->ReadDirectory(*dir);
+    if (!listing) return SearchHandle();
+    return SearchListing(std::move(*listing), found, std::move(session), unsafeNames);
+}
+
+Result<CopyReport, FileError> ExfatDrive::CopyFound(const Item& item, uint64_t entryOffset,
+                                                    const std::string& destination,
+                                                    bool failIfExists, CopyBatch* batch) {
+    if (item.isDirectory()) return FileError::NotFound;
+    const Layout& l = m_volume->layout();
+    auto chain = ClustersOf(m_volume->fat(), l, item.data);
+    if (!chain) return chain.error();
+    const uint64_t unshared = m_claims.ClaimChain(*chain, item.data.dataLength, l.clusterBytes,
+                                                  uint64_t{l.clusterCount} + 2, entryOffset);
+    auto copied = exfat::CopyItem(*m_volume, item, unshared, destination, failIfExists, batch);
+    if (copied && unshared < item.data.dataLength) {
+        // Only the clusters no earlier file took: never complete, so never deleted.
+        copied->complete = false;
+        copied->verified = false;
+        copied->shared = true;
+    }
+    return copied;
+}
+
+Result<void, FileError> ExfatDrive::DeleteFound(const ExfatSearch& search, const Item& item) {
+    return DeleteItem(*m_volume, search.folder(), item);
+}
+
+Result<Located, FileError> ExfatDrive::FindFile(const std::vector<std::string>& parts) {
+    auto found = m_volume->Find(parts);
+    if (!found) return found.error();
+    if (found->item().isDirectory() || !found->item().safe) return FileError::NotFound;
+    return found;
+}
+
+Result<CopyReport, FileError> ExfatDrive::CopyPath(const std::vector<std::string>& parts,
+                                                   const std::string& destination,
+                                                   bool failIfExists) {
+    auto found = FindFile(parts);
+    if (!found) return found.error();
+    const Item& item = found->item();
+    return exfat::CopyItem(*m_volume, item, item.data.dataLength, destination, failIfExists,
+                           nullptr);
+}
+
+Result<void, FileError> ExfatDrive::DeletePath(const std::vector<std::string>& parts) {
+    auto found = FindFile(parts);
+    if (!found) return found.error();
+    return DeleteItem(*m_volume, found->listing.image, found->item());
+}
+
+Result<void, FileError> ExfatDrive::SetLabel(const std::string& label) {
+    auto encoded = EncodeLabel(label);
+    if (!encoded) return encoded.error();
+    return WriteLabel(*m_volume, *encoded);
+}
+
+}  // namespace platform::exfat

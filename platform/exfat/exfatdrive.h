@@ -1,0 +1,57 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/copy/copybatch.h"
+#include "platform/drivefiles.h"
+#include "platform/drivemap.h"
+#include "platform/exfat/search.h"
+#include "platform/exfat/volume.h"
+#include "platform/fat/blocksource.h"
+#include "platform/fat/clusterclaims.h"
+#include "platform/rawvolume.h"
+#include "platform/result.h"
+
+namespace platform::exfat {
+
+// A drive's exFAT volume opened and mounted for one drive session: its
+// searches, copies and deletes, with the clusters the session copied claimed
+// so that a chain running into them is copied short and never deleted.
+class ExfatDrive {
+  public:
+    static Result<std::unique_ptr<ExfatDrive>, FileError> Open(const DriveMap& map, char letter,
+                                                               VolumeAccess access);
+    // Over any block source, which must outlive the drive (tests, fuzzing).
+    static Result<std::unique_ptr<ExfatDrive>, FileError> Over(BlockSource& source);
+    ExfatDrive(const ExfatDrive&) = delete;
+    ExfatDrive& operator=(const ExfatDrive&) = delete;
+
+    SearchHandle FindFirst(const std::vector<std::string>& folder, FindData& found,
+                           std::weak_ptr<const void> session, size_t* unsafeNames);
+    Result<CopyReport, FileError> CopyFound(const Item& item, uint64_t entryOffset,
+                                            const std::string& destination, bool failIfExists,
+                                            CopyBatch* batch);
+    Result<void, FileError> DeleteFound(const ExfatSearch& search, const Item& item);
+    Result<CopyReport, FileError> CopyPath(const std::vector<std::string>& parts,
+                                           const std::string& destination, bool failIfExists);
+    Result<void, FileError> DeletePath(const std::vector<std::string>& parts);
+    Result<void, FileError> SetLabel(const std::string& label);
+    Result<void, FileError> Flush() { return m_volume->Flush(); }
+
+    bool writesHeld() const { return m_volume->writesHeld(); }
+    bool SharesData(uint64_t entryOffset) const { return m_claims.Shared(entryOffset); }
+    Volume& volume() { return *m_volume; }
+
+  private:
+    ExfatDrive() = default;
+    Result<Located, FileError> FindFile(const std::vector<std::string>& parts);
+
+    std::unique_ptr<RawVolume> m_raw;
+    std::unique_ptr<fat::RawVolumeSource> m_source;
+    std::unique_ptr<Volume> m_volume;
+    fat::ClusterClaims m_claims;
+};
+
+}  // namespace platform::exfat

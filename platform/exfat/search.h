@@ -1,0 +1,37 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/drivefiles.h"
+#include "platform/drivesearch.h"
+#include "platform/exfat/entryset.h"
+
+namespace platform::exfat {
+
+// The reportable entries of one folder as the exFAT engine read them, and
+// where the folder's entries lie.
+class ExfatSearch : public DriveSearch {
+  public:
+    ExfatSearch(DirImage folder, std::vector<Item> items, std::weak_ptr<const void> session)
+        : DriveSearch(std::move(session)), m_folder(std::move(folder)), m_items(std::move(items)) {}
+    bool Next(FindData& found) override;
+    // The entry reported last, when the search was made in `session`, still open.
+    const Item* Current(const std::shared_ptr<const void>& session) const;
+    const DirImage& folder() const { return m_folder; }
+
+  private:
+    DirImage m_folder;
+    std::vector<Item> m_items;
+    size_t m_next = 0;
+};
+
+// What a search reports of an entry.
+FindData ToFindData(const Item& item, const DirImage& folder);
+
+// A search over a folder's listing: empty when it holds no reportable entry.
+// Entries left out for their names are counted in unsafeNames.
+SearchHandle SearchListing(Listing listing, FindData& found, std::weak_ptr<const void> session,
+                           size_t* unsafeNames);
+
+}  // namespace platform::exfat
