@@ -2,20 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/fat/chainwalk.h"
+
 namespace platform::exfat {
-namespace {
-
-void Append(Chain& chain, uint32_t cluster) {
-    if (!chain.runs.empty() && chain.runs.back().first + chain.runs.back().count == cluster) {
-        ++chain.runs.back().count;
-    } else {
-        chain.runs.push_back(ClusterRun{cluster, 1});
-    }
-    ++chain.clusters;
-}
-
-}  // namespace
-
 Result<void, FileError> FatTable::Load(uint32_t cluster) {
     const uint32_t first = cluster - cluster % kWindowEntries;
     const uint64_t entries =
@@ -54,28 +43,29 @@ Result<void, FileError> FatTable::Set(uint32_t cluster, uint32_t value) {
 
 Result<Chain, FileError> FatTable::Walk(uint32_t start, uint64_t limit) {
     Chain chain;
-    // A chain can hold each cluster once: longer, it has looped.
-    const uint64_t bound = std::min<uint64_t>(limit, m_layout.clusterCount);
+    fat::SeenClusters seen(m_layout.clusterCount);
     uint32_t c = start;
-    while (true) {
-        if (!m_layout.IsCluster(c)) {
-            chain.end = ChainEnd::OutOfRange;
-            return chain;
+    chain.end = m_layout.IsCluster(c) ? ChainEnd::Limit : ChainEnd::OutOfRange;
+    while (chain.end == ChainEnd::Limit && chain.clusters < limit) {
+        if (seen.Contains(chain, c)) {
+            chain.end = ChainEnd::Loop;
+            break;
         }
-        if (chain.clusters == bound) {
-            chain.end = bound == limit ? ChainEnd::Limit : ChainEnd::Loop;
-            return chain;
-        }
-        Append(chain, c);
+        seen.Add(chain, c);
+        fat::AppendCluster(chain, c);
         auto next = Get(c);
         if (!next) return next.error();
-        if (*next == kFatEnd) return chain;
-        if (*next == kFatFree || *next == kFatBad) {
-            chain.end = *next == kFatFree ? ChainEnd::Free : ChainEnd::Bad;
-            return chain;
-        }
+        chain.end = Classify(*next);
         c = *next;
     }
+    return chain;
+}
+
+ChainEnd FatTable::Classify(uint32_t next) const {
+    if (next == kFatEnd) return ChainEnd::End;
+    if (next == kFatFree) return ChainEnd::Free;
+    if (next == kFatBad) return ChainEnd::Bad;
+    return m_layout.IsCluster(next) ? ChainEnd::Limit : ChainEnd::OutOfRange;
 }
 
 Chain FatTable::Contiguous(uint32_t start, uint64_t clusters) const {

@@ -35,6 +35,7 @@ class FatTable {
   private:
     static constexpr uint32_t kWindowEntries = 16384;
     Result<void, FileError> Load(uint32_t cluster);
+    ChainEnd Classify(uint32_t next) const;
 
     BlockSource& m_source;
     const Layout& m_layout;

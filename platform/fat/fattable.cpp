@@ -1,5 +1,7 @@
 #include "platform/fat/fattable.h"
 
+#include "platform/fat/chainwalk.h"
+
 #include <algorithm>
 
 namespace platform::fat {
@@ -100,48 +102,6 @@ ChainEnd FatTable::Classify(uint32_t next) const {
     return m_layout.IsCluster(next) ? ChainEnd::Limit : ChainEnd::OutOfRange;
 }
 
-namespace {
-
-// Clusters already on the chain: a scan of the runs while the chain is short,
-// a bit per cluster of the volume once it is long.
-class SeenClusters {
-  public:
-    explicit SeenClusters(uint32_t clusterCount) : m_count(clusterCount) {}
-    bool Contains(const Chain& chain, uint32_t c) const {
-        if (!m_bits.empty()) return m_bits[c - 2];
-        for (const ClusterRun& r : chain.runs) {
-            if (c >= r.first && c - r.first < r.count) return true;
-        }
-        return false;
-    }
-    void Add(const Chain& chain, uint32_t c) {
-        if (m_bits.empty() && chain.runs.size() < kScanRuns) return;
-        if (m_bits.empty()) {
-            m_bits.resize(m_count);
-            for (const ClusterRun& r : chain.runs) {
-                for (uint32_t i = 0; i < r.count; ++i) m_bits[r.first + i - 2] = true;
-            }
-        }
-        m_bits[c - 2] = true;
-    }
-
-  private:
-    static constexpr size_t kScanRuns = 32;
-    uint32_t m_count;
-    std::vector<bool> m_bits;
-};
-
-void Append(Chain& chain, uint32_t c) {
-    if (!chain.runs.empty() && chain.runs.back().first + chain.runs.back().count == c) {
-        ++chain.runs.back().count;
-    } else {
-        chain.runs.push_back({c, 1});
-    }
-    ++chain.clusters;
-}
-
-}  // namespace
-
 Result<Chain, FileError> FatTable::Walk(uint32_t start, uint64_t limit) {
     Chain chain;
     SeenClusters seen(m_layout.clusterCount);
@@ -153,7 +113,7 @@ Result<Chain, FileError> FatTable::Walk(uint32_t start, uint64_t limit) {
             break;
         }
         seen.Add(chain, c);
-        Append(chain, c);
+        AppendCluster(chain, c);
         auto next = Get(c);
         if (!next) return next.error();
         chain.end = Classify(*next);
