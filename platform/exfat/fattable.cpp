@@ -42,23 +42,12 @@ Result<void, FileError> FatTable::Set(uint32_t cluster, uint32_t value) {
 }
 
 Result<Chain, FileError> FatTable::Walk(uint32_t start, uint64_t limit) {
-    Chain chain;
-    fat::SeenClusters seen(m_layout.clusterCount);
-    uint32_t c = start;
-    chain.end = m_layout.IsCluster(c) ? ChainEnd::Limit : ChainEnd::OutOfRange;
-    while (chain.end == ChainEnd::Limit && chain.clusters < limit) {
-        if (seen.Contains(chain, c)) {
-            chain.end = ChainEnd::Loop;
-            break;
-        }
-        seen.Add(chain, c);
-        fat::AppendCluster(chain, c);
-        auto next = Get(c);
-        if (!next) return next.error();
-        chain.end = Classify(*next);
-        c = *next;
-    }
-    return chain;
+    return fat::WalkChain(start, limit, m_layout.clusterCount,
+                          [this](uint32_t c) -> Result<std::pair<uint32_t, ChainEnd>, FileError> {
+                              auto next = Get(c);
+                              if (!next) return next.error();
+                              return std::pair(*next, Classify(*next));
+                          });
 }
 
 ChainEnd FatTable::Classify(uint32_t next) const {

@@ -1,5 +1,7 @@
 #include "platform/fat/chainwalk.h"
 
+#include <tuple>
+
 namespace platform::fat {
 
 bool SeenClusters::Contains(const Chain& chain, uint32_t c) const {
@@ -21,6 +23,8 @@ void SeenClusters::Add(const Chain& chain, uint32_t c) {
     m_bits[c - 2] = true;
 }
 
+namespace {
+
 void AppendCluster(Chain& chain, uint32_t c) {
     if (!chain.runs.empty() && chain.runs.back().first + chain.runs.back().count == c) {
         ++chain.runs.back().count;
@@ -28,6 +32,29 @@ void AppendCluster(Chain& chain, uint32_t c) {
         chain.runs.push_back({c, 1});
     }
     ++chain.clusters;
+}
+
+}  // namespace
+
+Result<Chain, FileError> WalkChain(uint32_t start, uint64_t limit, uint32_t clusterCount,
+                                   const ChainStep& step) {
+    Chain chain;
+    SeenClusters seen(clusterCount);
+    uint32_t c = start;
+    const bool inRange = c >= 2 && c - 2 < clusterCount;
+    chain.end = inRange ? ChainEnd::Limit : ChainEnd::OutOfRange;
+    while (chain.end == ChainEnd::Limit && chain.clusters < limit) {
+        if (seen.Contains(chain, c)) {
+            chain.end = ChainEnd::Loop;
+            break;
+        }
+        seen.Add(chain, c);
+        AppendCluster(chain, c);
+        auto next = step(c);
+        if (!next) return next.error();
+        std::tie(c, chain.end) = *next;
+    }
+    return chain;
 }
 
 }  // namespace platform::fat

@@ -2,9 +2,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <utility>
 #include <vector>
 
+#include "platform/drivefiles.h"
 #include "platform/fat/fattable.h"
+#include "platform/result.h"
 
 // What every walk along a chain of clusters needs, whichever FAT holds it.
 namespace platform::fat {
@@ -23,7 +27,11 @@ class SeenClusters {
     std::vector<bool> m_bits;
 };
 
-// Adds the cluster to the chain's last run, or a run of its own.
-void AppendCluster(Chain& chain, uint32_t c);
+// The entry of a cluster and how it goes on: Limit where it names the next.
+using ChainStep = std::function<Result<std::pair<uint32_t, ChainEnd>, FileError>(uint32_t)>;
+// Follows the chain from start for at most limit clusters through `step`; a
+// cluster met twice is a loop, so the walk always ends.
+Result<Chain, FileError> WalkChain(uint32_t start, uint64_t limit, uint32_t clusterCount,
+                                   const ChainStep& step);
 
 }  // namespace platform::fat

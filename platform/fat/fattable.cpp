@@ -103,23 +103,12 @@ ChainEnd FatTable::Classify(uint32_t next) const {
 }
 
 Result<Chain, FileError> FatTable::Walk(uint32_t start, uint64_t limit) {
-    Chain chain;
-    SeenClusters seen(m_layout.clusterCount);
-    uint32_t c = start;
-    chain.end = m_layout.IsCluster(c) ? ChainEnd::Limit : ChainEnd::OutOfRange;
-    while (chain.end == ChainEnd::Limit && chain.clusters < limit) {
-        if (seen.Contains(chain, c)) {
-            chain.end = ChainEnd::Loop;
-            break;
-        }
-        seen.Add(chain, c);
-        AppendCluster(chain, c);
-        auto next = Get(c);
-        if (!next) return next.error();
-        chain.end = Classify(*next);
-        c = *next;
-    }
-    return chain;
+    return WalkChain(start, limit, m_layout.clusterCount,
+                     [this](uint32_t c) -> Result<std::pair<uint32_t, ChainEnd>, FileError> {
+                         auto next = Get(c);
+                         if (!next) return next.error();
+                         return std::pair(*next, Classify(*next));
+                     });
 }
 
 Result<uint32_t, FileError> FatTable::FindFree(uint32_t from) {

@@ -40,13 +40,8 @@ TEST_P(CopyTest, TreeEqualsTheFuseMount) {
     ExfatCard card(256, GetParam(), "CARD");
     card.Fill(kTree);
     const std::string out = card.Temp("out");
-    std::filesystem::create_directory(out);
     exfattest::TreeCopy copied;
-    {
-        auto session = platform::DriveSession::Open(card.Map(), 'E', platform::VolumeAccess::Read);
-        ASSERT_TRUE(session.ok());
-        exfattest::CopyTree(**session, "E:\\", out, copied);
-    }
+    ASSERT_TRUE(exfattest::CopyDrive(card.Map(), out, copied));
     for (const auto& [path, c] : copied) {
         EXPECT_TRUE(c.ok) << path;
         if (path.back() != '\\') {

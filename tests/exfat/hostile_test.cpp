@@ -55,12 +55,10 @@ TEST(HostileTest, DamagedEntriesAreLeftOutOrCopiedShort) {
     patchSet("huge.bin", kDataLength, LeBytes(uint64_t{1} << 40, 8));
 
     const std::string out = card.Temp("out");
-    std::filesystem::create_directory(out);
     exfattest::TreeCopy copied;
-    auto session = platform::DriveSession::Open(card.Map(), 'E', platform::VolumeAccess::Read);
-    ASSERT_TRUE(session.ok());
-    exfattest::CopyTree(**session, "E:\\", out, copied);
-    EXPECT_EQ((*session)->UnsafeNamesSeen(), 3u);
+    auto session = exfattest::CopyDrive(card.Map(), out, copied);
+    ASSERT_TRUE(session);
+    EXPECT_EQ(session->UnsafeNamesSeen(), 3u);
 
     struct Expected {
         const char* path;
@@ -82,7 +80,7 @@ TEST(HostileTest, DamagedEntriesAreLeftOutOrCopiedShort) {
         EXPECT_EQ(c.report.shared, e.shared) << e.path;
     }
     // The file whose clusters the cross-linked one ran into must stay too.
-    EXPECT_TRUE((*session)->SharesData(copied["E:\\x1.jpg"].entryOffset));
+    EXPECT_TRUE(session->SharesData(copied["E:\\x1.jpg"].entryOffset));
     EXPECT_LE(std::filesystem::file_size(out + "/huge.bin"), 64u << 20);
     // The folder naming the root is listed but never entered.
     EXPECT_TRUE(copied.count("E:\\loop\\"));

@@ -27,6 +27,15 @@ void CopyTree(platform::DriveSession& session, const std::string& folder, const 
     }
 }
 
+std::unique_ptr<platform::DriveSession> CopyDrive(const platform::DriveMap& map,
+                                                  const std::string& host, TreeCopy& out) {
+    std::filesystem::create_directory(host);
+    auto session = platform::DriveSession::Open(map, 'E', platform::VolumeAccess::Read);
+    if (!session) return nullptr;
+    CopyTree(**session, "E:\\", host, out);
+    return std::move(*session);
+}
+
 std::map<std::string, int64_t> Times(const std::string& root) {
     std::map<std::string, int64_t> out;
     for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {

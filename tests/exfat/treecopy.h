@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "platform/drivefiles.h"
@@ -21,6 +22,11 @@ using TreeCopy = std::map<std::string, Copied>;
 // copying every file below host.
 void CopyTree(platform::DriveSession& session, const std::string& folder, const std::string& host,
               TreeCopy& out);
+
+// Opens a session reading drive E: and copies its whole tree into a new
+// folder `host`; null when the session cannot be opened.
+std::unique_ptr<platform::DriveSession> CopyDrive(const platform::DriveMap& map,
+                                                  const std::string& host, TreeCopy& out);
 
 // Every file's modification time below a folder, in whole seconds, by path.
 std::map<std::string, int64_t> Times(const std::string& root);
