@@ -1,5 +1,7 @@
 #include "platform/exfat/exfatdrive.h"
 
+#include <cstring>
+
 #include "platform/exfat/deletion.h"
 #include "platform/exfat/filecopy.h"
 #include "platform/exfat/label.h"
@@ -86,6 +88,23 @@ Result<void, FileError> ExfatDrive::SetLabel(const std::string& label) {
     auto encoded = EncodeLabel(label);
     if (!encoded) return encoded.error();
     return WriteLabel(*m_volume, *encoded);
+}
+
+Result<void, FileError> ExfatDrive::SetSerial(uint32_t serial) {
+    auto flushed = m_volume->Flush();
+    if (!flushed) return flushed;
+    return WriteSerial(m_volume->device(), m_volume->layout(), serial);
+}
+
+bool IsExfatBootSector(const uint8_t* boot, size_t len) {
+    constexpr size_t at = offsetof(BootSector, fileSystemName);
+    return len >= at + 8 && std::memcmp(boot + at, kFileSystemName, 8) == 0;
+}
+
+Result<void, FileError> WriteDriveSerial(const DriveMap& map, char letter, uint32_t serial) {
+    auto drive = ExfatDrive::Open(map, letter, VolumeAccess::Write);
+    if (!drive) return drive.error();
+    return (*drive)->SetSerial(serial);
 }
 
 }  // namespace platform::exfat

@@ -38,6 +38,8 @@ class ExfatDrive {
                                            const std::string& destination, bool failIfExists);
     Result<void, FileError> DeletePath(const std::vector<std::string>& parts);
     Result<void, FileError> SetLabel(const std::string& label);
+    // Writes VolumeSerialNumber in both boot regions, flushed at once.
+    Result<void, FileError> SetSerial(uint32_t serial);
     Result<void, FileError> Flush() { return m_volume->Flush(); }
 
     bool writesHeld() const { return m_volume->writesHeld(); }
@@ -53,5 +55,11 @@ class ExfatDrive {
     std::unique_ptr<Volume> m_volume;
     fat::ClusterClaims m_claims;
 };
+
+// Whether these first bytes of a volume are an exFAT boot sector (by its name).
+bool IsExfatBootSector(const uint8_t* boot, size_t len);
+
+// Writes a new serial on the exFAT volume of a drive.
+Result<void, FileError> WriteDriveSerial(const DriveMap& map, char letter, uint32_t serial);
 
 }  // namespace platform::exfat

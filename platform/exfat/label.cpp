@@ -35,7 +35,8 @@ Result<void, FileError> WriteLabel(Volume& volume, const std::optional<std::u16s
     }
     if (!root->label && !label) return {};
     LabelEntry e{};
-    e.type = label ? kTypeLabel : static_cast<uint8_t>(kTypeLabel & ~kInUse);
+    // No label is an entry of no characters, as a freshly made volume has.
+    e.type = kTypeLabel;
     if (label) {
         e.characterCount = static_cast<uint8_t>(label->size());
         for (size_t i = 0; i < label->size(); ++i) Store16(e.label + 2 * i, (*label)[i]);

@@ -16,7 +16,7 @@ Result<std::optional<std::u16string>, FileError> EncodeLabel(const std::string& 
 
 // Writes the root's volume label entry (made in the first free entry of the
 // root when there is none, VolumeFull when it has no free entry), or with
-// nullopt marks it not in use; flushed at once.
+// nullopt empties it; flushed at once.
 Result<void, FileError> WriteLabel(Volume& volume, const std::optional<std::u16string>& label);
 
 // The root's label as UTF-8; empty when it has none or cannot be read.
