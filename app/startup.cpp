@@ -5,7 +5,6 @@
 #include <string>
 
 #include "platform/sys/workfolder.h"
-#include "res/resources.h"
 
 namespace {
 
@@ -45,7 +44,7 @@ int PrepareStart(const CommandLine& line) {
             std::fputs(HelpText("zelvan").c_str(), stdout);
             return 0;
         case CommandLine::Action::Version:
-            std::printf("%s\n", VersionText());
+            std::printf("zelvan %s\n", ZLV_VERSION);
             return 0;
         case CommandLine::Action::Fail:
             return Fail(kWrongUsage, line.error);

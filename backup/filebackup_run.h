@@ -31,7 +31,7 @@ class FileBackupRun {
                   bool move, size_t recordLimit = CopiedFiles::kDefaultLimit);
 
     // The copy pass: the drive opened for reading; the reason when it could not be.
-    [[nodiscard]] std::optional<platform::FileError> BeginCopy();
+    [[nodiscard]] platform::Result<void, platform::FileError> BeginCopy();
     // Ends the copy pass: every copy made is in place (in a move, on stable storage).
     void EndCopy();
     enum class DeleteStart {
@@ -72,7 +72,7 @@ class FileBackupRun {
     size_t BeyondRecords() const { return m_beyondRecords; }
 
   private:
-    std::optional<platform::FileError> Open(platform::VolumeAccess access);
+    platform::Result<void, platform::FileError> Open(platform::VolumeAccess access);
     // Asks for the copies after this one to be read back ahead of their check.
     void ReadAhead(size_t position);
     // The copy pass's read-back: the copies settled so far asked for and,

@@ -39,12 +39,16 @@ Result<ReadOutcome, FileError> FillCopy(Volume& volume, const Item& item, uint64
                                         HostCopy& copy, bool hashed) {
     const uint64_t valid = std::min(size, item.validLength);
     std::vector<uint8_t>& buffer = PieceBuffer(volume, valid);
-    auto read = ForEachDataRange(volume, item, valid, [&](uint64_t offset, uint64_t len) {
-        if (!hashed) return copy.Receive(volume.source(), offset, len, buffer);
-        return fat::ReadRange(
-            volume.source(), offset, len, buffer,
-            [&copy](const uint8_t* data, size_t n) { return copy.Write(data, n); });
-    });
+    auto read = ForEachDataRange(
+        volume, item, valid, [&](uint64_t offset, uint64_t len) -> Result<bool, FileError> {
+            if (!hashed) {
+                ZLV_TRY(copy.Receive(volume.source(), offset, len, buffer));
+                return true;
+            }
+            return fat::ReadRange(
+                volume.source(), offset, len, buffer,
+                [&copy](const uint8_t* data, size_t n) { return copy.Write(data, n); });
+        });
     if (!read) return read.error();
     if (read->stopped) return FileError::HostIo;
     return ZeroTail(copy, *read, valid, size);

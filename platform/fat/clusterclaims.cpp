@@ -11,9 +11,8 @@ Result<uint64_t, FileError> ClusterClaims::Claim(FatVolume& volume, const DirIte
     if (item.size == 0) return uint64_t{0};
     const Layout& l = volume.layout();
     const uint64_t needed = (uint64_t{item.size} + l.clusterBytes - 1) / l.clusterBytes;
-    auto chain = volume.fat().Walk(item.firstCluster, needed);
-    if (!chain) return chain.error();
-    return ClaimChain(*chain, item.size, l.clusterBytes, uint64_t{l.clusterCount} + 2, owner);
+    auto chain = ZLV_TRY(volume.fat().Walk(item.firstCluster, needed));
+    return ClaimChain(chain, item.size, l.clusterBytes, uint64_t{l.clusterCount} + 2, owner);
 }
 
 uint64_t ClusterClaims::ClaimChain(const Chain& chain, uint64_t size, uint32_t clusterBytes,

@@ -122,15 +122,14 @@ Result<CopyReport, FileError> DriveSession::CopyFound(const SearchHandle& search
     }
     const auto [fatSearch, item] = CurrentOf<FatSearch>(search, m_token);
     if (!item) return FileError::NotFound;
-    auto unshared =
-        m_claims->Claim(m_drive->volume(), *item, fatSearch->folder().SlotOffset(item->shortSlot));
-    if (!unshared) return unshared.error();
-    if (*unshared >= item->size) {
+    auto unshared = ZLV_TRY(
+        m_claims->Claim(m_drive->volume(), *item, fatSearch->folder().SlotOffset(item->shortSlot)));
+    if (unshared >= item->size) {
         return fat::CopyItem(m_drive->volume(), *item, destination, failIfExists, batch);
     }
     // Only the clusters no earlier file took: never complete, so never deleted.
     fat::DirItem head = *item;
-    head.size = static_cast<uint32_t>(*unshared);
+    head.size = static_cast<uint32_t>(unshared);
     auto copied = fat::CopyItem(m_drive->volume(), head, destination, failIfExists, batch);
     if (copied) {
         copied->complete = false;
@@ -193,10 +192,8 @@ Result<void, FileError> DriveSession::DeleteFile(const std::string& path) {
 
 Result<void, FileError> DriveSession::SetLabel(const std::string& label) {
     if (m_exfat) return m_exfat->SetLabel(label);
-    auto encoded = fat::EncodeLabel(label);
-    if (!encoded) return encoded.error();
-    auto written = fat::WriteLabel(m_drive->volume(), *encoded);
-    if (!written) return written.error();
+    auto encoded = ZLV_TRY(fat::EncodeLabel(label));
+    ZLV_TRY(fat::WriteLabel(m_drive->volume(), encoded));
     return {};
 }
 

@@ -11,9 +11,7 @@ Result<ReadOutcome, FileError> SendRuns(const Chain& chain, uint64_t size, uint6
     for (const ClusterRun& run : chain.runs) {
         if (left == 0) break;
         const uint64_t len = std::min<uint64_t>(left, uint64_t{run.count} * clusterBytes);
-        auto more = sink(heapOffset + uint64_t{run.first - 2} * clusterBytes, len);
-        if (!more) return more.error();
-        if (!*more) {
+        if (!ZLV_TRY(sink(heapOffset + uint64_t{run.first - 2} * clusterBytes, len))) {
             out.stopped = true;
             break;
         }
@@ -33,9 +31,8 @@ Result<ReadOutcome, FileError> ForEachDataRange(FatVolume& volume, const DirItem
     }
     const Layout& l = volume.layout();
     uint64_t needed = (static_cast<uint64_t>(item.size) + l.clusterBytes - 1) / l.clusterBytes;
-    auto chain = volume.fat().Walk(item.firstCluster, needed);
-    if (!chain) return chain.error();
-    return SendRuns(*chain, item.size, l.dataOffset, l.clusterBytes, sink);
+    auto chain = ZLV_TRY(volume.fat().Walk(item.firstCluster, needed));
+    return SendRuns(chain, item.size, l.dataOffset, l.clusterBytes, sink);
 }
 
 Result<bool, FileError> ReadRange(BlockSource& source, uint64_t offset, uint64_t len,
