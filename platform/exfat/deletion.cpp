@@ -24,8 +24,7 @@ Result<void, FileError> StillInPlace(Volume& volume, const DirImage& folder, con
 Result<void, FileError> CheckSlots(Volume& volume, const DirImage& folder, const Item& item) {
     for (size_t k = 0; k < item.slotCount; ++k) {
         const uint64_t at = folder.SlotOffset(item.firstSlot + k);
-        auto outside = volume.BeginChange(at, at + kEntrySize);
-        if (!outside) return outside;
+        ZLV_TRY(volume.BeginChange(at, at + kEntrySize));
     }
     return {};
 }
@@ -58,15 +57,12 @@ Result<void, FileError> ClearBits(Volume& volume, const ClusterRun& run) {
 }
 
 Result<void, FileError> FreeClusters(Volume& volume, const Item& item) {
-    auto chain = ClustersOf(volume.fat(), volume.layout(), item.data);
-    if (!chain) return chain.error();
-    for (const ClusterRun& run : chain->runs) {
-        auto cleared = ClearBits(volume, run);
-        if (!cleared) return cleared;
+    auto chain = ZLV_TRY(ClustersOf(volume.fat(), volume.layout(), item.data));
+    for (const ClusterRun& run : chain.runs) {
+        ZLV_TRY(ClearBits(volume, run));
         if (item.data.noFatChain) continue;
         for (uint32_t i = 0; i < run.count; ++i) {
-            auto set = volume.fat().Set(run.first + i, kFatFree);
-            if (!set) return set;
+            ZLV_TRY(volume.fat().Set(run.first + i, kFatFree));
         }
     }
     return {};
@@ -77,12 +73,9 @@ Result<void, FileError> FreeClusters(Volume& volume, const Item& item) {
 Result<void, FileError> DeleteItem(Volume& volume, const DirImage& folder, const Item& item) {
     if (item.isDirectory()) return FileError::NotFound;
     if (item.attributes & fat::kReadOnly) return FileError::ReadOnly;
-    auto inPlace = StillInPlace(volume, folder, item);
-    if (!inPlace) return inPlace;
-    auto checked = CheckSlots(volume, folder, item);
-    if (!checked) return checked;
-    auto marked = MarkSetFree(volume, folder, item);
-    if (!marked) return marked;
+    ZLV_TRY(StillInPlace(volume, folder, item));
+    ZLV_TRY(CheckSlots(volume, folder, item));
+    ZLV_TRY(MarkSetFree(volume, folder, item));
     return FreeClusters(volume, item);
 }
 

@@ -127,14 +127,13 @@ Result<DirImage, FileError> ReadDirImage(BlockSource& source, FatTable& fat, con
                                          const Allocation& dir) {
     Allocation bounded = dir;
     bounded.dataLength = std::min(dir.dataLength, kMaxDirectoryBytes);
-    auto chain = ClustersOf(fat, layout, bounded);
-    if (!chain) return chain.error();
-    if (chain->clusters == 0) return FileError::Damaged;
+    auto chain = ZLV_TRY(ClustersOf(fat, layout, bounded));
+    if (chain.clusters == 0) return FileError::Damaged;
     DirImage image;
     image.clusterBytes = layout.clusterBytes;
-    image.bytes.resize(static_cast<size_t>(chain->clusters * layout.clusterBytes));
+    image.bytes.resize(static_cast<size_t>(chain.clusters * layout.clusterBytes));
     uint8_t* out = image.bytes.data();
-    for (const ClusterRun& run : chain->runs) {
+    for (const ClusterRun& run : chain.runs) {
         for (uint32_t i = 0; i < run.count; ++i) {
             image.clusterOffsets.push_back(layout.ClusterOffset(run.first + i));
         }

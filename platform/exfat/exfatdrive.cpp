@@ -15,17 +15,15 @@ Result<std::unique_ptr<ExfatDrive>, FileError> ExfatDrive::Open(const DriveMap& 
     std::unique_ptr<ExfatDrive> drive(new ExfatDrive());
     drive->m_raw = std::move(*raw);
     drive->m_source = std::make_unique<fat::RawVolumeSource>(*drive->m_raw);
-    auto volume = Volume::Mount(*drive->m_source);
-    if (!volume) return volume.error();
-    drive->m_volume = std::move(*volume);
+    auto volume = ZLV_TRY(Volume::Mount(*drive->m_source));
+    drive->m_volume = std::move(volume);
     return drive;
 }
 
 Result<std::unique_ptr<ExfatDrive>, FileError> ExfatDrive::Over(BlockSource& source) {
-    auto volume = Volume::Mount(source);
-    if (!volume) return volume.error();
+    auto volume = ZLV_TRY(Volume::Mount(source));
     std::unique_ptr<ExfatDrive> drive(new ExfatDrive());
-    drive->m_volume = std::move(*volume);
+    drive->m_volume = std::move(volume);
     return drive;
 }
 
@@ -43,9 +41,8 @@ Result<CopyReport, FileError> ExfatDrive::CopyFound(const Item& item, uint64_t e
                                                     bool failIfExists, CopyBatch* batch) {
     if (item.isDirectory()) return FileError::NotFound;
     const Layout& l = m_volume->layout();
-    auto chain = ClustersOf(m_volume->fat(), l, item.data);
-    if (!chain) return chain.error();
-    const uint64_t unshared = m_claims.ClaimChain(*chain, item.data.dataLength, l.clusterBytes,
+    auto chain = ZLV_TRY(ClustersOf(m_volume->fat(), l, item.data));
+    const uint64_t unshared = m_claims.ClaimChain(chain, item.data.dataLength, l.clusterBytes,
                                                   uint64_t{l.clusterCount} + 2, entryOffset);
     auto copied = exfat::CopyItem(*m_volume, item, unshared, destination, failIfExists, batch);
     if (copied && unshared < item.data.dataLength) {
@@ -62,37 +59,32 @@ Result<void, FileError> ExfatDrive::DeleteFound(const ExfatSearch& search, const
 }
 
 Result<Located, FileError> ExfatDrive::FindFile(const std::vector<std::string>& parts) {
-    auto found = m_volume->Find(parts);
-    if (!found) return found.error();
-    if (found->item().isDirectory() || !found->item().safe) return FileError::NotFound;
+    auto found = ZLV_TRY(m_volume->Find(parts));
+    if (found.item().isDirectory() || !found.item().safe) return FileError::NotFound;
     return found;
 }
 
 Result<CopyReport, FileError> ExfatDrive::CopyPath(const std::vector<std::string>& parts,
                                                    const std::string& destination,
                                                    bool failIfExists) {
-    auto found = FindFile(parts);
-    if (!found) return found.error();
-    const Item& item = found->item();
+    auto found = ZLV_TRY(FindFile(parts));
+    const Item& item = found.item();
     return exfat::CopyItem(*m_volume, item, item.data.dataLength, destination, failIfExists,
                            nullptr);
 }
 
 Result<void, FileError> ExfatDrive::DeletePath(const std::vector<std::string>& parts) {
-    auto found = FindFile(parts);
-    if (!found) return found.error();
-    return DeleteItem(*m_volume, found->listing.image, found->item());
+    auto found = ZLV_TRY(FindFile(parts));
+    return DeleteItem(*m_volume, found.listing.image, found.item());
 }
 
 Result<void, FileError> ExfatDrive::SetLabel(const std::string& label) {
-    auto encoded = EncodeLabel(label);
-    if (!encoded) return encoded.error();
-    return WriteLabel(*m_volume, *encoded);
+    auto encoded = ZLV_TRY(EncodeLabel(label));
+    return WriteLabel(*m_volume, encoded);
 }
 
 Result<void, FileError> ExfatDrive::SetSerial(uint32_t serial) {
-    auto flushed = m_volume->Flush();
-    if (!flushed) return flushed;
+    ZLV_TRY(m_volume->Flush());
     return WriteSerial(m_volume->device(), m_volume->layout(), serial);
 }
 
@@ -102,9 +94,8 @@ bool IsExfatBootSector(const uint8_t* boot, size_t len) {
 }
 
 Result<void, FileError> WriteDriveSerial(const DriveMap& map, char letter, uint32_t serial) {
-    auto drive = ExfatDrive::Open(map, letter, VolumeAccess::Write);
-    if (!drive) return drive.error();
-    return (*drive)->SetSerial(serial);
+    auto drive = ZLV_TRY(ExfatDrive::Open(map, letter, VolumeAccess::Write));
+    return drive->SetSerial(serial);
 }
 
 }  // namespace platform::exfat

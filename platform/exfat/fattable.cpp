@@ -22,8 +22,7 @@ Result<void, FileError> FatTable::Load(uint32_t cluster) {
 Result<uint32_t, FileError> FatTable::Get(uint32_t cluster) {
     if (!m_layout.IsCluster(cluster)) return FileError::Damaged;
     if (m_window.empty() || cluster < m_first || cluster - m_first >= m_window.size() / 4) {
-        auto loaded = Load(cluster);
-        if (!loaded) return loaded.error();
+        ZLV_TRY(Load(cluster));
     }
     return Load32(m_window.data() + size_t{cluster - m_first} * 4);
 }
@@ -44,9 +43,8 @@ Result<void, FileError> FatTable::Set(uint32_t cluster, uint32_t value) {
 Result<Chain, FileError> FatTable::Walk(uint32_t start, uint64_t limit) {
     return fat::WalkChain(start, limit, m_layout.clusterCount,
                           [this](uint32_t c) -> Result<std::pair<uint32_t, ChainEnd>, FileError> {
-                              auto next = Get(c);
-                              if (!next) return next.error();
-                              return std::pair(*next, Classify(*next));
+                              auto next = ZLV_TRY(Get(c));
+                              return std::pair(next, Classify(next));
                           });
 }
 

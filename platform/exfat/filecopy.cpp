@@ -61,9 +61,8 @@ Result<ReadOutcome, FileError> ForEachDataRange(Volume& volume, const Item& item
     const Layout& l = volume.layout();
     Allocation wanted = item.data;
     wanted.dataLength = std::min(size, item.data.dataLength);
-    auto chain = ClustersOf(volume.fat(), l, wanted);
-    if (!chain) return chain.error();
-    return fat::SendRuns(*chain, size, l.heapOffset, l.clusterBytes, sink);
+    auto chain = ZLV_TRY(ClustersOf(volume.fat(), l, wanted));
+    return fat::SendRuns(chain, size, l.heapOffset, l.clusterBytes, sink);
 }
 
 Result<CopyReport, FileError> CopyItem(Volume& volume, const Item& item, uint64_t size,

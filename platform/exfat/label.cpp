@@ -26,14 +26,13 @@ Result<std::optional<std::u16string>, FileError> EncodeLabel(const std::string& 
 }
 
 Result<void, FileError> WriteLabel(Volume& volume, const std::optional<std::u16string>& label) {
-    auto root = volume.ReadDirectory(volume.Root());
-    if (!root) return root.error();
-    std::optional<size_t> slot = root->label ? std::optional(root->label->slot) : root->freeSlot;
+    auto root = ZLV_TRY(volume.ReadDirectory(volume.Root()));
+    std::optional<size_t> slot = root.label ? std::optional(root.label->slot) : root.freeSlot;
     if (!slot) {
         if (!label) return {};
         return FileError::VolumeFull;
     }
-    if (!root->label && !label) return {};
+    if (!root.label && !label) return {};
     LabelEntry e{};
     // No label is an entry of no characters, as a freshly made volume has.
     e.type = kTypeLabel;
@@ -41,9 +40,8 @@ Result<void, FileError> WriteLabel(Volume& volume, const std::optional<std::u16s
         e.characterCount = static_cast<uint8_t>(label->size());
         for (size_t i = 0; i < label->size(); ++i) Store16(e.label + 2 * i, (*label)[i]);
     }
-    const uint64_t at = root->image.SlotOffset(*slot);
-    auto begun = volume.BeginChange(at, at + sizeof e);
-    if (!begun) return begun;
+    const uint64_t at = root.image.SlotOffset(*slot);
+    ZLV_TRY(volume.BeginChange(at, at + sizeof e));
     if (!WriteExact(volume.source(), at, &e, sizeof e)) return FileError::DeviceIo;
     return volume.Flush();
 }

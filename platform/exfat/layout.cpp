@@ -98,9 +98,8 @@ Result<Layout, FileError> ReadLayout(BlockSource& source) {
         return FileError::NotFat;
     }
     const uint32_t bytesPerSector = uint32_t{1} << b.bytesPerSectorShift;
-    auto region = ReadBootRegion(source, bytesPerSector);
-    if (!region) return region.error();
-    if (!ChecksumHolds(*region, bytesPerSector)) return FileError::NotFat;
+    auto region = ZLV_TRY(ReadBootRegion(source, bytesPerSector));
+    if (!ChecksumHolds(region, bytesPerSector)) return FileError::NotFat;
     return Derive(b, source.size());
 }
 

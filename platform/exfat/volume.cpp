@@ -20,9 +20,8 @@ Result<BitmapSlot, FileError> FindBitmap(BlockSource& source, const Layout& layo
     for (const BitmapSlot& b : root.bitmaps) {
         if (b.second != layout.activeSecond) continue;
         if (b.data.dataLength < (uint64_t{layout.clusterCount} + 7) / 8) return FileError::NotFat;
-        auto chain = ClustersOf(fat, layout, b.data);
-        if (!chain) return chain.error();
-        if (!chain->intact() || chain->runs.size() != 1) return FileError::NotFat;
+        auto chain = ZLV_TRY(ClustersOf(fat, layout, b.data));
+        if (!chain.intact() || chain.runs.size() != 1) return FileError::NotFat;
         return b;
     }
     return FileError::NotFat;
@@ -59,13 +58,12 @@ Volume::~Volume() {
 }
 
 Result<std::unique_ptr<Volume>, FileError> Volume::Mount(BlockSource& source, size_t writeLimit) {
-    auto layout = ReadLayout(source);
-    if (!layout) return layout.error();
-    auto bitmap = FindBitmap(source, *layout);
+    auto layout = ZLV_TRY(ReadLayout(source));
+    auto bitmap = FindBitmap(source, layout);
     if (!bitmap)
         return bitmap.error() == FileError::DeviceIo ? FileError::DeviceIo : FileError::NotFat;
     return std::unique_ptr<Volume>(
-        new Volume(source, *layout, TiersFor(*layout, *bitmap), *bitmap, writeLimit));
+        new Volume(source, layout, TiersFor(layout, *bitmap), *bitmap, writeLimit));
 }
 
 Allocation Volume::Root() const {
@@ -73,17 +71,15 @@ Allocation Volume::Root() const {
 }
 
 Result<Listing, FileError> Volume::ReadDirectory(const Allocation& dir) {
-    auto image = ReadDirImage(m_writes, m_fat, m_layout, dir);
-    if (!image) return image.error();
-    return ParseDirectory(std::move(*image));
+    auto image = ZLV_TRY(ReadDirImage(m_writes, m_fat, m_layout, dir));
+    return ParseDirectory(std::move(image));
 }
 
 Result<Located, FileError> Volume::Child(const Allocation& dir, const std::string& name) {
-    auto listing = ReadDirectory(dir);
-    if (!listing) return listing.error();
-    for (size_t i = 0; i < listing->items.size(); ++i) {
-        const Item& it = listing->items[i];
-        if (it.safe && fat::SameName(it.name, name)) return Located{std::move(*listing), i};
+    auto listing = ZLV_TRY(ReadDirectory(dir));
+    for (size_t i = 0; i < listing.items.size(); ++i) {
+        const Item& it = listing.items[i];
+        if (it.safe && fat::SameName(it.name, name)) return Located{std::move(listing), i};
     }
     return FileError::NotFound;
 }
@@ -92,10 +88,9 @@ Result<Allocation, FileError> Volume::OpenFolder(const std::vector<std::string>&
     std::vector<uint32_t> above{m_layout.rootCluster};
     Allocation dir = Root();
     for (const std::string& name : path) {
-        auto child = Child(dir, name);
-        if (!child) return child.error();
-        if (!child->item().isDirectory()) return FileError::NotFound;
-        dir = child->item().data;
+        auto child = ZLV_TRY(Child(dir, name));
+        if (!child.item().isDirectory()) return FileError::NotFound;
+        dir = child.item().data;
         if (std::find(above.begin(), above.end(), dir.firstCluster) != above.end()) {
             return FileError::Damaged;
         }
@@ -106,9 +101,8 @@ Result<Allocation, FileError> Volume::OpenFolder(const std::vector<std::string>&
 
 Result<Located, FileError> Volume::Find(const std::vector<std::string>& path) {
     if (path.empty()) return FileError::NotFound;
-    auto parent = OpenFolder({path.begin(), path.end() - 1});
-    if (!parent) return parent.error();
-    return Child(*parent, path.back());
+    auto parent = ZLV_TRY(OpenFolder({path.begin(), path.end() - 1}));
+    return Child(parent, path.back());
 }
 
 Result<void, FileError> Volume::BeginChange(uint64_t firstByte, uint64_t endByte) {
@@ -117,8 +111,7 @@ Result<void, FileError> Volume::BeginChange(uint64_t firstByte, uint64_t endByte
     }
     if (!m_device.writable()) return FileError::DeviceIo;
     if (m_dirty) return {};
-    auto marked = SetDirty(m_device, m_layout, true);
-    if (!marked) return marked;
+    ZLV_TRY(SetDirty(m_device, m_layout, true));
     m_dirty = true;
     return {};
 }
@@ -126,8 +119,7 @@ Result<void, FileError> Volume::BeginChange(uint64_t firstByte, uint64_t endByte
 Result<void, FileError> Volume::Flush() {
     if (!m_writes.Flush()) return FileError::DeviceIo;
     if (!m_dirty) return {};
-    auto cleared = SetDirty(m_device, m_layout, false);
-    if (!cleared) return cleared;
+    ZLV_TRY(SetDirty(m_device, m_layout, false));
     m_dirty = false;
     return {};
 }
