@@ -36,12 +36,14 @@ std::string UnavailableReason() {
     return "";
 }
 
-ExfatCard::ExfatCard(uint64_t sizeMiB, uint32_t clusterKiB, const std::string& label)
-    : m_cd(std::make_unique<testsupport::ScopedChdir>(m_tmp.path())), m_image(m_tmp / "card.img") {
+ExfatCard::ExfatCard(uint64_t sizeMiB, uint32_t clusterKiB, const std::string& label,
+                     const std::string& folder)
+    : m_folder(folder.empty() ? m_own.path() : folder), m_image(m_folder + "/card.img") {
+    if (folder.empty()) m_cd = std::make_unique<testsupport::ScopedChdir>(m_folder);
     RunChecked("truncate -s " + std::to_string(sizeMiB) + "M " + Quote(m_image));
     RunChecked("mkfs.exfat -c " + std::to_string(clusterKiB) + "K " +
                (label.empty() ? "" : "-L " + Quote(label) + " ") + Quote(m_image) + " >/dev/null");
-    testsupport::LinkDrive(m_tmp.path(), 'E', m_image);
+    if (folder.empty()) testsupport::LinkDrive(m_folder, 'E', m_image);
     const std::string boot = Bytes(0, 512);
     const uint32_t sector = 1u << static_cast<uint8_t>(boot[108]);
     m_fatOffset = uint64_t{Le(boot, 80, 4)} * sector;
@@ -52,8 +54,8 @@ ExfatCard::ExfatCard(uint64_t sizeMiB, uint32_t clusterKiB, const std::string& l
 
 ExfatCard::~ExfatCard() = default;
 
-ExfatCard::Mount::Mount(const ExfatCard& card)
-    : m_loop(std::make_unique<testsupport::LoopDevice>(card.image())), m_folder(card.Temp("mnt")) {
+ExfatCard::Mount::Mount(const std::string& image, const std::string& folder)
+    : m_loop(std::make_unique<testsupport::LoopDevice>(image)), m_folder(folder) {
     std::filesystem::create_directories(m_folder);
     RunChecked("mount.exfat-fuse " + Quote(m_loop->path()) + " " + Quote(m_folder) +
                " >/dev/null 2>&1");

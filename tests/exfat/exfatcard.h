@@ -17,13 +17,20 @@ namespace exfattest {
 // Why the cards cannot be made here, or empty when they can.
 std::string UnavailableReason();
 
+uint32_t Le(const std::string& bytes, size_t at, int width);
+std::string LeBytes(uint64_t v, int width);
+
 class ExfatCard {
   public:
-    ExfatCard(uint64_t sizeMiB, uint32_t clusterKiB, const std::string& label = "");
+    // In a temporary folder of its own, linked there as drive E: and made the
+    // current directory; or with `folder`, only the image made in it.
+    ExfatCard(uint64_t sizeMiB, uint32_t clusterKiB, const std::string& label = "",
+              const std::string& folder = "");
     ~ExfatCard();
 
     const std::string& image() const { return m_image; }
-    std::string Temp(const std::string& name) const { return m_tmp / name; }
+    std::string Temp(const std::string& name) const { return m_folder + "/" + name; }
+    uint32_t Serial() const { return Le(Bytes(100, 4), 0, 4); }
     platform::DriveMap Map() const { return testsupport::CurrentDriveMap(); }
 
     // Runs a shell script inside the card mounted with exfat-fuse ($M is the
@@ -32,7 +39,9 @@ class ExfatCard {
     // The card mounted with exfat-fuse while the object lives.
     class Mount {
       public:
-        explicit Mount(const ExfatCard& card);
+        explicit Mount(const ExfatCard& card) : Mount(card.image(), card.Temp("mnt")) {}
+        // Any image, mounted at `folder`.
+        Mount(const std::string& image, const std::string& folder);
         ~Mount();
         Mount(const Mount&) = delete;
         Mount& operator=(const Mount&) = delete;
@@ -57,14 +66,12 @@ class ExfatCard {
     uint32_t ClusterBytes() const { return m_clusterBytes; }
 
   private:
-    testsupport::TempDir m_tmp;
+    testsupport::TempDir m_own;
+    std::string m_folder;
     std::unique_ptr<testsupport::ScopedChdir> m_cd;
     std::string m_image;
     uint64_t m_fatOffset = 0, m_heapOffset = 0;
     uint32_t m_clusterBytes = 0, m_rootCluster = 0;
 };
-
-uint32_t Le(const std::string& bytes, size_t at, int width);
-std::string LeBytes(uint64_t v, int width);
 
 }  // namespace exfattest
