@@ -33,7 +33,8 @@ SearchHandle ExfatDrive::FindFirst(const std::vector<std::string>& folder, FindD
     if (!dir) return SearchHandle();
     auto listing = m_volume->ReadDirectory(*dir);
     if (!listing) return SearchHandle();
-    return SearchListing(std::move(*listing), found, std::move(session), unsafeNames);
+    return SearchListing(std::move(*listing), !folder.empty(), found, std::move(session),
+                         unsafeNames);
 }
 
 Result<CopyReport, FileError> ExfatDrive::CopyFound(const Item& item, uint64_t entryOffset,

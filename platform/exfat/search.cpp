@@ -25,18 +25,25 @@ FindData ToFindData(const Item& item, const DirImage& folder) {
 }
 
 bool ExfatSearch::Next(FindData& found) {
+    m_lastWasDot = m_dots > 0;
+    if (m_lastWasDot) {
+        found = FindData{};
+        found.name = m_dots-- == 2 ? "." : "..";
+        found.attributes = FILE_ATTRIBUTE_DIRECTORY;
+        return true;
+    }
     if (m_next >= m_items.size()) return false;
     found = ToFindData(m_items[m_next++], m_folder);
     return true;
 }
 
 const Item* ExfatSearch::Current(const std::shared_ptr<const void>& session) const {
-    if (m_next == 0 || !MadeIn(session)) return nullptr;
+    if (m_next == 0 || m_lastWasDot || !MadeIn(session)) return nullptr;
     return &m_items[m_next - 1];
 }
 
-SearchHandle SearchListing(Listing listing, FindData& found, std::weak_ptr<const void> session,
-                           size_t* unsafeNames) {
+SearchHandle SearchListing(Listing listing, bool subfolder, FindData& found,
+                           std::weak_ptr<const void> session, size_t* unsafeNames) {
     std::vector<Item> items = std::move(listing.items);
     auto unsafe = [unsafeNames](const Item& item) {
         if (!item.safe && unsafeNames != nullptr) ++*unsafeNames;
@@ -44,7 +51,7 @@ SearchHandle SearchListing(Listing listing, FindData& found, std::weak_ptr<const
     };
     items.erase(std::remove_if(items.begin(), items.end(), unsafe), items.end());
     SearchHandle search(
-        new ExfatSearch(std::move(listing.image), std::move(items), std::move(session)));
+        new ExfatSearch(std::move(listing.image), std::move(items), subfolder, std::move(session)));
     if (!search->Next(found)) return SearchHandle();
     return search;
 }

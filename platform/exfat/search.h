@@ -13,8 +13,13 @@ namespace platform::exfat {
 // where the folder's entries lie.
 class ExfatSearch : public DriveSearch {
   public:
-    ExfatSearch(DirImage folder, std::vector<Item> items, std::weak_ptr<const void> session)
-        : DriveSearch(std::move(session)), m_folder(std::move(folder)), m_items(std::move(items)) {}
+    // A subfolder's search reports "." and ".." first, as Windows does.
+    ExfatSearch(DirImage folder, std::vector<Item> items, bool subfolder,
+                std::weak_ptr<const void> session)
+        : DriveSearch(std::move(session)),
+          m_folder(std::move(folder)),
+          m_items(std::move(items)),
+          m_dots(subfolder ? 2 : 0) {}
     bool Next(FindData& found) override;
     // The entry reported last, when the search was made in `session`, still open.
     const Item* Current(const std::shared_ptr<const void>& session) const;
@@ -23,7 +28,9 @@ class ExfatSearch : public DriveSearch {
   private:
     DirImage m_folder;
     std::vector<Item> m_items;
-    size_t m_next = 0;
+    size_t m_dots = 0;  // dot entries still to report
+    size_t m_next = 0;  // items reported
+    bool m_lastWasDot = false;
 };
 
 // What a search reports of an entry.
@@ -31,7 +38,7 @@ FindData ToFindData(const Item& item, const DirImage& folder);
 
 // A search over a folder's listing: empty when it holds no reportable entry.
 // Entries left out for their names are counted in unsafeNames.
-SearchHandle SearchListing(Listing listing, FindData& found, std::weak_ptr<const void> session,
-                           size_t* unsafeNames);
+SearchHandle SearchListing(Listing listing, bool subfolder, FindData& found,
+                           std::weak_ptr<const void> session, size_t* unsafeNames);
 
 }  // namespace platform::exfat

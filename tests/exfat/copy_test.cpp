@@ -31,13 +31,19 @@ touch -d "2024-05-06 07:08:09.57" "$M/DCIM/100CANON/IMG_7.JPG"
 touch -d "1999-12-31 23:59:59" "$M/写真/二段目/とても長い日本語の名前の写真ファイル.jpg"
 )";
 
-class CopyTest : public ::testing::TestWithParam<uint32_t> {};
+struct CardSize {
+    const char* name;
+    uint64_t mib;
+    uint32_t clusterKiB;
+};
+
+class CopyTest : public ::testing::TestWithParam<CardSize> {};
 
 // The copy equals what exfat-fuse shows, byte for byte and second for second,
-// at the cluster sizes cameras use.
+// at the cluster sizes cameras use, and on a 64 GB card (a sparse image).
 TEST_P(CopyTest, TreeEqualsTheFuseMount) {
     if (auto why = exfattest::UnavailableReason(); !why.empty()) GTEST_SKIP() << why;
-    ExfatCard card(256, GetParam(), "CARD");
+    ExfatCard card(GetParam().mib, GetParam().clusterKiB, "CARD");
     card.Fill(kTree);
     const std::string out = card.Temp("out");
     exfattest::TreeCopy copied;
@@ -54,7 +60,12 @@ TEST_P(CopyTest, TreeEqualsTheFuseMount) {
     EXPECT_EQ(exfattest::Times(mount.folder()), exfattest::Times(out));
 }
 
-INSTANTIATE_TEST_SUITE_P(Clusters, CopyTest, ::testing::Values(4, 32, 128, 512),
-                         [](const auto& info) { return std::to_string(info.param) + "KiB"; });
+INSTANTIATE_TEST_SUITE_P(Cards, CopyTest,
+                         ::testing::Values(CardSize{"Clusters4KiB", 256, 4},
+                                           CardSize{"Clusters32KiB", 256, 32},
+                                           CardSize{"Clusters128KiB", 256, 128},
+                                           CardSize{"Clusters512KiB", 256, 512},
+                                           CardSize{"Sparse64GB", 65536, 128}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

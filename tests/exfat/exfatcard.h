@@ -46,6 +46,7 @@ class ExfatCard {
         Mount(const Mount&) = delete;
         Mount& operator=(const Mount&) = delete;
         const std::string& folder() const { return m_folder; }
+        const std::string& device() const { return m_loop->path(); }
 
       private:
         std::unique_ptr<testsupport::LoopDevice> m_loop;

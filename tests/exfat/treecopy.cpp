@@ -12,6 +12,7 @@ void CopyTree(platform::DriveSession& session, const std::string& folder, const 
     platform::SearchHandle search = session.FindFirst(folder + "*", found);
     for (bool more = static_cast<bool>(search); more;
          more = platform::FindNextFileA(search, found)) {
+        if (found.name == "." || found.name == "..") continue;
         const std::string path = folder + found.name;
         if (found.attributes & platform::FILE_ATTRIBUTE_DIRECTORY) {
             out[path + "\\"].ok = true;
