@@ -58,7 +58,7 @@ uint16_t SetChecksum(const uint8_t* set, size_t entries);
 // are secondaries that belong to no set.
 Listing ParseDirectory(DirImage image);
 
-// Reads a directory's clusters, at most the format's 256 MiB; a damaged chain
+// Reads a directory's clusters, at most kMaxDirectoryBytes; a damaged chain
 // yields the entries before the damage.
 Result<DirImage, FileError> ReadDirImage(BlockSource& source, FatTable& fat, const Layout& layout,
                                          const Allocation& dir);

@@ -81,6 +81,11 @@ uint32_t BootChecksum(const uint8_t* region, uint32_t bytesPerSector) {
     return sum;
 }
 
+void ClearVolatileFields(uint8_t* bootSector) {
+    std::memset(bootSector + offsetof(BootSector, volumeFlags), 0, 2);
+    bootSector[offsetof(BootSector, percentInUse)] = 0;
+}
+
 Result<std::vector<uint8_t>, FileError> ReadBootRegion(BlockSource& source,
                                                        uint32_t bytesPerSector) {
     std::vector<uint8_t> region(size_t{kBootRegionSectors} * bytesPerSector);

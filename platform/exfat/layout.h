@@ -37,6 +37,10 @@ struct Layout {
 // the percentage in use left out.
 uint32_t BootChecksum(const uint8_t* region, uint32_t bytesPerSector);
 
+// Zeroes what of a boot sector changes with use alone (the volume flags,
+// the percentage in use), so that it names the volume and its layout.
+void ClearVolatileFields(uint8_t* bootSector);
+
 // Reads the main boot region, checks its signature, its fields and its
 // checksum sector, and derives the layout; anything wrong is NotFat.
 Result<Layout, FileError> ReadLayout(BlockSource& source);

@@ -142,7 +142,10 @@ struct BitmapEntry {
 static_assert(sizeof(BitmapEntry) == 32);
 
 constexpr size_t kEntrySize = 32;
-// The format's own bound on a directory.
-constexpr uint64_t kMaxDirectoryBytes = uint64_t{256} << 20;
+// How much of a directory is read: the format allows 256 MiB, but a walk
+// holds each folder above it in memory, and a hostile card could make every
+// one that big. 8 MiB holds 87,000 files of short names, four times the
+// bound the FAT engine takes from Windows.
+constexpr uint64_t kMaxDirectoryBytes = uint64_t{8} << 20;
 
 }  // namespace platform::exfat

@@ -7,6 +7,7 @@
 #include "platform/copy/contenthash.h"
 #include "platform/exfat/exfatdrive.h"
 #include "platform/exfat/label.h"
+#include "platform/exfat/layout.h"
 #include "platform/fat/clusterclaims.h"
 #include "platform/fat/deletion.h"
 #include "platform/fat/drivepath.h"
@@ -147,6 +148,7 @@ Result<uint64_t, FileError> DriveSession::Identity() {
     fat::BlockSource& source = m_exfat ? m_exfat->volume().source() : m_drive->volume().source();
     std::array<uint8_t, 512> boot{};
     if (!ReadExact(source, 0, boot.data(), boot.size())) return FileError::DeviceIo;
+    if (m_exfat) exfat::ClearVolatileFields(boot.data());
     fat::ContentHash digest;
     const uint64_t size = source.size();
     digest.Update(reinterpret_cast<const uint8_t*>(&size), sizeof size);
