@@ -74,8 +74,9 @@ uint64_t WriteTree(const Shape& shape, int files, const std::string& root) {
 
 // An exFAT card as a camera formats one, filled through exfat-fuse, and a
 // FAT32 card filled with mcopy, both from the same tree.
-bool MakeCards(const std::string& dir, uint64_t bytes, const std::string& tree) {
-    const uint64_t mib = bytes / (1 << 20) * 3 / 2 + 256;
+bool MakeCards(const std::string& dir, int files, uint64_t bytes, const std::string& tree) {
+    // Room for every file's last cluster (32 KiB) besides its bytes.
+    const uint64_t mib = (bytes + uint64_t(files) * 32768) / (1 << 20) * 3 / 2 + 256;
     const std::string exfat = dir + "/exfat.img", fat = dir + "/fat.img", mnt = dir + "/mnt";
     fs::create_directories(mnt);
     return Sh("truncate -s " + std::to_string(mib) + "M " + Quote(exfat) + " " + Quote(fat)) &&
@@ -83,8 +84,8 @@ bool MakeCards(const std::string& dir, uint64_t bytes, const std::string& tree) 
            Sh("mkfs.fat -F 32 -s 8 -n BENCH " + Quote(fat) + " >/dev/null") &&
            Sh("mcopy -s -m -i " + Quote(fat) + " " + Quote(tree + "/DCIM") + " ::/") &&
            Sh("L=$(losetup -f --show " + Quote(exfat) + ") && mount.exfat-fuse $L " + Quote(mnt) +
-              " >/dev/null 2>&1 && cp -a " + Quote(tree + "/DCIM") + " " + Quote(mnt) +
-              " && umount " + Quote(mnt) + " && sleep 0.5 && losetup -d $L");
+              " >/dev/null 2>&1 && { cp -a " + Quote(tree + "/DCIM") + " " + Quote(mnt) +
+              "; r=$?; umount " + Quote(mnt) + "; sleep 0.5; losetup -d $L; exit $r; }");
 }
 
 struct Samples {
@@ -98,7 +99,7 @@ void BenchCard(const Shape& shape, const std::string& dir) {
     std::printf("building the %s cards, %d files...\n", shape.name, files);
     std::fflush(stdout);
     const uint64_t bytes = WriteTree(shape, files, dir + "/tree");
-    if (!MakeCards(dir, bytes, dir + "/tree")) {
+    if (!MakeCards(dir, files, bytes, dir + "/tree")) {
         std::fprintf(stderr, "could not build the %s cards\n", shape.name);
         return;
     }
