@@ -3,8 +3,6 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/exfat/label.h"
-#include "platform/exfat/volume.h"
 #include "platform/fat/blocksource.h"
 #include "platform/fat/fatvolume.h"
 #include "platform/fat/label.h"
@@ -51,17 +49,6 @@ std::optional<VolumeDescription> ReadFatIdentity(int fd, const VolumeWindow& win
     d.serial = SerialOf(boot, type);
     d.fileSystem = type == fat::FatType::Fat32 ? "FAT32" : "FAT";
     d.label = fat::ReadRootLabel(**volume);
-    return d;
-}
-
-std::optional<VolumeDescription> ReadExfatIdentity(int fd, const VolumeWindow& window) {
-    WindowSource source(fd, window);
-    auto volume = exfat::Volume::Mount(source);
-    if (!volume) return std::nullopt;
-    VolumeDescription d;
-    d.serial = (*volume)->layout().serial;
-    d.fileSystem = "exFAT";
-    d.label = exfat::ReadLabel(**volume);
     return d;
 }
 

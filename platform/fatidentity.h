@@ -12,9 +12,4 @@ namespace platform {
 // entry (code page 932). Empty when the boot sector is no usable BPB.
 std::optional<VolumeDescription> ReadFatIdentity(int fd, const VolumeWindow& window);
 
-// The same of an exFAT volume: VolumeSerialNumber from the boot sector, the
-// label from the root's volume label entry (UTF-16). Empty when the engine
-// cannot mount it (its boot region fails its checksum).
-std::optional<VolumeDescription> ReadExfatIdentity(int fd, const VolumeWindow& window);
-
 }  // namespace platform

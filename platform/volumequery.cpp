@@ -70,9 +70,6 @@ Result<VolumeDescription, DeviceError> QueryVolume(const DriveMap& map, char let
     if (*type == "vfat" || *type == "msdos") {
         if (std::optional<VolumeDescription> fat = ReadFatIdentity(fd.get(), window)) return *fat;
     }
-    if (*type == "exfat") {
-        if (std::optional<VolumeDescription> ex = ReadExfatIdentity(fd.get(), window)) return *ex;
-    }
     return FromBlkid(probe, *type);
 }
 

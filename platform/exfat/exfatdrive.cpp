@@ -1,10 +1,13 @@
 #include "platform/exfat/exfatdrive.h"
 
+#include <array>
 #include <cstring>
 
 #include "platform/exfat/deletion.h"
 #include "platform/exfat/filecopy.h"
 #include "platform/exfat/label.h"
+#include "platform/exfat/layout.h"
+#include "platform/fat/mounteddrive.h"
 
 namespace platform::exfat {
 
@@ -16,13 +19,6 @@ Result<std::unique_ptr<ExfatDrive>, FileError> ExfatDrive::Open(const DriveMap& 
     drive->m_raw = std::move(*raw);
     drive->m_source = std::make_unique<fat::RawVolumeSource>(*drive->m_raw);
     auto volume = ZLV_TRY(Volume::Mount(*drive->m_source));
-    drive->m_volume = std::move(volume);
-    return drive;
-}
-
-Result<std::unique_ptr<ExfatDrive>, FileError> ExfatDrive::Over(BlockSource& source) {
-    auto volume = ZLV_TRY(Volume::Mount(source));
-    std::unique_ptr<ExfatDrive> drive(new ExfatDrive());
     drive->m_volume = std::move(volume);
     return drive;
 }
@@ -59,24 +55,12 @@ Result<void, FileError> ExfatDrive::DeleteFound(const ExfatSearch& search, const
     return DeleteItem(*m_volume, search.folder(), item);
 }
 
-Result<Located, FileError> ExfatDrive::FindFile(const std::vector<std::string>& parts) {
-    auto found = ZLV_TRY(m_volume->Find(parts));
-    if (found.item().isDirectory() || !found.item().safe) return FileError::NotFound;
-    return found;
-}
-
-Result<CopyReport, FileError> ExfatDrive::CopyPath(const std::vector<std::string>& parts,
-                                                   const std::string& destination,
-                                                   bool failIfExists) {
-    auto found = ZLV_TRY(FindFile(parts));
-    const Item& item = found.item();
-    return exfat::CopyItem(*m_volume, item, item.data.dataLength, destination, failIfExists,
-                           nullptr);
-}
-
-Result<void, FileError> ExfatDrive::DeletePath(const std::vector<std::string>& parts) {
-    auto found = ZLV_TRY(FindFile(parts));
-    return DeleteItem(*m_volume, found.listing.image, found.item());
+Result<uint64_t, FileError> ExfatDrive::Identity() {
+    BlockSource& source = m_volume->device();
+    std::array<uint8_t, 512> boot{};
+    ZLV_TRY(fat::ReadFully(source, 0, boot.data(), boot.size()));
+    ClearVolatileFields(boot.data());
+    return fat::VolumeDigest(source.size(), boot.data(), boot.size());
 }
 
 Result<void, FileError> ExfatDrive::SetLabel(const std::string& label) {

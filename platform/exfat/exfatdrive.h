@@ -23,8 +23,6 @@ class ExfatDrive {
   public:
     static Result<std::unique_ptr<ExfatDrive>, FileError> Open(const DriveMap& map, char letter,
                                                                VolumeAccess access);
-    // Over any block source, which must outlive the drive (tests, fuzzing).
-    static Result<std::unique_ptr<ExfatDrive>, FileError> Over(BlockSource& source);
     ExfatDrive(const ExfatDrive&) = delete;
     ExfatDrive& operator=(const ExfatDrive&) = delete;
 
@@ -34,13 +32,12 @@ class ExfatDrive {
                                             const std::string& destination, bool failIfExists,
                                             CopyBatch* batch);
     Result<void, FileError> DeleteFound(const ExfatSearch& search, const Item& item);
-    Result<CopyReport, FileError> CopyPath(const std::vector<std::string>& parts,
-                                           const std::string& destination, bool failIfExists);
-    Result<void, FileError> DeletePath(const std::vector<std::string>& parts);
     Result<void, FileError> SetLabel(const std::string& label);
     // Writes VolumeSerialNumber in both boot regions, flushed at once.
     Result<void, FileError> SetSerial(uint32_t serial);
     Result<void, FileError> Flush() { return m_volume->Flush(); }
+    // A digest of the volume's size and boot sector, without what changes with use.
+    Result<uint64_t, FileError> Identity();
 
     bool writesHeld() const { return m_volume->writesHeld(); }
     bool SharesData(uint64_t entryOffset) const { return m_claims.Shared(entryOffset); }
@@ -48,7 +45,6 @@ class ExfatDrive {
 
   private:
     ExfatDrive() = default;
-    Result<Located, FileError> FindFile(const std::vector<std::string>& parts);
 
     std::unique_ptr<RawVolume> m_raw;
     std::unique_ptr<fat::RawVolumeSource> m_source;

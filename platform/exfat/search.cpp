@@ -37,11 +37,6 @@ bool ExfatSearch::Next(FindData& found) {
     return true;
 }
 
-const Item* ExfatSearch::Current(const std::shared_ptr<const void>& session) const {
-    if (m_next == 0 || m_lastWasDot || !MadeIn(session)) return nullptr;
-    return &m_items[m_next - 1];
-}
-
 SearchHandle SearchListing(Listing listing, bool subfolder, FindData& found,
                            std::weak_ptr<const void> session, size_t* unsafeNames) {
     std::vector<Item> items = std::move(listing.items);

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "platform/drivefiles.h"
-#include "platform/drivesearch.h"
 #include "platform/exfat/entryset.h"
 
 namespace platform::exfat {
@@ -21,8 +20,10 @@ class ExfatSearch : public DriveSearch {
           m_items(std::move(items)),
           m_dots(subfolder ? 2 : 0) {}
     bool Next(FindData& found) override;
-    // The entry reported last, when the search was made in `session`, still open.
-    const Item* Current(const std::shared_ptr<const void>& session) const;
+    // The entry reported last (none before the first, nor for "." and "..").
+    const Item* Last() const {
+        return m_next == 0 || m_lastWasDot ? nullptr : &m_items[m_next - 1];
+    }
     const DirImage& folder() const { return m_folder; }
 
   private:

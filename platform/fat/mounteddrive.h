@@ -20,6 +20,9 @@ class MountedDrive {
     MountedDrive& operator=(const MountedDrive&) = delete;
 
     FatVolume& volume() { return *m_volume; }
+    // A digest of the volume's size and boot sector (its serial, label and
+    // layout): a card put in its place shows as another digest.
+    Result<uint64_t, FileError> Identity();
 
   private:
     explicit MountedDrive(std::unique_ptr<RawVolume> raw);
@@ -28,5 +31,8 @@ class MountedDrive {
     RawVolumeSource m_source;
     std::unique_ptr<FatVolume> m_volume;
 };
+
+// The digest of a volume's size and the bytes of its boot sector.
+uint64_t VolumeDigest(uint64_t size, const uint8_t* boot, size_t len);
 
 }  // namespace platform::fat

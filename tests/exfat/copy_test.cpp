@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "platform/drivesession.h"
+#include "platform/files/drivesession.h"
 #include "tests/exfat/exfatcard.h"
 #include "tests/exfat/treecopy.h"
 

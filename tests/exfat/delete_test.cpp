@@ -2,9 +2,10 @@
 
 #include <set>
 
-#include "platform/drivesession.h"
-#include "platform/exfat/exfatdrive.h"
+#include "platform/exfat/deletion.h"
 #include "platform/exfat/records.h"
+#include "platform/exfat/volume.h"
+#include "platform/files/drivesession.h"
 #include "tests/exfat/exfatcard.h"
 
 namespace {
@@ -31,8 +32,7 @@ void DeleteIn(platform::DriveSession& session, const std::string& folder,
               const std::set<std::string>& names, std::map<std::string, bool>& deleted) {
     platform::FindData found;
     platform::SearchHandle search = session.FindFirst(folder + "*", found);
-    for (bool more = static_cast<bool>(search); more;
-         more = platform::FindNextFileA(search, found)) {
+    for (bool more = static_cast<bool>(search); more; more = session.FindNext(search, found)) {
         if (names.count(found.name)) deleted[found.name] = session.DeleteFound(search).ok();
     }
 }
@@ -118,18 +118,17 @@ TEST(DeleteTest, EntriesReachTheDeviceBeforeTheirClustersAreFreed) {
     card.Fill(kTree);
     const std::string bytes = testsupport::ReadFile(card.image());
     RecordingSource source(std::vector<uint8_t>(bytes.begin(), bytes.end()));
-    auto drive = platform::exfat::ExfatDrive::Over(source);
-    ASSERT_TRUE(drive.ok());
-    for (const char* path : {"DCIM/100CANON/IMG_2.JPG", "DCIM/MVI_1.MOV", "夏の海.MOV"}) {
-        std::vector<std::string> parts;
-        std::string p = path;
-        for (size_t at; (at = p.find('/')) != std::string::npos; p.erase(0, at + 1)) {
-            parts.push_back(p.substr(0, at));
-        }
-        parts.push_back(p);
-        ASSERT_TRUE((*drive)->DeletePath(parts).ok()) << path;
+    auto volume = platform::exfat::Volume::Mount(source);
+    ASSERT_TRUE(volume.ok());
+    const std::vector<std::vector<std::string>> paths{
+        {"DCIM", "100CANON", "IMG_2.JPG"}, {"DCIM", "MVI_1.MOV"}, {"夏の海.MOV"}};
+    for (const auto& path : paths) {
+        auto found = (*volume)->Find(path);
+        ASSERT_TRUE(found.ok()) << path.back();
+        ASSERT_TRUE(platform::exfat::DeleteItem(**volume, found->listing.image, found->item()).ok())
+            << path.back();
     }
-    ASSERT_TRUE((*drive)->Flush().ok());
+    ASSERT_TRUE((*volume)->Flush().ok());
     const auto& ev = source.events;
     ASSERT_GE(ev.size(), 6u);
     EXPECT_EQ(ev.front().offset, 106u);

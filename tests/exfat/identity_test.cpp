@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/drivesession.h"
 #include "platform/exfat/exfatdrive.h"
+#include "platform/files/drivesession.h"
 #include "platform/volumequery.h"
 #include "tests/exfat/exfatcard.h"
 

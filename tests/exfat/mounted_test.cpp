@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "platform/drivesession.h"
+#include "platform/files/drivesession.h"
 #include "tests/exfat/exfatcard.h"
 #include "tests/exfat/treecopy.h"
 
@@ -33,7 +33,7 @@ TEST(MountedTest, CopiedAndDeletedThroughTheMount) {
     platform::SearchHandle search = session->FindFirst("E:\\DCIM\\*", found);
     ASSERT_TRUE(search);
     while (found.attributes & platform::FILE_ATTRIBUTE_DIRECTORY) {
-        ASSERT_TRUE(platform::FindNextFileA(search, found));
+        ASSERT_TRUE(session->FindNext(search, found));
     }
     auto gone = session->DeleteFound(search);
     EXPECT_TRUE(gone.ok()) << platform::DescribeFileError(gone.error());

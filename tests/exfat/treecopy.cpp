@@ -10,8 +10,7 @@ void CopyTree(platform::DriveSession& session, const std::string& folder, const 
               TreeCopy& out) {
     platform::FindData found;
     platform::SearchHandle search = session.FindFirst(folder + "*", found);
-    for (bool more = static_cast<bool>(search); more;
-         more = platform::FindNextFileA(search, found)) {
+    for (bool more = static_cast<bool>(search); more; more = session.FindNext(search, found)) {
         if (found.name == "." || found.name == "..") continue;
         const std::string path = folder + found.name;
         if (found.attributes & platform::FILE_ATTRIBUTE_DIRECTORY) {

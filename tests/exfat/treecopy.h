@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/drivefiles.h"
-#include "platform/drivesession.h"
+#include "platform/files/drivesession.h"
 
 namespace exfattest {
 

@@ -1,14 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "framework/controls.h"
-#include "framework/scriptedresponder.h"
 #include "tests/framework/dialoghost.h"
 #include "tests/support/scopedresponder.h"
+#include "tests/support/scriptedresponder.h"
 #include "tests/support/windowdriver.h"
 
 namespace {
@@ -79,8 +80,12 @@ TEST(Controls, PacedStatusLineReportsEveryTextAndShowsTheLast) {
         status->FlushPacedText(true);
         EXPECT_EQ(status->GetWindowText(), texts.back());
         status->SetPacedText("");
-        std::this_thread::sleep_for(CStatic::kFrame * 2);
-        status->FlushPacedText(false);
+        // The label catches up once a flush comes after the frame is over.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (status->GetWindowText() != "" && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            status->FlushPacedText(false);
+        }
         EXPECT_EQ(status->GetWindowText(), "");
         EXPECT_EQ(status->PacedText(), "");
     });
@@ -120,7 +125,8 @@ TEST_P(ProgressEmptyRange, ShowsAnEmptyBarAtItsOnePosition) {
         bar->SetRange32(0, 100);
         bar->SetPos(60);
         bar->SetRange32(c.lower, c.upper);
-        bar->SetPos(c.lower + 5);
+        // Past the one position where there is room for that.
+        bar->SetPos(c.lower <= INT_MAX - 5 ? c.lower + 5 : c.lower);
         const testsupport::ProgressLook look = testsupport::LookOf(*bar);
         EXPECT_FALSE(look.busy);
         EXPECT_EQ(look.filledPercent, 0);
