@@ -22,6 +22,7 @@ struct WorkOptions {
     int32_t serialFilter = 0;
     std::string backupRoot;
     uint32_t imageSettleMs = 3000;  // the pause before the device is opened
+    int32_t exfat = 1;              // exFAT is served where FAT is ([DESKTOP] EXFAT)
 };
 
 // What an open-file dialog shows: one filter entry and where it starts.
