@@ -152,6 +152,11 @@ while IFS= read -r hit; do
     grep -qxF -- "$file:$header" <<<"$upward_known" ||
         fail "$hit: platform/ room $from/ includes only rooms below it (${rooms[*]})"
 done < <(includes platform)
+# An upward include that has gone is said, so that its line goes too.
+while IFS=: read -r file header; do
+    grep -qE "^[[:space:]]*#[[:space:]]*include[[:space:]]*\"$header\"" "$file" 2>/dev/null ||
+        echo "note: $file no longer includes $header: drop it from upward_known"
+done <<<"$upward_known"
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures include(s) above their layer"
