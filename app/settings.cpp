@@ -83,7 +83,7 @@ void CMonitorDlg::SetUpLocations() {
     // So does a file backup killed in the middle, in the folders it noted.
     SweepNotedRunFolders();
     m_driveMap = std::make_unique<platform::DriveMap>(platform::DriveMap::In(dir));
-    const std::string root = dir + "BACKUP";
+    const std::string root = m_standardRoot.empty() ? dir + "BACKUP" : m_standardRoot;
     static_cast<void>(platform::MakeDirectory(root));
     m_backupRoot = root;
     m_defaultRoot = root;

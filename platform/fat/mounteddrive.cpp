@@ -14,8 +14,9 @@ Result<std::unique_ptr<MountedDrive>, FileError> MountedDrive::Open(const DriveM
                                                                     VolumeAccess access) {
     auto raw = RawVolume::Open(map, letter, access);
     // No permission to open it is a drive that cannot be opened, not a failing device.
-    if (!raw)
+    if (!raw) {
         return raw.error() == DeviceError::Access ? FileError::NoDrive : FileErrorOf(raw.error());
+    }
     std::unique_ptr<MountedDrive> drive(new MountedDrive(std::move(*raw)));
     auto volume = ZLV_TRY(FatVolume::Mount(drive->m_source));
     drive->m_volume = std::move(volume);
