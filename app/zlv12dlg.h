@@ -169,6 +169,7 @@ class CMonitorDlg : public CDialog, public WorkWindow {
   public:
     // The pause before the device is opened; a bench of the copy sets it to 0.
     uint32_t m_imageSettleMs = 3000;
+    int32_t m_exfat = 1;  // [DESKTOP] EXFAT
 
   private:
     // --- tray icon and visibility ---

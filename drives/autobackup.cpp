@@ -152,7 +152,7 @@ bool AutoBackupRun::ScanDrive(int index, std::string& fileSystem) {
 }
 
 void AutoBackupRun::BackUpDrive(int index, const std::string& fileSystem) {
-    if (!IsFatFileSystem(fileSystem)) {
+    if (!IsFatFileSystem(fileSystem, m_window.Options().exfat != 0)) {
         // Told in a balloon, not a box: an unattended run must not wait for a
         // click while the other cards wait behind it.
         m_window.ShowBalloon(RefusedFormatText(index, fileSystem), 10000, 2);
