@@ -4,7 +4,7 @@
 #include <string>
 
 #include "dialogs/driveopsdlg.h"
-#include "drives/drivebackups.h"
+#include "run/drivebackups.h"
 #include "drives/driveslot.h"
 #include "drives/volumeidentity.h"
 #include "drives/workwindow.h"

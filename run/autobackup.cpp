@@ -1,9 +1,9 @@
-#include "drives/autobackup.h"
+#include "run/autobackup.h"
 
 #include <cstdio>
 
 #include "backup/backupreport.h"
-#include "drives/drivebackups.h"
+#include "run/drivebackups.h"
 #include "drives/drivecells.h"
 #include "drives/driveslot.h"
 #include "drives/interruptedrecovery.h"
