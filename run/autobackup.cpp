@@ -68,6 +68,12 @@ std::string BackingUpText(int index) {
     return text;
 }
 
+// The drive and why its card is not backed up.
+std::string RefusedFormatText(int index, const std::string& fileSystem) {
+    return std::string("ドライブ '") + static_cast<char>('A' + index) +
+           "' : " + (fileSystem.empty() ? kNoFormat : kNotFatText);
+}
+
 // The drive, the reason and the device it names, so that the user knows
 // what to ask rights for.
 std::string UnreadableText(const platform::DriveMap& map, int index) {
@@ -147,7 +153,9 @@ bool AutoBackupRun::ScanDrive(int index, std::string& fileSystem) {
 
 void AutoBackupRun::BackUpDrive(int index, const std::string& fileSystem) {
     if (!IsFatFileSystem(fileSystem, m_window.Options().exfat != 0)) {
-        m_window.MessageBox(fileSystem.empty() ? kNoFormat : kNotFatText);
+        // Told in a balloon, not a box: an unattended run must not wait for a
+        // click while the other cards wait behind it.
+        m_window.ShowBalloon(RefusedFormatText(index, fileSystem), 10000, 2);
         return;
     }
     if (RefuseBySerialFilter(m_window, index) || RefuseRootOnDrive(m_window, index)) return;
