@@ -1,11 +1,12 @@
-#include "drives/autobackup.h"
+#include "run/autobackup.h"
 
 #include <cstdio>
 
 #include "backup/backupreport.h"
-#include "drives/drivebackups.h"
+#include "run/drivebackups.h"
 #include "drives/drivecells.h"
 #include "drives/driveslot.h"
+#include "drives/interruptedrecovery.h"
 #include "drives/rootondrive.h"
 #include "drives/serialfilter.h"
 #include "drives/volumeidentity.h"
@@ -65,6 +66,12 @@ std::string BackingUpText(int index) {
                   "ドライブ '%c' をバックアップ中\r\nバックアップ中はそっとしておいてくださいね。",
                   'A' + index);
     return text;
+}
+
+// The drive and why its card is not backed up.
+std::string RefusedFormatText(int index, const std::string& fileSystem) {
+    return std::string("ドライブ '") + static_cast<char>('A' + index) +
+           "' : " + (fileSystem.empty() ? kNoFormat : kNotFatText);
 }
 
 // The drive, the reason and the device it names, so that the user knows
@@ -140,12 +147,15 @@ bool AutoBackupRun::ScanDrive(int index, std::string& fileSystem) {
     m_unreadableTold.reset(static_cast<size_t>(index));
     slot->GetFileSystemName(fileSystem);
     ShowIdentityCells(m_window, index, *slot);
+    if (slot->IsChanged() == 1) TellIfRecoveryInterrupted(m_window, index);
     return slot->IsChanged() == 1 && m_window.IsRowChecked(index) != 0;
 }
 
 void AutoBackupRun::BackUpDrive(int index, const std::string& fileSystem) {
-    if (!IsFatFileSystem(fileSystem)) {
-        m_window.MessageBox(fileSystem.empty() ? kNoFormat : kNotFatText);
+    if (!IsFatFileSystem(fileSystem, m_window.Options().exfat != 0)) {
+        // Told in a balloon, not a box: an unattended run must not wait for a
+        // click while the other cards wait behind it.
+        m_window.ShowBalloon(RefusedFormatText(index, fileSystem), 10000, 2);
         return;
     }
     if (RefuseBySerialFilter(m_window, index) || RefuseRootOnDrive(m_window, index)) return;
