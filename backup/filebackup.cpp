@@ -55,6 +55,13 @@ void FileBackup::BackupFiles(int index) {
         busy = 0;
         return;
     }
+    if (const auto unlisted = run.BeginList()) {
+        m_window.SetStatusText("");
+        m_window.MessageBox("チェックサムリストを " + dst + " に作れませんでした\r\n" +
+                            platform::DescribeHostError(*unlisted));
+        busy = 0;
+        return;
+    }
     const std::string src = std::string(1, letter) + ":\\";
     CopyTree(src, dst, run);
     run.EndCopy();

@@ -34,8 +34,37 @@ std::optional<platform::FileError> FileBackupRun::BeginCopy() {
     return failed;
 }
 
+std::optional<platform::HostError> FileBackupRun::BeginList() {
+    std::string path = m_destinationRoot;
+    if (!path.empty() && path.back() == '/') path.pop_back();
+    auto list =
+        platform::ChecksumListWriter::Create(path + std::string(platform::kChecksumListEnding));
+    if (!list) {
+        m_listFailed = list.error();
+        return m_listFailed;
+    }
+    m_list.emplace(std::move(*list));
+    return std::nullopt;
+}
+
+void FileBackupRun::List(const std::string& hostPath, const platform::Digest& digest) {
+    if (!m_list || hostPath.compare(0, m_destinationRoot.size(), m_destinationRoot) != 0) return;
+    const std::string relative =
+        std::string(1, m_letter) + "/" + hostPath.substr(m_destinationRoot.size());
+    m_list->Add(digest, relative);
+}
+
+void FileBackupRun::FinishList() {
+    if (!m_list) return;
+    auto finished = m_list->Finish(m_move);
+    if (!finished) m_listFailed = finished.error();
+    m_list.reset();
+}
+
 void FileBackupRun::EndCopy() {
     m_durable = m_batch->Finish(m_destinationRoot);
+    // The list is on the disk before any original is deleted.
+    FinishList();
     // Their reads were started: checked now; the rest wait for the delete pass.
     while (!m_asked.empty()) CheckOldestAsked();
     m_unread.clear();
@@ -97,6 +126,7 @@ void FileBackupRun::Copy(const platform::SearchHandle& search, const std::string
                          const platform::FindData& entry, const std::string& hostPath) {
     if (!m_drive || !m_batch) return;
     auto report = m_drive->CopyFound(search, hostPath, false, m_batch.get());
+    if (report) List(hostPath, report->digest);
     if (report && report->shared) ++m_shared;
     if (!m_move || !report || !report->complete) return;
     if (const std::optional<size_t> position = m_copied.Add(drivePath, entry, hostPath, *report)) {

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "backup/filebackup_copied.h"
+#include "platform/copy/checksumlist.h"
 #include "platform/copy/copybatch.h"
 #include "platform/copy/readback.h"
 #include "platform/drivefiles.h"
@@ -32,8 +33,14 @@ class FileBackupRun {
 
     // The copy pass: the drive opened for reading; the reason when it could not be.
     [[nodiscard]] std::optional<platform::FileError> BeginCopy();
-    // Ends the copy pass: every copy made is in place (in a move, on stable storage).
+    // Starts the checksum list beside the drive's folder (its folders made);
+    // the reason when it cannot be written.
+    [[nodiscard]] std::optional<platform::HostError> BeginList();
+    // Ends the copy pass: every copy made is in place (in a move, on stable
+    // storage, the checksum list too).
     void EndCopy();
+    // The checksum list could not be written whole: the reason.
+    const std::optional<platform::HostError>& ListFailed() const { return m_listFailed; }
     enum class DeleteStart {
         Ready,
         Unavailable,  // the drive cannot be opened to delete: nothing is deleted
@@ -73,6 +80,8 @@ class FileBackupRun {
 
   private:
     std::optional<platform::FileError> Open(platform::VolumeAccess access);
+    void List(const std::string& hostPath, const platform::Digest& digest);
+    void FinishList();
     // Asks for the copies after this one to be read back ahead of their check.
     void ReadAhead(size_t position);
     // The copy pass's read-back: the copies settled so far asked for and,
@@ -100,6 +109,8 @@ class FileBackupRun {
     size_t m_shared = 0;
     std::unique_ptr<platform::DriveSession> m_drive;
     std::unique_ptr<platform::CopyBatch> m_batch;
+    std::optional<platform::ChecksumListWriter> m_list;
+    std::optional<platform::HostError> m_listFailed;
     CopiedFiles m_copied;
     platform::ReadBackQueue m_readBack;
     size_t m_readAhead = 0;                       // the next copy to ask for

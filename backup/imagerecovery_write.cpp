@@ -5,11 +5,11 @@
 #include "backup/recoverytexts.h"
 #include "backup/trackbuffer.h"
 #include "drives/workwindow.h"
-#include "platform/copy/contenthash.h"
+#include "platform/copy/digest.h"
 
 namespace {
 
-using platform::fat::ContentHash;
+using platform::StreamDigest;
 using End = RecoveryRun::End;
 
 // A track larger than this is moved in pieces, so memory stays the same
@@ -42,7 +42,7 @@ Step Stop(RecoveryRun& run, End end, std::string reason = {}) {
 
 // One piece from the file onto the drive at its current position.
 Step MovePiece(const VolumeHandle& device, platform::HostReader& file, uint8_t* buffer,
-               uint32_t length, ContentHash& hash, RecoveryRun& run) {
+               uint32_t length, StreamDigest& hash, RecoveryRun& run) {
     auto got = file.Read(buffer, length);
     if (!got) return Stop(run, End::ImageUnreadable, std::strerror(got.error()));
     if (got.value() < length) return Stop(run, End::ImageShort);
@@ -82,7 +82,7 @@ RecoveryRun WriteImageBack(WorkWindow& window, int index, const VolumeHandle& de
         return run;
     }
     const uint32_t piece = std::min(trackBytes, kPieceBytes);
-    ContentHash hash;
+    StreamDigest hash;
     Step step = Step::Go;
     for (uint64_t i = 0; data != 0 && i < count && step == Step::Go; ++i) {
         window.SetProgressPos(static_cast<int>(static_cast<uint32_t>(i)));

@@ -5,6 +5,7 @@
 
 #include "backup/imageheader.h"
 #include "drives/volumedevice.h"
+#include "platform/copy/digest.h"
 #include "platform/host/hostreader.h"
 
 class WorkWindow;
@@ -39,4 +40,4 @@ RecoveryRun WriteImageBack(WorkWindow& window, int index, const VolumeHandle& de
 // buffer: bufferBytes of room for the reads.
 void VerifyWritten(WorkWindow& window, int index, const VolumeHandle& device,
                    platform::HostReader& file, uint8_t* buffer, uint32_t bufferBytes,
-                   uint64_t writtenHash, uint32_t trackBytes, RecoveryRun& run);
+                   const platform::Digest& writtenHash, uint32_t trackBytes, RecoveryRun& run);

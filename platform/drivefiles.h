@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/copy/digest.h"
 #include "platform/drivemap.h"
 #include "platform/fat/records.h"
 #include "platform/result.h"
@@ -65,7 +66,7 @@ struct CopyReport {
     uint64_t bytes = 0;
     bool verified = false;  // on stable storage and read back equal to the source
     bool complete = false;  // the whole file was read and written
-    uint64_t hash = 0;      // ContentHash of the bytes read, for a later read-back (0: none)
+    Digest digest;          // of the bytes read from the card
     bool shared = false;    // its chain runs into clusters copied before: copied short
 };
 

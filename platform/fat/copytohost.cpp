@@ -22,7 +22,7 @@ Result<CopyReport, FileError> CommitAndVerify(CopyStamps stamps, const std::stri
 Result<CopyReport, FileError> CopyToHost(const std::string& destination, bool failIfExists,
                                          CopyBatch* batch, CopyStamps stamps,
                                          const CopyFill& fill) {
-    const bool hashed = !batch || batch->durability() == CopyDurability::StableStorage;
+    const bool synced = !batch || batch->durability() == CopyDurability::StableStorage;
     const bool unnamed = batch && batch->unnamedCopies();
     // Left to the writeback, a copy is published as soon as it is sealed: its
     // publish judges the name, and no lookup goes before. A copy held for a
@@ -31,16 +31,16 @@ Result<CopyReport, FileError> CopyToHost(const std::string& destination, bool fa
         HostCopy::Begin(destination, failIfExists,
                         unnamed ? HostWriter::Naming::Unnamed : HostWriter::Naming::Temporary,
                         unnamed ? batch->FolderFor(destination) : nullptr,
-                        hashed ? HostCopy::Check::AtBegin : HostCopy::Check::AtPublish);
+                        synced ? HostCopy::Check::AtBegin : HostCopy::Check::AtPublish);
     if (!copy) return copy.error();
-    auto written = fill(**copy, hashed);
+    auto written = fill(**copy);
     if (!written) return written.error();
-    CopyReport report{written->bytes, false, written->complete, hashed ? (*copy)->hash() : 0};
+    CopyReport report{written->bytes, false, written->complete, (*copy)->digest()};
     if (!batch) return CommitAndVerify(stamps, destination, **copy, report);
     // Started writeback would compete with the reads of the next files; it
     // pays only where a sync is to come, and only for a big file: small ones
     // go out together at that sync rather than each in a transfer of its own.
-    const bool startWriteback = hashed && written->bytes >= kStartWritebackFrom;
+    const bool startWriteback = synced && written->bytes >= kStartWritebackFrom;
     auto sealed = (*copy)->Seal(stamps.lastWriteTime, stamps.readOnly, startWriteback);
     if (!sealed) return sealed.error();
     auto held = batch->Hold(std::move(*copy), written->bytes);

@@ -4,7 +4,7 @@
 #include <tuple>
 #include <utility>
 
-#include "platform/copy/contenthash.h"
+#include "platform/copy/digest.h"
 #include "platform/fat/clusterclaims.h"
 #include "platform/fat/deletion.h"
 #include "platform/fat/drivepath.h"
@@ -116,11 +116,11 @@ Result<uint64_t, FileError> DriveSession::Identity() {
     fat::BlockSource& source = m_drive->volume().source();
     std::array<uint8_t, 512> boot{};
     if (!ReadExact(source, 0, boot.data(), boot.size())) return FileError::DeviceIo;
-    fat::ContentHash digest;
+    StreamDigest digest;
     const uint64_t size = source.size();
     digest.Update(reinterpret_cast<const uint8_t*>(&size), sizeof size);
     digest.Update(boot.data(), boot.size());
-    return digest.Final();
+    return digest.Final().low;
 }
 
 Result<void, FileError> DriveSession::DeleteFound(const SearchHandle& search) {
