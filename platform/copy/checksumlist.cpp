@@ -1,6 +1,11 @@
 #include "platform/copy/checksumlist.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+#include <sys/stat.h>
 
 #include "platform/copy/hostcopy.h"
 #include "platform/host/hostfile.h"
@@ -13,13 +18,25 @@ constexpr size_t kFlushBytes = size_t{64} << 10;
 constexpr size_t kMaxListBytes = size_t{1} << 30;
 constexpr size_t kDigestDigits = 32;
 
+// Our lists name files below their folder; any other path is not ours to read.
+bool StaysBelow(std::string_view path) {
+    if (path.empty() || path.front() == '/') return false;
+    for (size_t at = 0; at <= path.size();) {
+        const size_t end = std::min(path.find('/', at), path.size());
+        const std::string_view part = path.substr(at, end - at);
+        if (part.empty() || part == "." || part == "..") return false;
+        at = end + 1;
+    }
+    return true;
+}
+
 std::optional<ChecksumLine> ParseLine(std::string_view line) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.size() < kDigestDigits + 3 || line.substr(kDigestDigits, 2) != "  ") {
         return std::nullopt;
     }
     const auto digest = ParseDigest(line.substr(0, kDigestDigits));
-    if (!digest) return std::nullopt;
+    if (!digest || !StaysBelow(line.substr(kDigestDigits + 2))) return std::nullopt;
     return ChecksumLine{*digest, std::string(line.substr(kDigestDigits + 2)), 0};
 }
 
@@ -91,12 +108,35 @@ Result<std::vector<ChecksumLine>, size_t> ReadChecksumList(const std::string& pa
     return lines;
 }
 
-Result<Digest, HostError> DigestOfFile(const std::string& path) {
+Result<std::vector<std::string>, HostError> FindChecksumLists(const std::string& path) {
+    namespace fs = std::filesystem;
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return LastHostError();
+    if (!S_ISDIR(st.st_mode)) {
+        if (!path.ends_with(kChecksumListEnding)) return HostError{EINVAL};
+        return std::vector<std::string>{path};
+    }
+    std::vector<std::string> lists;
+    std::error_code error;
+    fs::recursive_directory_iterator it(path, fs::directory_options::skip_permission_denied, error);
+    for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+        const fs::path& found = it->path();
+        if (found.extension() == kChecksumListEnding && it->is_regular_file(error)) {
+            lists.push_back(found.string());
+        }
+    }
+    if (error) return HostError{error.value()};
+    std::sort(lists.begin(), lists.end());
+    return lists;
+}
+
+ListedState CheckListedFile(const std::string& listFolder, const ChecksumLine& line) {
+    const std::string path = listFolder + "/" + line.path;
     UniqueFd fd = fat::OpenFromDevice(path);
-    if (!fd.valid()) return LastHostError();
+    if (!fd.valid()) return errno == ENOENT ? ListedState::Missing : ListedState::Unreadable;
     auto digest = fat::DigestHostFile(fd.get());
-    if (!digest) return HostError{EIO};
-    return digest->digest;
+    if (!digest) return ListedState::Unreadable;
+    return digest->digest == line.digest ? ListedState::Equal : ListedState::Differs;
 }
 
 }  // namespace platform

@@ -44,11 +44,23 @@ struct ChecksumLine {
     std::string path;   // relative to the list's folder
     size_t number = 0;  // of the line in its list, from 1
 };
-// The lines of a list; one that is not a checksum line gives its number as
-// the error (0: the list cannot be read).
+// The lines of a list; one that is not a checksum line, or whose path would
+// lead out of the list's folder, gives its number as the error (0: the list
+// cannot be read).
 [[nodiscard]] Result<std::vector<ChecksumLine>, size_t> ReadChecksumList(const std::string& path);
 
-// What a file holds now, read from the disk rather than from cached pages.
-[[nodiscard]] Result<Digest, HostError> DigestOfFile(const std::string& path);
+// The checksum lists a check of `path` covers: the list itself, or every list
+// below the folder (links not followed), sorted.
+[[nodiscard]] Result<std::vector<std::string>, HostError> FindChecksumLists(
+    const std::string& path);
+
+// A listed file as it is now, read from the disk rather than from cached pages.
+enum class ListedState {
+    Equal,
+    Differs,     // other bytes than listed
+    Missing,     // no file of that name
+    Unreadable,  // there, but it could not be read
+};
+ListedState CheckListedFile(const std::string& listFolder, const ChecksumLine& line);
 
 }  // namespace platform
