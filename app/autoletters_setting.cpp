@@ -1,6 +1,7 @@
 #include "app/autoletters_setting.h"
 
 #include "app/settings_text.h"
+#include "framework/responder.h"
 #include "platform/host/hostfs.h"
 #include "platform/profile/profile.h"
 
@@ -26,5 +27,9 @@ std::unique_ptr<platform::AutoLetters> AutoLettersFromSettings(const std::string
     profile.GetPrivateProfileStringA(kSection, "LOOPFOLDER", "", folder, sizeof folder);
     options.loopFolder = folder;
     const std::string file = platform::FolderOf(iniPath) + "/" + platform::AutoLetters::kFileName;
-    return std::make_unique<platform::AutoLetters>(map, file, options);
+    auto letters = std::make_unique<platform::AutoLetters>(map, file, options);
+    if (letters->usable()) return letters;
+    AfxMessageBox(TooLargeNotice(file) + "\r\nドライブ文字の自動割り当てを行いません",
+                  MB_OK | MB_ICONWARNING);
+    return nullptr;
 }

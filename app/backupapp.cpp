@@ -2,8 +2,22 @@
 
 #include "app/zlv12dlg.h"
 #include "framework/responder.h"
+#include "platform/host/hosterror.h"
 #include "platform/host/hostfs.h"
 #include "platform/sys/instancelock.h"
+
+namespace {
+
+// A lock we could not take is no lock: a second program would go unnoticed.
+std::string LockRefusal(const platform::InstanceLock& lock) {
+    if (lock.state() == platform::InstanceLock::State::HeldElsewhere) {
+        return "Zelvan はこのフォルダで既に動いています。(" + lock.path() + ")";
+    }
+    return "ロックファイルを開けないため起動できません。(" + lock.path() + ")\r\n" +
+           platform::DescribeHostError({lock.error()});
+}
+
+}  // namespace
 
 BOOL CBackupApp::InitInstance() {
     InitCommonControls();
@@ -11,9 +25,8 @@ BOOL CBackupApp::InitInstance() {
     AfxEnableControlContainer();
     // Two programs in one folder would fight over the devices and the settings.
     const platform::InstanceLock lock(platform::CurrentDirectory());
-    if (!lock.taken()) {
-        AfxMessageBox("Zelvan はこのフォルダで既に動いています。(" + lock.path() + ")",
-                      MB_OK | MB_ICONWARNING);
+    if (lock.state() != platform::InstanceLock::State::Taken) {
+        AfxMessageBox(LockRefusal(lock), MB_OK | MB_ICONWARNING);
         m_exitCode = 1;
         return FALSE;
     }

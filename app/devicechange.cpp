@@ -20,12 +20,11 @@ void CMonitorDlg::StartDeviceWatch() {
     m_autoRun = std::make_shared<AutoRunHooks>();
     m_autoRun->deviceChanges = DeviceChangeSource::Start(
         this, *m_driveMap, AutoLettersFromSettings(m_iniPath, *m_driveMap));
-    if (IsHeadless()) {
-        m_autoRun->signalExit = std::make_unique<SignalExit>([this] {
-            m_pendingExit = true;
-            ServePendingWork();
-        });
-    }
+    // With a window too: ended by a signal, it leaves as the exit command does.
+    m_autoRun->signalExit = std::make_unique<SignalExit>([this] {
+        m_pendingExit = true;
+        ServePendingWork();
+    });
     // Every piece of long work ends by enabling the exit button again.
     m_autoRun->exitButtonWatch =
         std::make_unique<EnableWatch>(m_exitButton, [this] { ServePendingWork(); });
@@ -63,6 +62,7 @@ bool CMonitorDlg::ExitAllowed() {
 void CMonitorDlg::ServePendingWork() {
     if (!m_autoRun || m_autoRun->stopped || !HasWindow()) return;
     m_autoBackup.ServePendingScan();
+    SettingsMayHaveChanged();
     if (m_pendingExit && ExitAllowed()) {
         m_pendingExit = false;
         // From the event loop, never from inside the work that just ended.

@@ -8,12 +8,12 @@ class MainWindowOpsHost : public DriveOpsHost {
   public:
     explicit MainWindowOpsHost(CMonitorDlg& window) : m_window(window) {}
     WorkWindow& Work() override { return m_window; }
+    DriveBackups& Backups() override { return m_window.m_backups; }
     CListBox& SerialList() override { return m_window.m_serialList; }
     int32_t& SerialFilter() override { return m_window.m_serialFilter; }
     void SetRowCheck(int row, BOOL checked) override {
         m_window.m_driveList.SetCheck(row, checked);
     }
-    void RecoverDrive(int index) override { m_window.RecoverImage(index); }
     void ScanDrives() override { m_window.RunAutoBackup(); }
 
   private:

@@ -3,49 +3,19 @@
 #include <utility>
 
 #include "app/zlv12dlg.h"
-#include "backup/filebackup.h"
 #include "backup/folderchain.h"
-#include "backup/imagebackup.h"
-#include "backup/imagerecovery.h"
 #include "framework/responder.h"
 
 int CMonitorDlg::BackupImage(int index) {
-    return BackupImageUnpaced(index, nullptr);
-}
-
-int CMonitorDlg::BackupImage(int index, BackupReport& report) {
-    return BackupImageUnpaced(index, &report);
-}
-
-// An image backup waits and reads long between its few texts: each is painted
-// at once, also when it runs nested inside a file backup.
-int CMonitorDlg::BackupImageUnpaced(int index, BackupReport* report) {
-    const int32_t paced = std::exchange(m_pacedStatus, 0);
-    const int result = ::BackupImage(*this, index, report);
-    m_pacedStatus = paced;
-    return result;
+    return m_backups.BackupImage(*this, index, nullptr);
 }
 
 void CMonitorDlg::RecoverImage(int index) {
-    ::RecoverImage(*this, index);
+    m_backups.RecoverImage(*this, index);
 }
 
 void CMonitorDlg::BackupFiles(int index) {
-    BackupFilesPaced(index, nullptr);
-}
-
-void CMonitorDlg::BackupFiles(int index, BackupReport& report) {
-    BackupFilesPaced(index, &report);
-}
-
-// A file backup sets the status line for every file, far faster than a screen
-// shows it, so the line is painted at the screen's pace meanwhile; what the
-// work left on it is painted when it returns. Other work paints every text.
-void CMonitorDlg::BackupFilesPaced(int index, BackupReport* report) {
-    ++m_pacedStatus;
-    FileBackup(*this, report).BackupFiles(index);
-    --m_pacedStatus;
-    m_statusText.FlushPacedText(true);
+    m_backups.BackupFiles(*this, index, nullptr);
 }
 
 void CMonitorDlg::CreateFolderChain(const std::string& path) {
@@ -70,7 +40,11 @@ bool CMonitorDlg::IsSerialRegistered(uint32_t serial) const {
 
 void CMonitorDlg::SetStatusText(const std::string& text) {
     m_statusText.SetPacedText(text);
-    if (m_pacedStatus == 0) m_statusText.FlushPacedText(true);
+    if (!m_pacedStatus) m_statusText.FlushPacedText(true);
+}
+
+bool CMonitorDlg::PaceStatus(bool paced) {
+    return std::exchange(m_pacedStatus, paced);
 }
 
 void CMonitorDlg::ShowStatusNow() {

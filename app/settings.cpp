@@ -5,6 +5,7 @@
 #include "app/settings_text.h"
 #include "app/zlv12dlg.h"
 #include "drives/volumeidentity.h"
+#include "framework/responder.h"
 #include "platform/host/hostfs.h"
 #include "platform/host/ownfolders.h"
 #include "platform/profile/profile.h"
@@ -39,10 +40,6 @@ int32_t ReadNumber(const platform::ProfileSession& profile, const std::string& k
 void WriteValue(platform::ProfileSession& profile, const std::string& key,
                 const std::string& value) {
     profile.WritePrivateProfileStringA(kSection, key.c_str(), value.c_str());
-}
-
-void WriteNumber(platform::ProfileSession& profile, const std::string& key, int32_t value) {
-    WriteValue(profile, key, SettingsNumberText(value));
 }
 
 // The index whose serial key the name is (as a read would find it: any case,
@@ -83,13 +80,17 @@ void CMonitorDlg::SetUpLocations() {
     platform::RemoveStaleTemporaries(dir);
     m_driveMap = std::make_unique<platform::DriveMap>(platform::DriveMap::In(dir));
     const std::string root = dir + "BACKUP";
-    platform::MakeDirectory(root);
+    static_cast<void>(platform::MakeDirectory(root));
     m_backupRoot = root;
     m_defaultRoot = root;
 }
 
 void CMonitorDlg::LoadSettings() {
     const platform::ProfileSession profile(m_iniPath);
+    if (profile.tooLarge()) {
+        AfxMessageBox(TooLargeNotice(m_iniPath) + "\r\n既定の設定で動作し、設定は保存しません",
+                      MB_OK | MB_ICONWARNING);
+    }
     for (int i = 0; i < kDriveCount; ++i) {
         const int32_t ticked = ReadNumber(profile, IndexedKey(kDriveKey, i), "0");
         m_driveList.SetCheck(i, ticked != 0 ? TRUE : FALSE);
@@ -99,7 +100,8 @@ void CMonitorDlg::LoadSettings() {
     m_doFile = ReadNumber(profile, "DOFILE", "1");
     m_startMinimized = ReadNumber(profile, "STARTMIN", "0");
     m_serialFilter = ReadNumber(profile, "SERIALFILTER", "0");
-    m_backupRoot = WithoutTrailingSeparator(ReadValue(profile, "DEFDIR", m_backupRoot));
+    m_backupRoot = RootOrDefault(
+        WithoutTrailingSeparator(ReadValue(profile, "DEFDIR", m_backupRoot)), m_defaultRoot);
     CreateFolderChain(m_backupRoot);
     // No further than the file holds entries: past its highest serial key each
     // would be the default 0, and a count set by hand may run to billions.
@@ -113,23 +115,37 @@ void CMonitorDlg::LoadSettings() {
     }
 }
 
-void CMonitorDlg::SaveSettings() {
-    platform::ProfileSession profile(m_iniPath);
+// What SaveSettings writes, key by key in its order.
+SettingsValues CMonitorDlg::CurrentSettings() const {
+    SettingsValues values;
+    const auto number = [&values](const std::string& key, int32_t value) {
+        values.emplace_back(key, SettingsNumberText(value));
+    };
     for (int i = 0; i < kDriveCount; ++i) {
-        WriteNumber(profile, IndexedKey(kDriveKey, i), m_driveList.GetCheck(i) ? 1 : 0);
+        number(IndexedKey(kDriveKey, i), m_driveList.GetCheck(i) ? 1 : 0);
     }
-    WriteNumber(profile, "MOVE", m_moveAfterBackup);
-    WriteNumber(profile, "DOIMAGE", m_doImage);
-    WriteNumber(profile, "DOFILE", m_doFile);
-    WriteNumber(profile, "STARTMIN", m_startMinimized);
-    WriteNumber(profile, "SERIALFILTER", m_serialFilter);
+    number("MOVE", m_moveAfterBackup);
+    number("DOIMAGE", m_doImage);
+    number("DOFILE", m_doFile);
+    number("STARTMIN", m_startMinimized);
+    number("SERIALFILTER", m_serialFilter);
     const int count = m_serialList.GetCount();
-    WriteNumber(profile, "SERIALS", count);
+    number("SERIALS", count);
     for (int i = 0; i < count; ++i) {
         const auto serial = static_cast<uint32_t>(m_serialList.GetItemData(i));
-        WriteNumber(profile, IndexedKey(kSerialKey, i), static_cast<int32_t>(serial));
+        number(IndexedKey(kSerialKey, i), static_cast<int32_t>(serial));
     }
-    WriteValue(profile, "DEFDIR", m_backupRoot);
+    values.emplace_back("DEFDIR", m_backupRoot);
+    return values;
+}
+
+void CMonitorDlg::SaveSettings() {
+    WriteSettings(CurrentSettings());
+}
+
+void CMonitorDlg::WriteSettings(const SettingsValues& values) {
+    platform::ProfileSession profile(m_iniPath);
+    for (const auto& [key, value] : values) WriteValue(profile, key, value);
     // One replacement of the file for the whole save; as for each write, its
     // result is not looked at.
     static_cast<void>(profile.Save());

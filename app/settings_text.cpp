@@ -1,6 +1,7 @@
 #include "app/settings_text.h"
 
 #include "backup/folderchain.h"
+#include "framework/responder.h"
 
 namespace {
 
@@ -37,4 +38,16 @@ bool EndsWithSeparator(const std::string& path) {
 
 std::string WithoutTrailingSeparator(const std::string& path) {
     return EndsWithSeparator(path) ? path.substr(0, path.size() - 1) : path;
+}
+
+std::string RootOrDefault(std::string root, const std::string& defaultRoot) {
+    if (!root.empty()) return root;
+    AfxMessageBox(
+        "バックアップルートフォルダが空のため、既定のフォルダを使います\r\n" + defaultRoot,
+        MB_OK | MB_ICONINFORMATION);
+    return defaultRoot;
+}
+
+std::string TooLargeNotice(const std::string& path) {
+    return "ファイルが大きすぎる（1 MiB を超える）ため読み込みませんでした\r\n" + path;
 }

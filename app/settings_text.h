@@ -15,3 +15,10 @@ bool EndsWithSeparator(const std::string& path);
 
 // The backup root as loaded: one trailing separator removed ("/" becomes empty).
 std::string WithoutTrailingSeparator(const std::string& path);
+
+// The root, or the default one with a notice when it is empty: an empty root
+// would put the backups below the file system's root.
+std::string RootOrDefault(std::string root, const std::string& defaultRoot);
+
+// The first line of the notice for one of our files that is too large to read.
+std::string TooLargeNotice(const std::string& path);

@@ -34,7 +34,7 @@ void TakeBackupRoot(CMonitorDlg& window, const std::string& text) {
         AfxMessageBox(kRootTooLong);
         return;
     }
-    window.m_backupRoot = RootFromDialog(text);
+    window.m_backupRoot = RootOrDefault(RootFromDialog(text), window.m_defaultRoot);
     window.CreateFolderChain(window.m_backupRoot);
     TellIfRootMissing(window.m_backupRoot);
 }
@@ -58,4 +58,5 @@ void CMonitorDlg::OnSettingsButton() {
     m_startMinimized = dialog.m_startMinimized;
     m_serialFilter = dialog.m_serialFilter;
     TakeBackupRoot(*this, dialog.m_backupRoot);
+    SettingsMayHaveChanged();
 }

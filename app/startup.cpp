@@ -6,7 +6,6 @@
 
 #include "app/verifycommand.h"
 #include "platform/sys/workfolder.h"
-#include "res/resources.h"
 
 namespace {
 
@@ -46,7 +45,7 @@ int PrepareStart(const CommandLine& line) {
             std::fputs(HelpText("zelvan").c_str(), stdout);
             return 0;
         case CommandLine::Action::Version:
-            std::printf("%s\n", VersionText());
+            std::printf("zelvan %s\n", ZLV_VERSION);
             return 0;
         case CommandLine::Action::Fail:
             return Fail(kWrongUsage, line.error);

@@ -75,6 +75,7 @@ BOOL CMonitorDlg::OnInitDialog() {
     m_exitButton.EnableWindow(TRUE);
     m_refreshButton.EnableWindow(TRUE);
     LoadSettings();
+    KeepSettings();
     m_starting = false;
     if (m_startMinimized == 0) {
         m_trayIcon.ShowBalloon(kTrayIconId, this, "Zelvan", "Zelvan 起動中", 1000, 1);
@@ -115,6 +116,7 @@ void CMonitorDlg::FillDriveRow(int index) {
 void CMonitorDlg::OnExit() {
     // Never under a running scan, backup or recovery: they use the slots.
     if (m_starting || !ExitAllowed()) return;
+    m_keeper.reset();  // this save is the last
     for (auto& slot : m_slots) slot.reset();
     StopDeviceWatch();
     SaveSettings();

@@ -6,10 +6,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/listhelper.h"
 #include "app/trayicon.h"
 #include "drives/autobackup.h"
+#include "drives/drivebackups.h"
 #include "drives/driveslot.h"
 #include "drives/workwindow.h"
 #include "framework/controls.h"
@@ -21,6 +24,9 @@
 extern int g_startHidden;
 
 constexpr UINT kTrayIconId = 4096;
+
+// The settings as a save writes them: key and value, in the save's order.
+using SettingsValues = std::vector<std::pair<std::string, std::string>>;
 
 // The main window. The work it starts is done by the core (drives/, backup/);
 // the members below that name that work forward to it, and the window serves
@@ -41,13 +47,11 @@ class CMonitorDlg : public CDialog, public WorkWindow {
 
     // Image backup (backup/imagebackup.cpp). Returns 1 on success.
     int BackupImage(int index);
-    int BackupImage(int index, BackupReport& report) override;
     // Image recovery (backup/imagerecovery.cpp).
     void RecoverImage(int index);
 
     // File backup (backup/filebackup.cpp).
     void BackupFiles(int index);
-    void BackupFiles(int index, BackupReport& report) override;
 
     // Backup folder creation (backup/folderchain.cpp).
     void CreateFolderChain(const std::string& path);
@@ -55,6 +59,11 @@ class CMonitorDlg : public CDialog, public WorkWindow {
     // Settings file (app/settings.cpp).
     void LoadSettings();
     void SaveSettings();
+    SettingsValues CurrentSettings() const;
+    void WriteSettings(const SettingsValues& values);
+    // A tick, an option, the serial list or the root may have changed: saved
+    // soon, once no work is running (app/settingskeeper.cpp).
+    void SettingsMayHaveChanged();
 
     // The 基本設定 button, command 1006 (app/settingscommand.cpp).
     void OnSettingsButton();
@@ -74,7 +83,7 @@ class CMonitorDlg : public CDialog, public WorkWindow {
     std::string m_backupRoot;
     std::string m_defaultRoot;
     int32_t m_busy = 0;
-    int32_t m_pacedStatus = 0;  // file backups running (nested ones too)
+    bool m_pacedStatus = false;  // a file backup runs: status texts at the screen's pace
     std::array<std::unique_ptr<CDriveSlot>, kDriveCount> m_slots;
     // The drive map beside the settings file, fixed at start-up (SetUpLocations).
     std::unique_ptr<platform::DriveMap> m_driveMap;
@@ -85,6 +94,8 @@ class CMonitorDlg : public CDialog, public WorkWindow {
     CProgressCtrl m_progress;
     CStatic m_statusText;
     CListBox m_serialList;
+    // The work the window's commands and the automatic run start on a drive.
+    DriveBackups m_backups;
 
     // What the work needs from its window (WorkWindow).
     const platform::DriveMap& Drives() const override { return *m_driveMap; }
@@ -93,6 +104,7 @@ class CMonitorDlg : public CDialog, public WorkWindow {
     int32_t& Busy() override { return m_busy; }
     bool IsSerialRegistered(uint32_t serial) const override;
     void SetStatusText(const std::string& text) override;
+    bool PaceStatus(bool paced) override;
     std::string StatusText() const override;
     void ShowStatusNow() override;
     void SetProgressRange(int lower, int upper) override;
@@ -118,8 +130,6 @@ class CMonitorDlg : public CDialog, public WorkWindow {
     void OnSysCommand(UINT id, LPARAM lParam) override;
 
   private:
-    void BackupFilesPaced(int index, BackupReport* report);
-    int BackupImageUnpaced(int index, BackupReport* report);
     // Main window start-up pieces.
     void SetUpLocations();
     void FillDriveRow(int index);
@@ -131,7 +141,7 @@ class CMonitorDlg : public CDialog, public WorkWindow {
     void OnDriveDoubleClick(int item);
 
     // --- automatic backup run ---
-    AutoBackupRun m_autoBackup{*this, [this] { AfterOutermostRun(); }};
+    AutoBackupRun m_autoBackup{*this, m_backups, [this] { AfterOutermostRun(); }};
     void AfterOutermostRun();
     bool m_pendingExit = false;  // a signal asked for the exit while it was refused
     struct AutoRunHooks;         // device watch, signal exit: app/autorunhooks.h
@@ -143,6 +153,13 @@ class CMonitorDlg : public CDialog, public WorkWindow {
     // Runs a held scan once m_busy is 0, then a held exit once exit is allowed.
     void ServePendingWork();
     bool ExitAllowed();
+
+    // --- settings kept between exits ---
+    struct SettingsKeeper;
+    std::shared_ptr<SettingsKeeper> m_keeper;
+    // From the end of start-up; the exit command ends it.
+    void KeepSettings();
+    void SaveChangedSettings();
 
   public:
     // The pause before the device is opened; a bench of the copy sets it to 0.

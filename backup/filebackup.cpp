@@ -5,6 +5,7 @@
 #include <string>
 
 #include "backup/backupfolders.h"
+#include "backup/backupreport.h"
 #include "backup/filebackup_names.h"
 #include "backup/filebackup_run.h"
 #include "drives/driveslot.h"
@@ -42,9 +43,9 @@ void FileBackup::BackupFiles(int index) {
     const std::string dst = root + "/" + below + "/";
     FileBackupRun run(m_window.Drives(), letter, dst, move == 1);
     // A card whose file system cannot be read gets no empty dated folder.
-    if (const auto unreadable = run.BeginCopy()) {
+    if (const auto opened = run.BeginCopy(); !opened) {
         m_window.SetStatusText("");
-        m_window.MessageBox(UnreadableText(letter, *unreadable));
+        m_window.MessageBox(UnreadableText(letter, opened.error()));
         busy = 0;
         return;
     }

@@ -12,18 +12,16 @@ FileBackupRun::FileBackupRun(const platform::DriveMap& map, char letter,
       m_move(move),
       m_copied(m_destinationRoot, recordLimit) {}
 
-std::optional<platform::FileError> FileBackupRun::Open(platform::VolumeAccess access) {
+platform::Result<void, platform::FileError> FileBackupRun::Open(platform::VolumeAccess access) {
     m_drive.reset();  // the device is exclusive: the last pass lets go first
-    auto drive = platform::DriveSession::Open(m_map, m_letter, access);
-    if (!drive) return drive.error();
-    m_drive = std::move(*drive);
-    return std::nullopt;
+    m_drive = ZLV_TRY(platform::DriveSession::Open(m_map, m_letter, access));
+    return {};
 }
 
-std::optional<platform::FileError> FileBackupRun::BeginCopy() {
+platform::Result<void, platform::FileError> FileBackupRun::BeginCopy() {
     m_visited.clear();
-    auto failed = Open(platform::VolumeAccess::Read);
-    if (!failed && m_move) {
+    auto opened = Open(platform::VolumeAccess::Read);
+    if (opened && m_move) {
         auto identity = m_drive->Identity();
         if (identity) m_identity = *identity;
     }
@@ -31,7 +29,7 @@ std::optional<platform::FileError> FileBackupRun::BeginCopy() {
     // leaves them on the card and its copies to the kernel's writeback.
     m_batch = std::make_unique<platform::CopyBatch>(m_move ? platform::CopyDurability::StableStorage
                                                            : platform::CopyDurability::Writeback);
-    return failed;
+    return opened;
 }
 
 std::optional<platform::HostError> FileBackupRun::BeginList() {
@@ -89,7 +87,7 @@ FileBackupRun::DeleteStart FileBackupRun::BeginDelete() {
     const platform::VolumeAccess access = m_map.VolumeMountPoint(m_letter).empty()
                                               ? platform::VolumeAccess::Write
                                               : platform::VolumeAccess::Read;
-    if (!m_identity || Open(access)) return DeleteStart::Unavailable;
+    if (!m_identity || !Open(access)) return DeleteStart::Unavailable;
     auto now = m_drive->Identity();
     if (!now) {
         m_drive.reset();

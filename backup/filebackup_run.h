@@ -32,7 +32,7 @@ class FileBackupRun {
                   bool move, size_t recordLimit = CopiedFiles::kDefaultLimit);
 
     // The copy pass: the drive opened for reading; the reason when it could not be.
-    [[nodiscard]] std::optional<platform::FileError> BeginCopy();
+    [[nodiscard]] platform::Result<void, platform::FileError> BeginCopy();
     // Starts the checksum list beside the drive's folder (its folders made);
     // the reason when it cannot be written.
     [[nodiscard]] std::optional<platform::HostError> BeginList();
@@ -79,7 +79,7 @@ class FileBackupRun {
     size_t BeyondRecords() const { return m_beyondRecords; }
 
   private:
-    std::optional<platform::FileError> Open(platform::VolumeAccess access);
+    platform::Result<void, platform::FileError> Open(platform::VolumeAccess access);
     void List(const std::string& hostPath, const platform::Digest& digest);
     void FinishList();
     // Asks for the copies after this one to be read back ahead of their check.

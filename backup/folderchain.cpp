@@ -26,13 +26,13 @@ void CreateFolderChain(const std::string& path) {
     const char* separator = FindCharDbcs(start, '/');
     while (separator != nullptr) {
         built.append(start, separator);
-        platform::MakeDirectory(built);
+        static_cast<void>(platform::MakeDirectory(built));
         start = separator + 1;
         separator = FindCharDbcs(start, '/');
         built += '/';
         if (separator == nullptr) {
             built += start;
-            platform::MakeDirectory(built);
+            static_cast<void>(platform::MakeDirectory(built));
         }
     }
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "backup/backupfolders.h"
+#include "backup/backupreport.h"
 #include "backup/filebackup_names.h"
 #include "backup/imagebackup.h"
 #include "backup/imageheader.h"

@@ -61,6 +61,18 @@ ImageHeader ImageHeader::Decode(const uint8_t* bytes, std::size_t length) {
     return h;
 }
 
+std::optional<uint64_t> ImageHeader::DataBytes() const {
+    if (cyl <= 0 || trk == 0 || sec == 0 || byte == 0) return std::nullopt;
+    // The loop works with a 32-bit track: one that does not fit would wrap.
+    if (sec > UINT32_MAX / byte) return std::nullopt;
+    const uint64_t track = sec * byte;
+    const auto cylinders = static_cast<uint64_t>(cyl);
+    if (trk > UINT64_MAX / cylinders) return std::nullopt;
+    const uint64_t count = cylinders * trk;
+    if (count > UINT64_MAX / track) return std::nullopt;
+    return count * track;
+}
+
 uint32_t ImageHeader::TrackBytes() const {
     return static_cast<uint32_t>(sec * byte);
 }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "platform/geometry.h"
 
@@ -20,6 +21,11 @@ struct ImageHeader {
     std::array<uint8_t, kSize> Encode() const;
     // Bytes beyond `length` read as zero; nothing is validated.
     static ImageHeader Decode(const uint8_t* bytes, std::size_t length);
+
+    // The bytes a recovery writes from this header; none when its geometry is
+    // no volume at all (a zero or negative factor, a track of 4 GiB or more,
+    // a product that wraps), so that nothing is written from a damaged image.
+    std::optional<uint64_t> DataBytes() const;
 
     uint32_t TrackBytes() const;
     uint64_t TrackCount() const;

@@ -74,6 +74,11 @@ void RecoverFrom(WorkWindow& window, int index, VolumeHandle& device, const std:
         return window.SetStatusText(texts::kFileReadFailed);
     }
     const ImageHeader header = ImageHeader::Decode(head.data(), got.value());
+    if (!header.DataBytes()) {
+        CloseVolumeDevice(device);
+        window.MessageBox(texts::DamagedHeader(path, index));
+        return;
+    }
     DISK_GEOMETRY geometry{};
     if (!GetDiskGeometry(device, &geometry)) {
         CloseVolumeDevice(device);

@@ -20,15 +20,6 @@ constexpr uint64_t kWritebackBytes = 32u << 20;
 
 enum class Step { Go, DeviceFull, Stop };
 
-// The bytes the write loop takes from the file; false when that overflows.
-bool DataBytes(const ImageHeader& header, uint64_t& bytes) {
-    const uint64_t count = header.TrackCount();
-    const uint64_t track = header.TrackBytes();
-    if (track != 0 && count > UINT64_MAX / track) return false;
-    bytes = count * track;
-    return true;
-}
-
 bool HoldsData(const platform::HostReader& file, uint64_t data) {
     return file.Size() >= ImageHeader::kSize && file.Size() - ImageHeader::kSize >= data;
 }
@@ -70,9 +61,9 @@ RecoveryRun WriteImageBack(WorkWindow& window, int index, const VolumeHandle& de
     const uint64_t count = header.TrackCount();
     const uint32_t trackBytes = header.TrackBytes();
     window.SetProgressRange(0, static_cast<int>(static_cast<uint32_t>(count)));
-    uint64_t data = 0;
+    const uint64_t data = header.DataBytes().value_or(0);
     // A short image is refused before the drive is touched.
-    if (!DataBytes(header, data) || !HoldsData(file, data)) {
+    if (data == 0 || !HoldsData(file, data)) {
         run.end = End::ImageShort;
         return run;
     }
@@ -84,7 +75,7 @@ RecoveryRun WriteImageBack(WorkWindow& window, int index, const VolumeHandle& de
     const uint32_t piece = std::min(trackBytes, kPieceBytes);
     StreamDigest hash;
     Step step = Step::Go;
-    for (uint64_t i = 0; data != 0 && i < count && step == Step::Go; ++i) {
+    for (uint64_t i = 0; i < count && step == Step::Go; ++i) {
         window.SetProgressPos(static_cast<int>(static_cast<uint32_t>(i)));
         // 64 bits: the last piece of a track near 4 GiB must not wrap the count.
         for (uint64_t at = 0; at < trackBytes && step == Step::Go; at += piece) {

@@ -49,6 +49,11 @@ std::string OpenFailed(int index, const std::string& reason) {
     return Format("ドライブ %c: を書き込み用に開けませんでした\r\n", index, 0) + reason;
 }
 
+std::string DamagedHeader(const std::string& path, int index) {
+    return "イメージファイルのヘッダが壊れているため、リカバリできません\r\n" + path + "\r\n" +
+           DriveLine(index, 0);
+}
+
 std::string ImageShort(const std::string& path, int index, uint64_t written) {
     return std::string(kFailed) + "イメージファイルがヘッダの示すサイズより短くなっています\r\n" +
            path + "\r\n" + DriveLine(index, written);

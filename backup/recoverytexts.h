@@ -18,6 +18,8 @@ extern const char* const kFinished;
 std::string Recovering(int index);
 std::string Verifying(int index);
 std::string OpenFailed(int index, const std::string& reason);
+// A header whose geometry is no volume: refused before any question.
+std::string DamagedHeader(const std::string& path, int index);
 
 // The boxes of a recovery that failed once it had begun; each ends with what
 // became of the drive (written: the bytes rewritten from its start).

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "dialogs/driveopsdlg.h"
+#include "drives/drivebackups.h"
 #include "drives/driveslot.h"
 #include "drives/volumeidentity.h"
 #include "drives/workwindow.h"
@@ -19,20 +20,17 @@ bool IsFatDrive(WorkWindow& window, int index) {
 }
 
 void CarryOut(DriveOpsHost& host, int32_t action, int index) {
+    DriveBackups& backups = host.Backups();
     switch (action) {
         case kActionRecovery:
-            host.RecoverDrive(index);
+            backups.RecoverImage(host.Work(), index);
             break;
-        case kActionImageBackup: {
-            BackupReport report;
-            host.Work().BackupImage(index, report);
+        case kActionImageBackup:
+            backups.BackupImage(host.Work(), index, nullptr);
             break;
-        }
-        case kActionFileBackup: {
-            BackupReport report;
-            host.Work().BackupFiles(index, report);
+        case kActionFileBackup:
+            backups.BackupFiles(host.Work(), index, nullptr);
             break;
-        }
         default:
             break;
     }

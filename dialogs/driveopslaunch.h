@@ -5,18 +5,19 @@
 #include "common/wintypes.h"
 
 class CListBox;
+class DriveBackups;
 class WorkWindow;
 
 // What the drive operations need of the main window beyond the work's window.
 class DriveOpsHost {
   public:
     virtual ~DriveOpsHost() = default;
-    // Its slots, controls, boxes and backups.
+    // Its slots, controls and boxes, and the work the actions start.
     virtual WorkWindow& Work() = 0;
+    virtual DriveBackups& Backups() = 0;
     virtual CListBox& SerialList() = 0;
     virtual int32_t& SerialFilter() = 0;
     virtual void SetRowCheck(int row, BOOL checked) = 0;
-    virtual void RecoverDrive(int index) = 0;
     // The scan of every drive (RunAutoBackup).
     virtual void ScanDrives() = 0;
 };

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "backup/backupreport.h"
+#include "drives/drivebackups.h"
 #include "drives/drivecells.h"
 #include "drives/driveslot.h"
 #include "drives/serialfilter.h"
@@ -147,7 +149,7 @@ void AutoBackupRun::BackUpDrive(int index, const std::string& fileSystem) {
     m_window.ShowBalloon(BackingUpText(index), 10000, 1);
     BackupReport report;
     const bool image = m_window.Options().doImage != 0;
-    if (image && m_window.BackupImage(index, report) == 0) {
+    if (image && m_backups.BackupImage(m_window, index, &report) == 0) {
         if (report.stopped) return;  // asked to end: quietly
         std::string text = m_window.Options().doFile != 0 ? kImageFailedNoFiles : kImageFailed;
         // The device's reason goes under the failure, on a line of its own.
@@ -161,7 +163,7 @@ void AutoBackupRun::BackUpDrive(int index, const std::string& fileSystem) {
     const int32_t move = m_window.Options().moveAfterBackup;
     const bool files = m_window.Options().doFile != 0;
     if (files) {
-        m_window.BackupFiles(index, report);
+        m_backups.BackupFiles(m_window, index, &report);
         if (report.stopped) return;
         // A change that came during the file backup is looked at now.
         ServePendingScan();

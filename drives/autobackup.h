@@ -7,6 +7,7 @@
 
 #include "common/wintypes.h"
 
+class DriveBackups;
 class WorkWindow;
 
 // The automatic backup run: a device change looks at every drive again and
@@ -14,9 +15,11 @@ class WorkWindow;
 // change handled in a pump of a run starts a run of its own.
 class AutoBackupRun {
   public:
-    // afterOutermost: called when a run that no other run encloses has ended.
-    explicit AutoBackupRun(WorkWindow& window, std::function<void()> afterOutermost = {})
-        : m_window(window), m_afterOutermost(std::move(afterOutermost)) {}
+    // backups: the work it starts on a drive; afterOutermost: called when a
+    // run that no other run encloses has ended.
+    AutoBackupRun(WorkWindow& window, DriveBackups& backups,
+                  std::function<void()> afterOutermost = {})
+        : m_window(window), m_backups(backups), m_afterOutermost(std::move(afterOutermost)) {}
 
     void RunAutoBackup();
     BOOL OnDeviceChange(UINT event);
@@ -37,6 +40,7 @@ class AutoBackupRun {
     void BackUpDrive(int index, const std::string& fileSystem);
 
     WorkWindow& m_window;
+    DriveBackups& m_backups;
     std::function<void()> m_afterOutermost;
     bool m_running = false;
     bool m_pendingScan = false;

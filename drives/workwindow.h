@@ -24,20 +24,6 @@ struct WorkOptions {
     uint32_t imageSettleMs = 3000;  // the pause before the device is opened
 };
 
-// What a drive's backups leave for the run's closing words.
-struct BackupReport {
-    std::string imageFailure;  // why the image could not be begun (the device's reason)
-    bool filesDone = false;    // the file backup walked the card
-    uint32_t filesMoved = 0;   // files that left the card in a move
-    // Files that stayed on the card, and why.
-    uint32_t sameName = 0;       // their name was taken in that folder already: not copied
-    uint32_t sharedData = 0;     // their data shares clusters with another file's
-    uint32_t unsafeName = 0;     // their name cannot be used on the host: not copied
-    uint32_t beyondRecords = 0;  // copied, but past the records a move keeps: not deleted
-    bool cardChanged = false;    // another card was in the drive when the deletes were due
-    bool stopped = false;        // the work was stopped on request before it ended
-};
-
 // What an open-file dialog shows: one filter entry and where it starts.
 struct FileOpenRequest {
     std::string title;
@@ -67,8 +53,11 @@ class WorkWindow {
     // safe point. Asking does not use the request up.
     virtual bool StopRequested() { return false; }
     virtual void EnableControls(BOOL enable) = 0;
-    // The window may show a text later, at the screen's pace.
+    // The window may show a text later, at the screen's pace, while the
+    // status is paced; otherwise it shows each text at once.
     virtual void SetStatusText(const std::string& text) = 0;
+    // Sets whether status texts are paced; returns what was set before.
+    virtual bool PaceStatus(bool paced) = 0;
     virtual std::string StatusText() const = 0;
     // Shows the latest status text now: a long step follows that would
     // otherwise leave the one before it on the screen.
@@ -90,8 +79,4 @@ class WorkWindow {
     virtual BOOL IsMinimized() = 0;
     // Restores a minimized window and raises it above the others.
     virtual void BringToFront() = 0;
-
-    // The backups a run starts, through the window so that they stay its own.
-    virtual int BackupImage(int index, BackupReport& report) = 0;
-    virtual void BackupFiles(int index, BackupReport& report) = 0;
 };

@@ -76,5 +76,5 @@ BOOL CFile::GetStatus(const std::string& path, CFileStatus& status) {
 BOOL CFile::SetStatus(const std::string& path, const CFileStatus& status) {
     if (!platform::FileExists(path)) return FALSE;
     if (status.m_mtime != 0 && !platform::SetLastWriteTime(path, status.m_mtime)) return FALSE;
-    return platform::SetReadOnly(path, (status.m_attribute & readOnly) != 0) ? TRUE : FALSE;
+    return platform::SetReadOnly(path, (status.m_attribute & readOnly) != 0).ok() ? TRUE : FALSE;
 }

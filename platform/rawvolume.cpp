@@ -70,26 +70,25 @@ bool IsReadOnlyDevice(int fd) {
 
 Result<std::unique_ptr<RawVolume>, DeviceError> RawVolume::Open(const DriveMap& map, char letter,
                                                                 VolumeAccess access) {
-    Result<VolumeWindow, DeviceError> window = map.Resolve(letter);
-    if (!window) return window.error();
+    auto window = ZLV_TRY(map.Resolve(letter));
     bool mounted = false;
-    if (std::optional<DeviceError> refused = PrepareMounted(*window, access, mounted)) {
+    if (std::optional<DeviceError> refused = PrepareMounted(window, access, mounted)) {
         return *refused;
     }
-    const bool exclusive = window->isBlockDevice && !mounted;
-    Result<UniqueFd, int> opened = OpenDeviceNode(window->path, OpenFlags(access, exclusive));
+    const bool exclusive = window.isBlockDevice && !mounted;
+    Result<UniqueFd, int> opened = OpenDeviceNode(window.path, OpenFlags(access, exclusive));
     if (!opened) return DeviceErrorFromErrno(opened.error());
     UniqueFd fd = std::move(opened.value());
     // Images have no O_EXCL; an exclusive lock stands in for share mode 0.
-    if (!window->isBlockDevice && flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+    if (!window.isBlockDevice && flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
         return DeviceErrorFromErrno(errno);
     }
-    if (access == VolumeAccess::Write && window->isBlockDevice && IsReadOnlyDevice(fd.get())) {
+    if (access == VolumeAccess::Write && window.isBlockDevice && IsReadOnlyDevice(fd.get())) {
         return DeviceError::ReadOnly;
     }
-    MEDIA_TYPE media = MediaOf(fd.get(), window->isBlockDevice);
+    MEDIA_TYPE media = MediaOf(fd.get(), window.isBlockDevice);
     return std::unique_ptr<RawVolume>(
-        new RawVolume(std::move(fd), std::move(window.value()), access, media, map.ownWrites()));
+        new RawVolume(std::move(fd), std::move(window), access, media, map.ownWrites()));
 }
 
 RawVolume::RawVolume(UniqueFd fd, VolumeWindow window, VolumeAccess access, MEDIA_TYPE media,

@@ -21,6 +21,8 @@ class [[nodiscard]] Result {
     T* operator->() { return &value(); }
     T& operator*() { return value(); }
     E error() const { return std::get<1>(m_v); }
+    // The value, moved out (ZLV_TRY's).
+    T Take() && { return std::move(value()); }
 
   private:
     std::variant<T, E> m_v;
@@ -36,9 +38,23 @@ class [[nodiscard]] Result<void, E> {
     bool ok() const { return !m_error.has_value(); }
     explicit operator bool() const { return ok(); }
     E error() const { return *m_error; }
+    void Take() && {}
 
   private:
     std::optional<E> m_error;
 };
 
 }  // namespace platform
+
+// Evaluates a call that returns a Result: on failure returns its error from
+// the enclosing function (whose Result takes that error type), otherwise
+// gives its value (nothing for Result<void, E>):
+//     auto volume = ZLV_TRY(FatVolume::Mount(source));
+//     ZLV_TRY(table.Flush());
+// A GNU statement expression, which GCC and Clang both take.
+#define ZLV_TRY(call)                                       \
+    ({                                                      \
+        auto zlv_try_result = (call);                       \
+        if (!zlv_try_result) return zlv_try_result.error(); \
+        std::move(zlv_try_result).Take();                   \
+    })

@@ -53,12 +53,11 @@ VolumeDescription FromBlkid(const BlkidProbe& probe, const std::string& type) {
 }  // namespace
 
 Result<VolumeDescription, DeviceError> QueryVolume(const DriveMap& map, char letter) {
-    Result<VolumeWindow, DeviceError> window = map.Resolve(letter);
-    if (!window) return window.error();
-    Result<UniqueFd, int> opened = OpenDeviceNode(window->path, O_RDONLY | O_CLOEXEC);
+    auto window = ZLV_TRY(map.Resolve(letter));
+    Result<UniqueFd, int> opened = OpenDeviceNode(window.path, O_RDONLY | O_CLOEXEC);
     if (!opened) return DeviceErrorFromErrno(opened.error());
     const UniqueFd& fd = opened.value();
-    BlkidProbe probe(fd.get(), window->offset, window->length);
+    BlkidProbe probe(fd.get(), window.offset, window.length);
     if (!probe.valid()) return DeviceError::Io;
     blkid_probe_enable_partitions(probe.get(), 0);
     blkid_probe_enable_superblocks(probe.get(), 1);
@@ -69,7 +68,7 @@ Result<VolumeDescription, DeviceError> QueryVolume(const DriveMap& map, char let
     std::optional<std::string> type = probe.Value("TYPE");
     if (!type || type->empty()) return DeviceError::Unrecognised;
     if (*type == "vfat" || *type == "msdos") {
-        if (std::optional<VolumeDescription> fat = ReadFatIdentity(fd.get(), *window)) return *fat;
+        if (std::optional<VolumeDescription> fat = ReadFatIdentity(fd.get(), window)) return *fat;
     }
     return FromBlkid(probe, *type);
 }

@@ -78,17 +78,13 @@ bool ChecksumListWriter::Flush() {
     return !m_failed;
 }
 
-Result<bool, HostError> ChecksumListWriter::Finish(bool durable) {
+Result<void, HostError> ChecksumListWriter::Finish(bool durable) {
     if (!Flush()) return *m_failed;
     // Unsealed, the publish syncs the file first.
-    if (!durable) {
-        auto sealed = m_writer.Seal();
-        if (!sealed) return sealed.error();
-    }
-    auto published = m_writer.Publish();
-    if (!published) return published.error();
-    if (durable) return m_writer.SyncFolder();
-    return true;
+    if (!durable) ZLV_TRY(m_writer.Seal());
+    ZLV_TRY(m_writer.Publish());
+    if (durable) ZLV_TRY(m_writer.SyncFolder());
+    return {};
 }
 
 Result<std::vector<ChecksumLine>, size_t> ReadChecksumList(const std::string& path) {

@@ -28,7 +28,7 @@ class ChecksumListWriter {
     // A path holding a line break cannot be listed: false, and nothing is added.
     bool Add(const Digest& digest, std::string_view relativePath);
     // Publishes the list; with durable, on stable storage, its name too.
-    [[nodiscard]] Result<bool, HostError> Finish(bool durable);
+    [[nodiscard]] Result<void, HostError> Finish(bool durable);
 
   private:
     explicit ChecksumListWriter(HostWriter writer) : m_writer(std::move(writer)) {}

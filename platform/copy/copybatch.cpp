@@ -61,7 +61,7 @@ std::shared_ptr<const HostFolder> CopyBatch::FolderFor(const std::string& destin
     return m_folder.For(FolderOf(destination));
 }
 
-Result<bool, FileError> CopyBatch::Hold(std::unique_ptr<fat::HostCopy> sealed, uint64_t bytes) {
+Result<void, FileError> CopyBatch::Hold(std::unique_ptr<fat::HostCopy> sealed, uint64_t bytes) {
     ++m_taken;
     if (m_durability == CopyDurability::Writeback) {
         ++m_settled;
@@ -69,14 +69,14 @@ Result<bool, FileError> CopyBatch::Hold(std::unique_ptr<fat::HostCopy> sealed, u
     }
     m_held.push_back(std::move(sealed));
     m_heldBytes += bytes;
-    if (m_held.size() < kMaxHeld && m_heldBytes < kMaxHeldBytes) return true;
+    if (m_held.size() < kMaxHeld && m_heldBytes < kMaxHeldBytes) return {};
     PublishSynced();
     m_syncing = std::move(m_held);
     m_held.clear();
     m_heldBytes = 0;
     // The disk's wait overlaps the next batch's copies.
     m_sync = SyncInBackground(FileSystemsOf(m_syncing));
-    return true;
+    return {};
 }
 
 std::vector<std::string> CopyBatch::FileSystemsOf(const Copies& copies) {

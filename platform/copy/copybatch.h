@@ -42,7 +42,7 @@ class CopyBatch {
 
     // Left to the writeback, a copy is published at once: the publish's error
     // is that copy's. Held for stable storage, it is published with its batch.
-    [[nodiscard]] Result<bool, FileError> Hold(std::unique_ptr<fat::HostCopy> sealed,
+    [[nodiscard]] Result<void, FileError> Hold(std::unique_ptr<fat::HostCopy> sealed,
                                                uint64_t bytes);
     // Copies taken so far, and how many of the first ones are settled: synced
     // and named, or dropped (a failed sync, which Finish reports). A copy's number is

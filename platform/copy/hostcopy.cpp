@@ -22,18 +22,18 @@ int StatDestination(const std::string& destination, const HostFolder* folder, bo
     return fstatat(folder->fd(), HostFolder::NameOf(destination).c_str(), &st, flags);
 }
 
-Result<bool, FileError> CheckDestination(const std::string& destination, bool failIfExists,
+Result<void, FileError> CheckDestination(const std::string& destination, bool failIfExists,
                                          const HostFolder* folder) {
     struct stat st {};
     if (StatDestination(destination, folder, false, st) != 0) {
-        return errno == ENOENT ? Result<bool, FileError>(true) : FileError::HostIo;
+        return errno == ENOENT ? Result<void, FileError>() : FileError::HostIo;
     }
     if (failIfExists) return FileError::Exists;
     if (S_ISDIR(st.st_mode)) return FileError::HostIo;
     // What a link names decides, as for any read-only file.
-    if (S_ISLNK(st.st_mode) && StatDestination(destination, folder, true, st) != 0) return true;
+    if (S_ISLNK(st.st_mode) && StatDestination(destination, folder, true, st) != 0) return {};
     if ((st.st_mode & kWriteBits) == 0) return FileError::ReadOnly;
-    return true;
+    return {};
 }
 
 // What a refused publish means for the copy.
@@ -51,8 +51,7 @@ Result<std::unique_ptr<HostCopy>, FileError> HostCopy::Begin(
     std::shared_ptr<const HostFolder> folder, Check check) {
     if (folder && !folder->Holds(destination)) folder = nullptr;
     if (check == Check::AtBegin) {
-        auto ok = CheckDestination(destination, failIfExists, folder.get());
-        if (!ok) return ok.error();
+        ZLV_TRY(CheckDestination(destination, failIfExists, folder.get()));
     }
     auto writer =
         HostWriter::Create(destination, failIfExists ? Replace::Nothing : Replace::WritableFile,
@@ -66,34 +65,31 @@ bool HostCopy::Write(const uint8_t* data, size_t len) {
     return m_writer.Write(data, len).ok();
 }
 
-Result<bool, FileError> HostCopy::Stamp(int64_t lastWriteTime, bool readOnly) {
+Result<void, FileError> HostCopy::Stamp(int64_t lastWriteTime, bool readOnly) {
     HostFile& file = m_writer.file();
     if (!file.SetLastWriteTime(lastWriteTime)) return FileError::HostIo;
     if (readOnly && !file.MakeReadOnly()) return FileError::HostIo;
-    return true;
+    return {};
 }
 
-Result<bool, FileError> HostCopy::Commit(int64_t lastWriteTime, bool readOnly) {
-    auto stamped = Stamp(lastWriteTime, readOnly);
-    if (!stamped) return stamped;
-    auto published = Publish();
-    if (!published) return published;
+Result<void, FileError> HostCopy::Commit(int64_t lastWriteTime, bool readOnly) {
+    ZLV_TRY(Stamp(lastWriteTime, readOnly));
+    ZLV_TRY(Publish());
     if (!m_writer.SyncFolder()) return FileError::HostIo;
-    return true;
+    return {};
 }
 
-Result<bool, FileError> HostCopy::Seal(int64_t lastWriteTime, bool readOnly, bool startWriteback) {
-    auto stamped = Stamp(lastWriteTime, readOnly);
-    if (!stamped) return stamped;
+Result<void, FileError> HostCopy::Seal(int64_t lastWriteTime, bool readOnly, bool startWriteback) {
+    ZLV_TRY(Stamp(lastWriteTime, readOnly));
     if (startWriteback) m_writer.file().StartWriteback();
     if (!m_writer.Seal()) return FileError::HostIo;
-    return true;
+    return {};
 }
 
-Result<bool, FileError> HostCopy::Publish() {
+Result<void, FileError> HostCopy::Publish() {
     auto published = m_writer.Publish();
     if (!published) return FileErrorOf(published.error(), m_writer.replace() == Replace::Nothing);
-    return true;
+    return {};
 }
 
 UniqueFd OpenFromDevice(const std::string& path) {

@@ -37,20 +37,20 @@ class HostCopy {
     // Appends and hashes a piece.
     bool Write(const uint8_t* data, size_t len);
     // Stamps, syncs and publishes; then the folder is synced too.
-    Result<bool, FileError> Commit(int64_t lastWriteTime, bool readOnly);
+    Result<void, FileError> Commit(int64_t lastWriteTime, bool readOnly);
     // Stamps and seals the copy, still under its temporary name or none. With
     // startWriteback its writeback is started, not awaited, so that a later
     // file-system sync finds little to do.
-    Result<bool, FileError> Seal(int64_t lastWriteTime, bool readOnly, bool startWriteback);
+    Result<void, FileError> Seal(int64_t lastWriteTime, bool readOnly, bool startWriteback);
     // Publishes a sealed copy; durable only after a sync of its file system.
-    Result<bool, FileError> Publish();
+    Result<void, FileError> Publish();
     Digest digest() const { return m_digest.Final(); }
     const std::string& folder() const { return m_writer.folder(); }
     uint64_t device() const { return m_writer.device(); }
 
   private:
     explicit HostCopy(HostWriter writer);
-    Result<bool, FileError> Stamp(int64_t lastWriteTime, bool readOnly);
+    Result<void, FileError> Stamp(int64_t lastWriteTime, bool readOnly);
 
     HostWriter m_writer;
     StreamDigest m_digest;

@@ -124,9 +124,8 @@ Result<bool, FileError> ReadBackQueue::Compare(Asked& asked, const CopyReport& w
             if (headBytes < s.length) return SameAs(DigestOfWhole(head, headBytes), written);
         }
     }
-    auto digest = fat::DigestHostFile(asked.fd.get(), head, headBytes);
-    if (!digest) return digest.error();
-    return SameAs(*digest, written);
+    auto digest = ZLV_TRY(fat::DigestHostFile(asked.fd.get(), head, headBytes));
+    return SameAs(digest, written);
 }
 
 bool ReadBackQueue::ReadsBackEqual(const std::string& path, const CopyReport& written) {

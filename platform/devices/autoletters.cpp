@@ -45,23 +45,25 @@ bool SamePath(const std::string& a, const std::string& b) {
 }  // namespace
 
 AutoLetters::AutoLetters(DriveMap map, std::string file, DiskScanOptions options)
-    : m_map(std::move(map)), m_file(std::move(file)), m_options(std::move(options)) {}
+    : m_map(std::move(map)), m_file(std::move(file)), m_options(std::move(options)) {
+    // Once: later the file changes only through Save, from what is held here.
+    Load();
+}
 
 void AutoLetters::Update() {
     Assign(ScanRemovableDisks(m_options));
 }
 
 void AutoLetters::Assign(const std::vector<RemovableDisk>& disks) {
-    Load();
+    m_changed = false;
     DropStale(disks);
     for (const RemovableDisk& disk : disks) Place(disk);
     if (m_changed) Save();
 }
 
 void AutoLetters::Load() {
-    m_given.clear();
-    m_changed = false;
     const ProfileSession file(m_file);
+    m_usable = !file.tooLarge();
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
         const std::string key(1, letter);
         Given given{ReadKey(file, kIdentities, key), ReadKey(file, kTargets, key)};
@@ -162,7 +164,7 @@ std::optional<char> AutoLetters::FreeLetter() const {
 // A new entry never takes the place of one the user made meanwhile; ours is
 // replaced in one step through a temporary name.
 void AutoLetters::Link(char letter, const RemovableDisk& disk, bool replaceOurs) {
-    MakeDirectory(m_map.folder());
+    static_cast<void>(MakeDirectory(m_map.folder()));
     const std::string entry = m_map.folder() + "/" + EntryName(letter);
     const std::string temporary = m_map.folder() + "/." + EntryName(letter) + "new";
     const std::string& made = replaceOurs ? temporary : entry;

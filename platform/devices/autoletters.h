@@ -23,6 +23,10 @@ class AutoLetters {
 
     AutoLetters(DriveMap map, std::string file, DiskScanOptions options);
 
+    // False when the file of letters given is too large to be ours: no
+    // letter may then be given, as none could be kept.
+    bool usable() const { return m_usable; }
+
     // Looks at the disks and the map again.
     void Update();
     // The same for disks already found.
@@ -50,6 +54,7 @@ class AutoLetters {
     DiskScanOptions m_options;
     std::map<char, Given> m_given;
     bool m_changed = false;
+    bool m_usable = true;
 };
 
 }  // namespace platform

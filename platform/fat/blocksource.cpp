@@ -44,12 +44,11 @@ Result<size_t, DeviceError> MemorySource::WriteAt(uint64_t offset, const void* b
 Result<void, DeviceError> ReadExact(BlockSource& source, uint64_t offset, void* buf, size_t len) {
     auto* p = static_cast<uint8_t*>(buf);
     while (len > 0) {
-        auto got = source.ReadAt(offset, p, len);
-        if (!got) return got.error();
-        if (*got == 0) return DeviceError::OutOfRange;
-        p += *got;
-        offset += *got;
-        len -= *got;
+        auto got = ZLV_TRY(source.ReadAt(offset, p, len));
+        if (got == 0) return DeviceError::OutOfRange;
+        p += got;
+        offset += got;
+        len -= got;
     }
     return {};
 }
@@ -58,12 +57,11 @@ Result<void, DeviceError> WriteExact(BlockSource& source, uint64_t offset, const
                                      size_t len) {
     const auto* p = static_cast<const uint8_t*>(buf);
     while (len > 0) {
-        auto put = source.WriteAt(offset, p, len);
-        if (!put) return put.error();
-        if (*put == 0) return DeviceError::OutOfRange;
-        p += *put;
-        offset += *put;
-        len -= *put;
+        auto put = ZLV_TRY(source.WriteAt(offset, p, len));
+        if (put == 0) return DeviceError::OutOfRange;
+        p += put;
+        offset += put;
+        len -= put;
     }
     return {};
 }

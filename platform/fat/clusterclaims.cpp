@@ -12,10 +12,9 @@ Result<uint64_t, FileError> ClusterClaims::Claim(FatVolume& volume, const DirIte
     const Layout& l = volume.layout();
     if (m_claimed.empty()) m_claimed.assign(size_t{l.clusterCount} + 2, false);
     const uint64_t needed = (uint64_t{item.size} + l.clusterBytes - 1) / l.clusterBytes;
-    auto chain = volume.fat().Walk(item.firstCluster, needed);
-    if (!chain) return chain.error();
+    auto chain = ZLV_TRY(volume.fat().Walk(item.firstCluster, needed));
     uint64_t clusters = 0;
-    for (const ClusterRun& run : chain->runs) {
+    for (const ClusterRun& run : chain.runs) {
         uint32_t taken = 0;
         for (; taken < run.count; ++taken) {
             const uint32_t c = run.first + taken;

@@ -9,8 +9,7 @@ constexpr uint64_t kStartWritebackFrom = uint64_t{1} << 20;
 // Puts a written copy in place at once and proves it by reading it back.
 Result<CopyReport, FileError> CommitAndVerify(CopyStamps stamps, const std::string& destination,
                                               HostCopy& copy, CopyReport report) {
-    auto committed = copy.Commit(stamps.lastWriteTime, stamps.readOnly);
-    if (!committed) return committed.error();
+    ZLV_TRY(copy.Commit(stamps.lastWriteTime, stamps.readOnly));
     if (!ReadsBackEqual(destination, report)) return FileError::Mismatch;
     // A source shorter than its recorded size gives a short copy: kept, but not verified.
     report.verified = report.complete;
@@ -27,24 +26,20 @@ Result<CopyReport, FileError> CopyToHost(const std::string& destination, bool fa
     // Left to the writeback, a copy is published as soon as it is sealed: its
     // publish judges the name, and no lookup goes before. A copy held for a
     // sync is judged first as well, so that its error is its own at once.
-    auto copy =
+    auto copy = ZLV_TRY(
         HostCopy::Begin(destination, failIfExists,
                         unnamed ? HostWriter::Naming::Unnamed : HostWriter::Naming::Temporary,
                         unnamed ? batch->FolderFor(destination) : nullptr,
-                        synced ? HostCopy::Check::AtBegin : HostCopy::Check::AtPublish);
-    if (!copy) return copy.error();
-    auto written = fill(**copy);
-    if (!written) return written.error();
-    CopyReport report{written->bytes, false, written->complete, (*copy)->digest()};
-    if (!batch) return CommitAndVerify(stamps, destination, **copy, report);
+                        synced ? HostCopy::Check::AtBegin : HostCopy::Check::AtPublish));
+    auto written = ZLV_TRY(fill(*copy));
+    CopyReport report{written.bytes, false, written.complete, copy->digest()};
+    if (!batch) return CommitAndVerify(stamps, destination, *copy, report);
     // Started writeback would compete with the reads of the next files; it
     // pays only where a sync is to come, and only for a big file: small ones
     // go out together at that sync rather than each in a transfer of its own.
-    const bool startWriteback = synced && written->bytes >= kStartWritebackFrom;
-    auto sealed = (*copy)->Seal(stamps.lastWriteTime, stamps.readOnly, startWriteback);
-    if (!sealed) return sealed.error();
-    auto held = batch->Hold(std::move(*copy), written->bytes);
-    if (!held) return held.error();
+    const bool startWriteback = synced && written.bytes >= kStartWritebackFrom;
+    ZLV_TRY(copy->Seal(stamps.lastWriteTime, stamps.readOnly, startWriteback));
+    ZLV_TRY(batch->Hold(std::move(copy), written.bytes));
     return report;
 }
 

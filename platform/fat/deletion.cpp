@@ -38,18 +38,15 @@ Result<void, FileError> StillInPlace(FatVolume& volume, const DirImage& image,
 Result<std::pair<uint64_t, uint32_t>, FileError> FreeChain(FatVolume& volume, uint32_t first) {
     std::pair<uint64_t, uint32_t> freed{0, 0};
     if (!volume.layout().IsCluster(first)) return freed;
-    auto chain = volume.fat().Walk(first, UINT64_MAX);
-    if (!chain) return chain.error();
-    for (const ClusterRun& run : chain->runs) {
+    auto chain = ZLV_TRY(volume.fat().Walk(first, UINT64_MAX));
+    for (const ClusterRun& run : chain.runs) {
         for (uint32_t i = 0; i < run.count; ++i) {
-            auto set = volume.fat().Set(run.first + i, 0);
-            if (!set) return set.error();
+            ZLV_TRY(volume.fat().Set(run.first + i, 0));
         }
         freed.second = freed.second == 0 ? run.first : std::min(freed.second, run.first);
     }
-    freed.first = chain->clusters;
-    auto flushed = volume.fat().Flush();
-    if (!flushed) return flushed.error();
+    freed.first = chain.clusters;
+    ZLV_TRY(volume.fat().Flush());
     return freed;
 }
 
@@ -58,14 +55,10 @@ Result<std::pair<uint64_t, uint32_t>, FileError> FreeChain(FatVolume& volume, ui
 Result<void, FileError> DeleteItem(FatVolume& volume, const DirImage& folder, const DirItem& item) {
     if (item.isDirectory() || item.dot) return FileError::NotFound;
     if (item.attributes & kReadOnly) return FileError::ReadOnly;
-    auto inPlace = StillInPlace(volume, folder, item);
-    if (!inPlace) return inPlace;
-    auto marked = MarkSlotsFree(volume, folder, item.firstSlot, item.shortSlot);
-    if (!marked) return marked;
-    auto freed = FreeChain(volume, item.firstCluster);
-    if (!freed) return freed.error();
-    auto adjusted = AdjustFsInfo(volume, static_cast<int64_t>(freed->first), freed->second);
-    if (!adjusted) return adjusted.error();
+    ZLV_TRY(StillInPlace(volume, folder, item));
+    ZLV_TRY(MarkSlotsFree(volume, folder, item.firstSlot, item.shortSlot));
+    auto freed = ZLV_TRY(FreeChain(volume, item.firstCluster));
+    ZLV_TRY(AdjustFsInfo(volume, static_cast<int64_t>(freed.first), freed.second));
     return {};
 }
 

@@ -37,16 +37,15 @@ Result<DirImage, FileError> ReadDirImage(BlockSource& source, FatTable& fat, con
         return image;
     }
     uint64_t limit = std::max<uint64_t>(1, kMaxDirectoryBytes / layout.clusterBytes);
-    auto chain = fat.Walk(dir.cluster, limit);
-    if (!chain) return chain.error();
-    if (chain->clusters == 0) return FileError::Damaged;
-    image.bytes.resize(static_cast<size_t>(chain->clusters * layout.clusterBytes));
-    for (const ClusterRun& run : chain->runs) {
+    auto chain = ZLV_TRY(fat.Walk(dir.cluster, limit));
+    if (chain.clusters == 0) return FileError::Damaged;
+    image.bytes.resize(static_cast<size_t>(chain.clusters * layout.clusterBytes));
+    for (const ClusterRun& run : chain.runs) {
         for (uint32_t i = 0; i < run.count; ++i) {
             image.clusterOffsets.push_back(layout.ClusterOffset(run.first + i));
         }
     }
-    if (!ReadRuns(source, layout, chain->runs, image.bytes.data())) return FileError::DeviceIo;
+    if (!ReadRuns(source, layout, chain.runs, image.bytes.data())) return FileError::DeviceIo;
     return image;
 }
 

@@ -20,27 +20,22 @@ Result<std::unique_ptr<DriveSession>, FileError> SessionFor(const DriveMap& map,
 
 Result<CopyReport, FileError> CopyFileA(const DriveMap& map, const std::string& source,
                                         const std::string& destination, bool failIfExists) {
-    auto session = SessionFor(map, source, VolumeAccess::Read);
-    if (!session) return session.error();
-    return (*session)->CopyFile(source, destination, failIfExists);
+    auto session = ZLV_TRY(SessionFor(map, source, VolumeAccess::Read));
+    return session->CopyFile(source, destination, failIfExists);
 }
 
 Result<void, FileError> DeleteFileA(const DriveMap& map, const std::string& path) {
-    auto session = SessionFor(map, path, VolumeAccess::Write);
-    if (!session) return session.error();
-    auto deleted = (*session)->DeleteFile(path);
-    if (!deleted) return deleted;
-    return (*session)->Flush();
+    auto session = ZLV_TRY(SessionFor(map, path, VolumeAccess::Write));
+    ZLV_TRY(session->DeleteFile(path));
+    return session->Flush();
 }
 
 Result<void, FileError> SetVolumeLabelA(const DriveMap& map, char letter,
                                         const std::string& label) {
     // A label that cannot be written is refused before the drive is opened.
-    auto encoded = fat::EncodeLabel(label);
-    if (!encoded) return encoded.error();
-    auto session = DriveSession::Open(map, letter, VolumeAccess::Write);
-    if (!session) return session.error();
-    return (*session)->SetLabel(label);
+    ZLV_TRY(fat::EncodeLabel(label));
+    auto session = ZLV_TRY(DriveSession::Open(map, letter, VolumeAccess::Write));
+    return session->SetLabel(label);
 }
 
 }  // namespace platform

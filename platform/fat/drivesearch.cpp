@@ -25,9 +25,8 @@ FindData ToFindData(const fat::DirItem& item, const fat::DirImage& folder) {
 
 Result<fat::DirListing, FileError> ReadFolder(fat::FatVolume& volume,
                                               const fat::DrivePath& folder) {
-    auto dir = volume.OpenFolder(folder.parts);
-    if (!dir) return dir.error();
-    return volume.ReadDirectory(*dir);
+    auto dir = ZLV_TRY(volume.OpenFolder(folder.parts));
+    return volume.ReadDirectory(dir);
 }
 
 // Every reportable entry of the folder; none when it cannot be read.

@@ -59,18 +59,16 @@ Result<std::unique_ptr<DriveSession>, FileError> DriveSession::Open(const DriveM
                                                                     VolumeAccess access) {
     const std::optional<char> upper = DriveMap::DriveLetter(letter);
     if (!upper) return FileError::NoDrive;
-    auto drive = fat::MountedDrive::Open(map, *upper, access);
-    if (!drive) return drive.error();
+    auto drive = ZLV_TRY(fat::MountedDrive::Open(map, *upper, access));
     std::unique_ptr<MountedTree> tree;
     if (access == VolumeAccess::Read) {
         if (const std::string point = map.VolumeMountPoint(*upper); !point.empty()) {
-            auto opened = MountedTree::Open(point, fat::ReadRootLabel((*drive)->volume()));
-            if (!opened) return opened.error();
-            tree = std::move(*opened);
+            auto opened = ZLV_TRY(MountedTree::Open(point, fat::ReadRootLabel(drive->volume())));
+            tree = std::move(opened);
         }
     }
     return std::unique_ptr<DriveSession>(
-        new DriveSession(*upper, std::move(*drive), std::move(tree)));
+        new DriveSession(*upper, std::move(drive), std::move(tree)));
 }
 
 SearchHandle DriveSession::FindFirst(const std::string& pattern, FindData& found) {
@@ -90,15 +88,14 @@ Result<CopyReport, FileError> DriveSession::CopyFound(const SearchHandle& search
     }
     const auto [fatSearch, item] = CurrentOf<FatSearch>(search, m_token);
     if (!item) return FileError::NotFound;
-    auto unshared =
-        m_claims->Claim(m_drive->volume(), *item, fatSearch->folder().SlotOffset(item->shortSlot));
-    if (!unshared) return unshared.error();
-    if (*unshared >= item->size) {
+    auto unshared = ZLV_TRY(
+        m_claims->Claim(m_drive->volume(), *item, fatSearch->folder().SlotOffset(item->shortSlot)));
+    if (unshared >= item->size) {
         return fat::CopyItem(m_drive->volume(), *item, destination, failIfExists, batch);
     }
     // Only the clusters no earlier file took: never complete, so never deleted.
     fat::DirItem head = *item;
-    head.size = static_cast<uint32_t>(*unshared);
+    head.size = static_cast<uint32_t>(unshared);
     auto copied = fat::CopyItem(m_drive->volume(), head, destination, failIfExists, batch);
     if (copied) {
         copied->complete = false;
@@ -152,10 +149,8 @@ Result<void, FileError> DriveSession::DeleteFile(const std::string& path) {
 }
 
 Result<void, FileError> DriveSession::SetLabel(const std::string& label) {
-    auto encoded = fat::EncodeLabel(label);
-    if (!encoded) return encoded.error();
-    auto written = fat::WriteLabel(m_drive->volume(), *encoded);
-    if (!written) return written.error();
+    auto encoded = ZLV_TRY(fat::EncodeLabel(label));
+    ZLV_TRY(fat::WriteLabel(m_drive->volume(), encoded));
     return {};
 }
 

@@ -18,8 +18,7 @@ Result<FatTable::Window*, FileError> FatTable::WindowFor(uint64_t offset) {
         }
         if (w.lastUse < victim->lastUse) victim = &w;
     }
-    auto flushed = FlushWindow(*victim);
-    if (!flushed) return flushed.error();
+    ZLV_TRY(FlushWindow(*victim));
     size_t len = static_cast<size_t>(std::min<uint64_t>(kWindowBytes, m_layout.fatBytes - start));
     victim->bytes.resize(len);
     victim->start = UINT64_MAX;
@@ -31,8 +30,8 @@ Result<FatTable::Window*, FileError> FatTable::WindowFor(uint64_t offset) {
     return victim;
 }
 
-Result<bool, FileError> FatTable::FlushWindow(Window& w) {
-    if (w.dirtyLo >= w.dirtyHi) return true;
+Result<void, FileError> FatTable::FlushWindow(Window& w) {
+    if (w.dirtyLo >= w.dirtyHi) return {};
     // Every copy gets the same bytes, so the FATs stay mirrors of each other.
     for (uint32_t copy = 0; copy < m_layout.fatCount; ++copy) {
         uint64_t at = m_layout.fatOffset + copy * m_layout.fatBytes + w.start + w.dirtyLo;
@@ -42,55 +41,50 @@ Result<bool, FileError> FatTable::FlushWindow(Window& w) {
     }
     w.dirtyLo = SIZE_MAX;
     w.dirtyHi = 0;
-    return true;
+    return {};
 }
 
-Result<bool, FileError> FatTable::Flush() {
+Result<void, FileError> FatTable::Flush() {
     for (Window& w : m_windows) {
-        auto r = FlushWindow(w);
-        if (!r) return r;
+        ZLV_TRY(FlushWindow(w));
     }
-    return true;
+    return {};
 }
 
 Result<uint32_t, FileError> FatTable::LoadRaw(uint64_t offset, uint32_t width) {
     uint32_t raw = 0;
     // Byte by byte: a FAT12 entry may straddle two windows.
     for (uint32_t i = 0; i < width; ++i) {
-        auto w = WindowFor(offset + i);
-        if (!w) return w.error();
-        uint64_t at = offset + i - (*w)->start;
-        raw |= static_cast<uint32_t>((*w)->bytes[at]) << (8 * i);
+        auto w = ZLV_TRY(WindowFor(offset + i));
+        uint64_t at = offset + i - w->start;
+        raw |= static_cast<uint32_t>(w->bytes[at]) << (8 * i);
     }
     return raw;
 }
 
-Result<bool, FileError> FatTable::StoreRaw(uint64_t offset, uint32_t width, uint32_t raw) {
+Result<void, FileError> FatTable::StoreRaw(uint64_t offset, uint32_t width, uint32_t raw) {
     for (uint32_t i = 0; i < width; ++i) {
-        auto w = WindowFor(offset + i);
-        if (!w) return w.error();
-        Window& win = **w;
+        auto w = ZLV_TRY(WindowFor(offset + i));
+        Window& win = *w;
         size_t at = static_cast<size_t>(offset + i - win.start);
         win.bytes[at] = static_cast<uint8_t>(raw >> (8 * i));
         win.dirtyLo = std::min(win.dirtyLo, at);
         win.dirtyHi = std::max(win.dirtyHi, at + 1);
     }
-    return true;
+    return {};
 }
 
 Result<uint32_t, FileError> FatTable::Get(uint32_t cluster) {
     uint64_t offset = m_ops.entryOffset(cluster);
-    auto raw = LoadRaw(offset, m_ops.width);
-    if (!raw) return raw.error();
-    return m_ops.decode(*raw, cluster);
+    auto raw = ZLV_TRY(LoadRaw(offset, m_ops.width));
+    return m_ops.decode(raw, cluster);
 }
 
-Result<bool, FileError> FatTable::Set(uint32_t cluster, uint32_t value) {
+Result<void, FileError> FatTable::Set(uint32_t cluster, uint32_t value) {
     if (!m_layout.IsCluster(cluster)) return FileError::Damaged;
     uint64_t offset = m_ops.entryOffset(cluster);
-    auto raw = LoadRaw(offset, m_ops.width);
-    if (!raw) return raw.error();
-    return StoreRaw(offset, m_ops.width, m_ops.encode(*raw, cluster, value));
+    auto raw = ZLV_TRY(LoadRaw(offset, m_ops.width));
+    return StoreRaw(offset, m_ops.width, m_ops.encode(raw, cluster, value));
 }
 
 ChainEnd FatTable::Classify(uint32_t next) const {
@@ -154,10 +148,9 @@ Result<Chain, FileError> FatTable::Walk(uint32_t start, uint64_t limit) {
         }
         seen.Add(chain, c);
         Append(chain, c);
-        auto next = Get(c);
-        if (!next) return next.error();
-        chain.end = Classify(*next);
-        c = *next;
+        auto next = ZLV_TRY(Get(c));
+        chain.end = Classify(next);
+        c = next;
     }
     return chain;
 }
@@ -167,9 +160,8 @@ Result<uint32_t, FileError> FatTable::FindFree(uint32_t from) {
     uint32_t first = m_layout.IsCluster(from) ? from - 2 : 0;
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t c = 2 + (first + i) % count;
-        auto v = Get(c);
-        if (!v) return v.error();
-        if (*v == 0) return c;
+        auto v = ZLV_TRY(Get(c));
+        if (v == 0) return c;
     }
     return uint32_t{0};
 }

@@ -56,8 +56,8 @@ class FatTable {
     FatTable& operator=(const FatTable&) = delete;
 
     Result<uint32_t, FileError> Get(uint32_t cluster);
-    Result<bool, FileError> Set(uint32_t cluster, uint32_t value);
-    Result<bool, FileError> Flush();
+    Result<void, FileError> Set(uint32_t cluster, uint32_t value);
+    Result<void, FileError> Flush();
 
     // Follows the chain from start for at most limit clusters; never more than
     // the volume has, so loops and wild numbers end it.
@@ -77,9 +77,9 @@ class FatTable {
     static constexpr size_t kWindowBytes = size_t{16} * 1024;
 
     Result<Window*, FileError> WindowFor(uint64_t offset);
-    Result<bool, FileError> FlushWindow(Window& w);
+    Result<void, FileError> FlushWindow(Window& w);
     Result<uint32_t, FileError> LoadRaw(uint64_t offset, uint32_t width);
-    Result<bool, FileError> StoreRaw(uint64_t offset, uint32_t width, uint32_t raw);
+    Result<void, FileError> StoreRaw(uint64_t offset, uint32_t width, uint32_t raw);
     ChainEnd Classify(uint32_t next) const;
 
     BlockSource& m_source;

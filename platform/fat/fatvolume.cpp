@@ -21,9 +21,8 @@ Result<std::unique_ptr<FatVolume>, FileError> FatVolume::Mount(BlockSource& sour
                                                                size_t writeLimit) {
     BootSector boot;
     if (!ReadExact(source, 0, &boot, sizeof boot)) return FileError::NotFat;
-    auto layout = ParseBootSector(boot);
-    if (!layout) return layout.error();
-    return std::unique_ptr<FatVolume>(new FatVolume(source, *layout, writeLimit));
+    auto layout = ZLV_TRY(ParseBootSector(boot));
+    return std::unique_ptr<FatVolume>(new FatVolume(source, layout, writeLimit));
 }
 
 DirRef FatVolume::Root() const {
@@ -35,9 +34,8 @@ DirRef FatVolume::FolderOf(const DirItem& item) const {
 }
 
 Result<DirListing, FileError> FatVolume::ReadDirectory(DirRef dir) {
-    auto image = ReadDirImage(m_writes, m_fat, m_layout, dir);
-    if (!image) return image.error();
-    return ParseDirectory(std::move(*image), m_layout.type, m_decode);
+    auto image = ZLV_TRY(ReadDirImage(m_writes, m_fat, m_layout, dir));
+    return ParseDirectory(std::move(image), m_layout.type, m_decode);
 }
 
 std::optional<size_t> FatVolume::Lookup(const DirListing& listing, const std::string& name) {
@@ -53,11 +51,10 @@ std::optional<size_t> FatVolume::Lookup(const DirListing& listing, const std::st
 Result<DirRef, FileError> FatVolume::OpenFolder(const std::vector<std::string>& path) {
     std::vector<DirRef> ancestors{Root()};
     for (const std::string& name : path) {
-        auto listing = ReadDirectory(ancestors.back());
-        if (!listing) return listing.error();
-        auto at = Lookup(*listing, name);
-        if (!at || !listing->items[*at].isDirectory()) return FileError::NotFound;
-        DirRef next = FolderOf(listing->items[*at]);
+        auto listing = ZLV_TRY(ReadDirectory(ancestors.back()));
+        auto at = Lookup(listing, name);
+        if (!at || !listing.items[*at].isDirectory()) return FileError::NotFound;
+        DirRef next = FolderOf(listing.items[*at]);
         if (std::find(ancestors.begin(), ancestors.end(), next) != ancestors.end()) {
             return FileError::Damaged;
         }
@@ -68,13 +65,11 @@ Result<DirRef, FileError> FatVolume::OpenFolder(const std::vector<std::string>& 
 
 Result<Located, FileError> FatVolume::Find(const std::vector<std::string>& path) {
     if (path.empty()) return FileError::NotFound;
-    auto parent = OpenFolder({path.begin(), path.end() - 1});
-    if (!parent) return parent.error();
-    auto listing = ReadDirectory(*parent);
-    if (!listing) return listing.error();
-    auto at = Lookup(*listing, path.back());
+    auto parent = ZLV_TRY(OpenFolder({path.begin(), path.end() - 1}));
+    auto listing = ZLV_TRY(ReadDirectory(parent));
+    auto at = Lookup(listing, path.back());
     if (!at) return FileError::NotFound;
-    return Located{*parent, std::move(*listing), *at};
+    return Located{parent, std::move(listing), *at};
 }
 
 }  // namespace platform::fat

@@ -13,16 +13,13 @@ Result<ReadOutcome, FileError> ForEachDataRange(FatVolume& volume, const DirItem
     }
     const Layout& l = volume.layout();
     uint64_t needed = (static_cast<uint64_t>(item.size) + l.clusterBytes - 1) / l.clusterBytes;
-    auto chain = volume.fat().Walk(item.firstCluster, needed);
-    if (!chain) return chain.error();
-    uint64_t left = std::min<uint64_t>(item.size, chain->clusters * l.clusterBytes);
-    for (const ClusterRun& run : chain->runs) {
+    auto chain = ZLV_TRY(volume.fat().Walk(item.firstCluster, needed));
+    uint64_t left = std::min<uint64_t>(item.size, chain.clusters * l.clusterBytes);
+    for (const ClusterRun& run : chain.runs) {
         if (left == 0) break;
         const uint64_t len =
             std::min<uint64_t>(left, static_cast<uint64_t>(run.count) * l.clusterBytes);
-        auto more = sink(l.ClusterOffset(run.first), len);
-        if (!more) return more.error();
-        if (!*more) {
+        if (!ZLV_TRY(sink(l.ClusterOffset(run.first), len))) {
             out.stopped = true;
             break;
         }

@@ -32,19 +32,19 @@ void AdjustNextFree(FsInfo& info, const Layout& layout, uint32_t lowestFreed, ui
 
 }  // namespace
 
-Result<bool, FileError> AdjustFsInfo(FatVolume& volume, int64_t freeDelta, uint32_t lowestFreed,
+Result<void, FileError> AdjustFsInfo(FatVolume& volume, int64_t freeDelta, uint32_t lowestFreed,
                                      uint32_t nextFreeAfterTaking) {
     const Layout& l = volume.layout();
-    if (l.type != FatType::Fat32 || l.fsInfoOffset == 0) return true;
+    if (l.type != FatType::Fat32 || l.fsInfoOffset == 0) return {};
     FsInfo info;
     if (!ReadExact(volume.source(), l.fsInfoOffset, &info, sizeof info)) return FileError::DeviceIo;
-    if (!Signed(info)) return true;
+    if (!Signed(info)) return {};
     AdjustCount(info, freeDelta, l.clusterCount);
     AdjustNextFree(info, l, lowestFreed, nextFreeAfterTaking);
     if (!WriteExact(volume.source(), l.fsInfoOffset, &info, sizeof info)) {
         return FileError::DeviceIo;
     }
-    return true;
+    return {};
 }
 
 }  // namespace platform::fat

@@ -30,35 +30,33 @@ DirEntry LabelEntry(const RawName& name) {
     return e;
 }
 
-Result<bool, FileError> WriteEntry(FatVolume& volume, uint64_t offset, const DirEntry& e) {
+Result<void, FileError> WriteEntry(FatVolume& volume, uint64_t offset, const DirEntry& e) {
     if (!WriteExact(volume.source(), offset, &e, sizeof e)) return FileError::DeviceIo;
-    return true;
+    return {};
 }
 
-Result<bool, FileError> WriteRootEntry(FatVolume& volume, const std::optional<RawName>& label) {
-    auto root = volume.ReadDirectory(volume.Root());
-    if (!root) return root.error();
-    if (root->label) {
-        uint64_t at = root->image.SlotOffset(root->label->slot);
+Result<void, FileError> WriteRootEntry(FatVolume& volume, const std::optional<RawName>& label) {
+    auto root = ZLV_TRY(volume.ReadDirectory(volume.Root()));
+    if (root.label) {
+        uint64_t at = root.image.SlotOffset(root.label->slot);
         if (!label) {
             if (!WriteExact(volume.source(), at, &kEntryDeleted, 1)) return FileError::DeviceIo;
-            return true;
+            return {};
         }
         return WriteEntry(volume, at, LabelEntry(*label));
     }
-    if (!label) return true;
-    if (root->freeSlot) {
-        return WriteEntry(volume, root->image.SlotOffset(*root->freeSlot), LabelEntry(*label));
+    if (!label) return {};
+    if (root.freeSlot) {
+        return WriteEntry(volume, root.image.SlotOffset(*root.freeSlot), LabelEntry(*label));
     }
-    auto grown = GrowRoot(volume, root->image);
-    if (!grown) return grown.error();
-    return WriteEntry(volume, *grown, LabelEntry(*label));
+    auto grown = ZLV_TRY(GrowRoot(volume, root.image));
+    return WriteEntry(volume, grown, LabelEntry(*label));
 }
 
 // BS_VolLab in the boot sector and, on FAT32, in its backup when that is a true copy.
-Result<bool, FileError> WriteBootLabel(FatVolume& volume, const RawName& name) {
+Result<void, FileError> WriteBootLabel(FatVolume& volume, const RawName& name) {
     const Layout& l = volume.layout();
-    if (!l.hasBootLabel) return true;
+    if (!l.hasBootLabel) return {};
     BootSector boot;
     if (!ReadExact(volume.source(), 0, &boot, sizeof boot)) return FileError::DeviceIo;
     BootSector backup;
@@ -72,7 +70,7 @@ Result<bool, FileError> WriteBootLabel(FatVolume& volume, const RawName& name) {
     if (mirror && !WriteExact(volume.source(), l.backupBootOffset, &boot, sizeof boot)) {
         return FileError::DeviceIo;
     }
-    return true;
+    return {};
 }
 
 }  // namespace
@@ -93,12 +91,10 @@ Result<std::optional<RawName>, FileError> EncodeLabel(const std::string& utf8) {
     return std::optional<RawName>(name);
 }
 
-Result<bool, FileError> WriteLabel(FatVolume& volume, const std::optional<RawName>& label) {
-    auto root = WriteRootEntry(volume, label);
-    if (!root) return root;
-    auto boot = WriteBootLabel(volume, label ? *label : kNoName);
-    if (!boot) return boot;
-    return volume.source().Flush() ? Result<bool, FileError>(true) : FileError::DeviceIo;
+Result<void, FileError> WriteLabel(FatVolume& volume, const std::optional<RawName>& label) {
+    ZLV_TRY(WriteRootEntry(volume, label));
+    ZLV_TRY(WriteBootLabel(volume, label ? *label : kNoName));
+    return volume.source().Flush() ? Result<void, FileError>() : FileError::DeviceIo;
 }
 
 std::string ReadRootLabel(FatVolume& volume) {

@@ -18,7 +18,7 @@ Result<std::optional<RawName>, FileError> EncodeLabel(const std::string& utf8);
 // Writes the label into the root directory's label entry (made in a free slot
 // when missing) and the boot sector's BS_VolLab; nullopt removes the entry and
 // sets "NO NAME    ".
-Result<bool, FileError> WriteLabel(FatVolume& volume, const std::optional<RawName>& label);
+Result<void, FileError> WriteLabel(FatVolume& volume, const std::optional<RawName>& label);
 
 // The text of the root directory's label entry (UTF-8, trailing spaces
 // dropped); empty when it has none or the root cannot be read.

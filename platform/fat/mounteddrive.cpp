@@ -11,9 +11,8 @@ Result<std::unique_ptr<MountedDrive>, FileError> MountedDrive::Open(const DriveM
     auto raw = RawVolume::Open(map, letter, access);
     if (!raw) return raw.error() == DeviceError::Io ? FileError::DeviceIo : FileError::NoDrive;
     std::unique_ptr<MountedDrive> drive(new MountedDrive(std::move(*raw)));
-    auto volume = FatVolume::Mount(drive->m_source);
-    if (!volume) return volume.error();
-    drive->m_volume = std::move(*volume);
+    auto volume = ZLV_TRY(FatVolume::Mount(drive->m_source));
+    drive->m_volume = std::move(volume);
     return drive;
 }
 

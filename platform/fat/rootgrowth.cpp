@@ -8,21 +8,20 @@ namespace platform::fat {
 namespace {
 
 Result<uint32_t, FileError> LastRootCluster(FatVolume& volume) {
-    auto chain = volume.fat().Walk(volume.Root().cluster, UINT64_MAX);
-    if (!chain) return chain.error();
+    auto chain = ZLV_TRY(volume.fat().Walk(volume.Root().cluster, UINT64_MAX));
     // Only a sound chain may be extended; anything else would link into damage.
-    if (chain->end != ChainEnd::End || chain->runs.empty()) return FileError::Damaged;
-    const ClusterRun& last = chain->runs.back();
+    if (chain.end != ChainEnd::End || chain.runs.empty()) return FileError::Damaged;
+    const ClusterRun& last = chain.runs.back();
     return last.first + last.count - 1;
 }
 
-Result<bool, FileError> ZeroCluster(FatVolume& volume, uint32_t cluster) {
+Result<void, FileError> ZeroCluster(FatVolume& volume, uint32_t cluster) {
     std::vector<uint8_t> zeros(volume.layout().clusterBytes, 0);
     if (!WriteExact(volume.source(), volume.layout().ClusterOffset(cluster), zeros.data(),
                     zeros.size())) {
         return FileError::DeviceIo;
     }
-    return true;
+    return {};
 }
 
 }  // namespace
@@ -32,21 +31,17 @@ Result<uint64_t, FileError> GrowRoot(FatVolume& volume, const DirImage& root) {
     if (l.type != FatType::Fat32 || root.bytes.size() + l.clusterBytes > kMaxDirectoryBytes) {
         return FileError::VolumeFull;
     }
-    auto last = LastRootCluster(volume);
-    if (!last) return last.error();
-    auto fresh = volume.fat().FindFree(*last + 1);
-    if (!fresh) return fresh.error();
-    if (*fresh == 0) return FileError::VolumeFull;
+    auto last = ZLV_TRY(LastRootCluster(volume));
+    auto fresh = ZLV_TRY(volume.fat().FindFree(last + 1));
+    if (fresh == 0) return FileError::VolumeFull;
     // The new cluster is zeroed before it is linked, so the root never shows its old bytes.
-    auto zeroed = ZeroCluster(volume, *fresh);
-    if (!zeroed) return zeroed.error();
+    ZLV_TRY(ZeroCluster(volume, fresh));
     FatTable& fat = volume.fat();
-    auto linked = fat.Set(*fresh, fat.ops().endOfChain);
-    if (linked) linked = fat.Set(*last, *fresh);
-    if (linked) linked = fat.Flush();
-    if (linked) linked = AdjustFsInfo(volume, -1, 0, *fresh);
-    if (!linked) return linked.error();
-    return l.ClusterOffset(*fresh);
+    ZLV_TRY(fat.Set(fresh, fat.ops().endOfChain));
+    ZLV_TRY(fat.Set(last, fresh));
+    ZLV_TRY(fat.Flush());
+    ZLV_TRY(AdjustFsInfo(volume, -1, 0, fresh));
+    return l.ClusterOffset(fresh);
 }
 
 }  // namespace platform::fat

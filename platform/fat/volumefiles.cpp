@@ -11,18 +11,16 @@ namespace {
 
 Result<Located, FileError> FindFile(FatVolume& volume, const std::vector<std::string>& parts) {
     if (parts.empty()) return FileError::NotFound;
-    auto found = volume.Find(parts);
-    if (!found) return found.error();
-    if (found->item().isDirectory()) return FileError::NotFound;
+    auto found = ZLV_TRY(volume.Find(parts));
+    if (found.item().isDirectory()) return FileError::NotFound;
     return found;
 }
 
 // Streams the file into the host copy.
 Result<ReadOutcome, FileError> WriteCopy(FatVolume& volume, const DirItem& item, HostCopy& copy) {
-    auto read = ReadFileData(
-        volume, item, [&copy](const uint8_t* data, size_t len) { return copy.Write(data, len); });
-    if (!read) return read.error();
-    if (read->stopped) return FileError::HostIo;
+    auto read = ZLV_TRY(ReadFileData(
+        volume, item, [&copy](const uint8_t* data, size_t len) { return copy.Write(data, len); }));
+    if (read.stopped) return FileError::HostIo;
     return read;
 }
 
@@ -40,15 +38,13 @@ Result<CopyReport, FileError> CopyItem(FatVolume& volume, const DirItem& item,
 
 Result<CopyReport, FileError> CopyPath(FatVolume& volume, const std::vector<std::string>& parts,
                                        const std::string& destination, bool failIfExists) {
-    auto found = FindFile(volume, parts);
-    if (!found) return found.error();
-    return CopyItem(volume, found->item(), destination, failIfExists, nullptr);
+    auto found = ZLV_TRY(FindFile(volume, parts));
+    return CopyItem(volume, found.item(), destination, failIfExists, nullptr);
 }
 
 Result<void, FileError> DeletePath(FatVolume& volume, const std::vector<std::string>& parts) {
-    auto found = FindFile(volume, parts);
-    if (!found) return found.error();
-    return DeleteItem(volume, found->listing.image, found->item());
+    auto found = ZLV_TRY(FindFile(volume, parts));
+    return DeleteItem(volume, found.listing.image, found.item());
 }
 
 }  // namespace platform::fat

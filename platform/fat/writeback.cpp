@@ -42,9 +42,8 @@ Result<size_t, DeviceError> WriteBack::ReadAt(uint64_t offset, void* buf, size_t
     const uint64_t first = offset / m_sectorBytes, last = (offset + len - 1) / m_sectorBytes;
     size_t n = len;
     if (!Held(first, last)) {
-        auto got = m_inner.ReadAt(offset, buf, len);
-        if (!got) return got;
-        n = *got;
+        auto got = ZLV_TRY(m_inner.ReadAt(offset, buf, len));
+        n = got;
     }
     auto* out = static_cast<uint8_t*>(buf);
     for (auto it = m_held.lower_bound(first); it != m_held.end() && it->first <= last; ++it) {
@@ -65,8 +64,7 @@ Result<uint8_t*, DeviceError> WriteBack::SectorFor(uint64_t sector, bool whole) 
     // The volume may end inside its last sector: only what lies inside is read.
     const size_t inside = static_cast<size_t>(std::min<uint64_t>(m_sectorBytes, size() - at));
     if (!whole) {
-        auto read = ReadExact(m_inner, at, bytes.get(), inside);
-        if (!read) return read.error();
+        ZLV_TRY(ReadExact(m_inner, at, bytes.get(), inside));
     }
     return m_held.emplace(sector, std::move(bytes)).first->second.get();
 }
@@ -81,14 +79,12 @@ Result<size_t, DeviceError> WriteBack::WriteAt(uint64_t offset, const void* buf,
         const uint64_t sector = at / m_sectorBytes;
         const uint64_t within = at - sector * m_sectorBytes;
         const uint64_t n = std::min(m_sectorBytes - within, offset + len - at);
-        auto bytes = SectorFor(sector, n == m_sectorBytes);
-        if (!bytes) return bytes.error();
-        std::memcpy(*bytes + within, in + (at - offset), n);
+        auto bytes = ZLV_TRY(SectorFor(sector, n == m_sectorBytes));
+        std::memcpy(bytes + within, in + (at - offset), n);
         at += n;
     }
     if (heldBytes() > m_limit) {
-        auto out = WriteOut();
-        if (!out) return out.error();
+        ZLV_TRY(WriteOut());
     }
     return len;
 }
@@ -119,8 +115,7 @@ Result<void, DeviceError> WriteBack::WriteTier(bool later) {
             ++end;
             ++count;
         }
-        auto written = WriteRun(it, end);
-        if (!written) return written;
+        ZLV_TRY(WriteRun(it, end));
         it = end;
     }
     return {};
@@ -146,8 +141,7 @@ Result<void, DeviceError> WriteBack::WriteOut() {
 }
 
 Result<void, DeviceError> WriteBack::Flush() {
-    auto out = WriteOut();
-    if (!out) return out;
+    ZLV_TRY(WriteOut());
     return m_inner.Flush();
 }
 

@@ -26,18 +26,18 @@ int OpenFlagsFor(HostAccess access) {
 
 // Root may open a read-only file for writing; the attribute still forbids it.
 // Truncates for create once the file is known to be writable.
-Result<bool, HostError> CheckWritable(int fd, bool writes, bool create) {
+Result<void, HostError> CheckWritable(int fd, bool writes, bool create) {
     struct stat st {};
     if (fstat(fd, &st) != 0) return LastHostError();
-    if (!S_ISREG(st.st_mode)) return true;
+    if (!S_ISREG(st.st_mode)) return {};
     if (writes && (st.st_mode & kWriteBits) == 0) return HostError{EACCES};
     if (create && ftruncate(fd, 0) != 0) return LastHostError();
-    return true;
+    return {};
 }
 
-Result<bool, HostError> Done(bool ok) {
+Result<void, HostError> Done(bool ok) {
     if (!ok) return LastHostError();
-    return true;
+    return {};
 }
 
 }  // namespace
@@ -51,8 +51,7 @@ Result<HostFile, HostError> HostFile::Open(const std::string& path, HostAccess a
     if (create && errno != EEXIST) return LastHostError();
     fd = UniqueFd(open(path.c_str(), flags));
     if (!fd.valid()) return LastHostError();
-    auto writable = CheckWritable(fd.get(), create || access != HostAccess::Read, create);
-    if (!writable) return writable.error();
+    ZLV_TRY(CheckWritable(fd.get(), create || access != HostAccess::Read, create));
     return HostFile(std::move(fd));
 }
 
@@ -70,7 +69,7 @@ Result<size_t, HostError> HostFile::Read(void* buffer, size_t count) {
     return done;
 }
 
-Result<bool, HostError> HostFile::Write(const void* data, size_t count) {
+Result<void, HostError> HostFile::Write(const void* data, size_t count) {
     if (!IsOpen()) return HostError{EBADF};
     const auto* bytes = static_cast<const char*>(data);
     while (count > 0) {
@@ -81,10 +80,10 @@ Result<bool, HostError> HostFile::Write(const void* data, size_t count) {
         bytes += n;
         count -= static_cast<size_t>(n);
     }
-    return true;
+    return {};
 }
 
-Result<bool, HostError> HostFile::Sync() {
+Result<void, HostError> HostFile::Sync() {
     if (!IsOpen()) return HostError{EBADF};
     return Done(fsync(m_fd.get()) == 0);
 }
@@ -93,23 +92,23 @@ void HostFile::StartWriteback() {
     if (IsOpen()) sync_file_range(m_fd.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
-Result<bool, HostError> HostFile::MakeReadOnly() {
+Result<void, HostError> HostFile::MakeReadOnly() {
     struct stat st {};
     if (fstat(m_fd.get(), &st) != 0) return LastHostError();
     return SetMode(st.st_mode & 07777 & ~kWriteBits);
 }
 
-Result<bool, HostError> HostFile::SetLastWriteTime(int64_t seconds) {
+Result<void, HostError> HostFile::SetLastWriteTime(int64_t seconds) {
     const timespec times[2] = {{0, UTIME_NOW}, {static_cast<time_t>(seconds), 0}};
     return Done(futimens(m_fd.get(), times) == 0);
 }
 
-Result<bool, HostError> HostFile::SetMode(unsigned mode) {
+Result<void, HostError> HostFile::SetMode(unsigned mode) {
     return Done(fchmod(m_fd.get(), static_cast<mode_t>(mode)) == 0);
 }
 
-Result<bool, HostError> HostFile::Close() {
-    if (!IsOpen()) return true;
+Result<void, HostError> HostFile::Close() {
+    if (!IsOpen()) return {};
     return Done(close(m_fd.release()) == 0);
 }
 

@@ -25,20 +25,20 @@ class HostFile {
 
     // Reads until count bytes or the end; the count read.
     [[nodiscard]] Result<size_t, HostError> Read(void* buffer, size_t count);
-    [[nodiscard]] Result<bool, HostError> Write(const void* data, size_t count);
+    [[nodiscard]] Result<void, HostError> Write(const void* data, size_t count);
     // Flushes data and metadata to stable storage.
-    [[nodiscard]] Result<bool, HostError> Sync();
+    [[nodiscard]] Result<void, HostError> Sync();
     // Starts writing the dirty pages out without waiting, so that a long write
     // overlaps with its source's reads and the final Sync is short. A hint:
     // only Sync tells whether the data is safe.
     void StartWriteback();
     // Clears every write bit, so that the file is read-only once it has a name.
-    [[nodiscard]] Result<bool, HostError> MakeReadOnly();
+    [[nodiscard]] Result<void, HostError> MakeReadOnly();
     // Sets the last-write time; the access time becomes now.
-    [[nodiscard]] Result<bool, HostError> SetLastWriteTime(int64_t seconds);
-    [[nodiscard]] Result<bool, HostError> SetMode(unsigned mode);
+    [[nodiscard]] Result<void, HostError> SetLastWriteTime(int64_t seconds);
+    [[nodiscard]] Result<void, HostError> SetMode(unsigned mode);
     // Closing reports the errors of a delayed write.
-    [[nodiscard]] Result<bool, HostError> Close();
+    [[nodiscard]] Result<void, HostError> Close();
 
     bool IsOpen() const { return m_fd.valid(); }
     int fd() const { return m_fd.get(); }

@@ -53,8 +53,9 @@ std::string FollowLinks(const std::string& path) {
     return at;
 }
 
-bool MakeDirectory(const std::string& path) {
-    return mkdir(path.c_str(), 0777) == 0;
+Result<void, HostError> MakeDirectory(const std::string& path) {
+    if (mkdir(path.c_str(), 0777) != 0) return LastHostError();
+    return {};
 }
 
 bool IsReadOnly(const std::string& path) {
@@ -62,25 +63,26 @@ bool IsReadOnly(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && (st.st_mode & kWriteBits) == 0;
 }
 
-bool SetReadOnly(const std::string& path, bool readOnly) {
+Result<void, HostError> SetReadOnly(const std::string& path, bool readOnly) {
     struct stat st {};
-    if (stat(path.c_str(), &st) != 0) return false;
+    if (stat(path.c_str(), &st) != 0) return LastHostError();
     const mode_t mode = st.st_mode & 07777;
     mode_t wanted = mode & ~kWriteBits;
     if (!readOnly) wanted = (mode & kWriteBits) != 0 ? mode : (mode | S_IWUSR);
-    return wanted == mode || chmod(path.c_str(), wanted) == 0;
+    if (wanted != mode && chmod(path.c_str(), wanted) != 0) return LastHostError();
+    return {};
 }
 
-Result<bool, HostError> SyncDirectory(const std::string& path) {
+Result<void, HostError> SyncDirectory(const std::string& path) {
     UniqueFd dir(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dir.valid() || fsync(dir.get()) != 0) return LastHostError();
-    return true;
+    return {};
 }
 
-Result<bool, HostError> SyncFileSystem(const std::string& path) {
+Result<void, HostError> SyncFileSystem(const std::string& path) {
     UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd.valid() || syncfs(fd.get()) != 0) return LastHostError();
-    return true;
+    return {};
 }
 
 bool FileExists(const std::string& path) {
@@ -93,9 +95,10 @@ bool IsDirectory(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool SetLastWriteTime(const std::string& path, int64_t seconds) {
+Result<void, HostError> SetLastWriteTime(const std::string& path, int64_t seconds) {
     const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(seconds), 0}};
-    return utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+    if (utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) return LastHostError();
+    return {};
 }
 
 Result<HostFileStatus, HostError> FileStatus(const std::string& path) {

@@ -18,24 +18,23 @@ std::string FolderOf(const std::string& path);
 // The path with the symbolic links of its last part followed, up to where the
 // chain ends or breaks (a dangling link gives the name it points to).
 std::string FollowLinks(const std::string& path);
-// One level; false when it could not be made (an existing folder is false too,
-// the callers do not look).
-bool MakeDirectory(const std::string& path);
+// One level; an existing folder is EEXIST (the callers do not look).
+[[nodiscard]] Result<void, HostError> MakeDirectory(const std::string& path);
 bool IsReadOnly(const std::string& path);
 // Read-only clears every write bit; writable again gives the owner's bit back
 // where no write bit is left, as umask 022 would.
-bool SetReadOnly(const std::string& path, bool readOnly);
+[[nodiscard]] Result<void, HostError> SetReadOnly(const std::string& path, bool readOnly);
 // fsync of a folder, so that a rename inside it is on stable storage.
-[[nodiscard]] Result<bool, HostError> SyncDirectory(const std::string& path);
+[[nodiscard]] Result<void, HostError> SyncDirectory(const std::string& path);
 // syncfs(2) of the file system that holds the path: data and names of every
 // file on it reach stable storage, with the writeback errors reported.
-[[nodiscard]] Result<bool, HostError> SyncFileSystem(const std::string& path);
+[[nodiscard]] Result<void, HostError> SyncFileSystem(const std::string& path);
 
 // True for anything at the path (a dangling link is nothing).
 bool FileExists(const std::string& path);
 bool IsDirectory(const std::string& path);
 // Sets the last-write time, seconds since the epoch; the access time stays.
-bool SetLastWriteTime(const std::string& path, int64_t seconds);
+[[nodiscard]] Result<void, HostError> SetLastWriteTime(const std::string& path, int64_t seconds);
 
 struct HostFileStatus {
     int64_t lastWriteTime = 0;  // seconds since the epoch
@@ -56,7 +55,7 @@ enum class Replace {
 // or a folder (also for root). What holds the name is judged at the moment it
 // is replaced. The error is EEXIST where a file that must stay holds the
 // name, EISDIR where a folder does.
-[[nodiscard]] Result<bool, HostError> PublishFile(const std::string& from, const std::string& to,
+[[nodiscard]] Result<void, HostError> PublishFile(const std::string& from, const std::string& to,
                                                   Replace replace = Replace::WritableFile);
 
 }  // namespace platform

@@ -60,11 +60,11 @@ int Publish(const std::string& from, const std::string& to, Replace replace) {
 
 }  // namespace
 
-Result<bool, HostError> PublishFile(const std::string& from, const std::string& to,
+Result<void, HostError> PublishFile(const std::string& from, const std::string& to,
                                     Replace replace) {
     const int error = Publish(from, to, replace);
     if (error != 0) return HostError{error};
-    return true;
+    return {};
 }
 
 }  // namespace platform

@@ -135,26 +135,24 @@ Result<HostWriter, HostError> HostWriter::Create(std::string destination, Replac
                               replace, std::move(folder));
         }
     }
-    auto fd = CreateTemporary(FolderOf(destination), temporary);
-    if (!fd) return fd.error();
-    return HostWriter(std::move(destination), std::move(temporary), HostFile(std::move(*fd)),
+    auto fd = ZLV_TRY(CreateTemporary(FolderOf(destination), temporary));
+    return HostWriter(std::move(destination), std::move(temporary), HostFile(std::move(fd)),
                       replace);
 }
 
-Result<bool, HostError> HostWriter::Write(const void* data, size_t count) {
+Result<void, HostError> HostWriter::Write(const void* data, size_t count) {
     return m_file.Write(data, count);
 }
 
-Result<bool, HostError> HostWriter::Seal() {
+Result<void, HostError> HostWriter::Seal() {
     m_sealed = true;
-    if (m_temporary.empty()) return true;
+    if (m_temporary.empty()) return {};
     return m_file.Close();
 }
 
-Result<bool, HostError> HostWriter::Publish() {
+Result<void, HostError> HostWriter::Publish() {
     if (m_file.IsOpen() && !m_sealed) {
-        auto synced = m_file.Sync();
-        if (!synced) return synced;
+        ZLV_TRY(m_file.Sync());
     }
     if (m_temporary.empty()) {
         const int error = m_at ? LinkUnnamed(m_file.fd(), m_at->fd(),
@@ -167,21 +165,18 @@ Result<bool, HostError> HostWriter::Publish() {
             if (!closed) unlink(m_destination.c_str());
             return closed;
         }
-        auto named = NameUnnamed(m_file.fd(), m_folder);
-        if (!named) return named.error();
-        m_temporary = std::move(*named);
+        auto named = ZLV_TRY(NameUnnamed(m_file.fd(), m_folder));
+        m_temporary = std::move(named);
     }
     if (m_file.IsOpen()) {
-        auto closed = m_file.Close();
-        if (!closed) return closed;
+        ZLV_TRY(m_file.Close());
     }
-    auto published = PublishFile(m_temporary, m_destination, m_replace);
-    if (!published) return published;
+    ZLV_TRY(PublishFile(m_temporary, m_destination, m_replace));
     m_published = true;
-    return true;
+    return {};
 }
 
-Result<bool, HostError> HostWriter::SyncFolder() const {
+Result<void, HostError> HostWriter::SyncFolder() const {
     return SyncDirectory(m_folder);
 }
 

@@ -43,15 +43,15 @@ class HostWriter {
 
     // The open temporary file (for transfers made inside the kernel too).
     HostFile& file() { return m_file; }
-    [[nodiscard]] Result<bool, HostError> Write(const void* data, size_t count);
+    [[nodiscard]] Result<void, HostError> Write(const void* data, size_t count);
     // Written and stamped: its durability is the caller's from now on. A named
     // file is closed; an unnamed one stays open until it is published.
-    [[nodiscard]] Result<bool, HostError> Seal();
+    [[nodiscard]] Result<void, HostError> Seal();
     // Syncs and closes the file unless it was sealed before, and moves it to
     // the destination's name.
-    [[nodiscard]] Result<bool, HostError> Publish();
+    [[nodiscard]] Result<void, HostError> Publish();
     // Puts the new name on stable storage.
-    [[nodiscard]] Result<bool, HostError> SyncFolder() const;
+    [[nodiscard]] Result<void, HostError> SyncFolder() const;
 
     const std::string& folder() const { return m_folder; }
     // The file system the file lies on.

@@ -55,7 +55,7 @@ int ProfileSession::WritePrivateProfileStringA(const char* section, const char* 
                                                const char* value) {
     if (section == nullptr || key == nullptr || value == nullptr) return 0;
     if (!WritableNames(section, key, value)) return 0;
-    if (m_status == ProfileFileStatus::Unusable) return 0;
+    if (m_status == ProfileFileStatus::Unusable || tooLarge()) return 0;
     // A read-only settings file stays as it is, also for root.
     if (m_status == ProfileFileStatus::Ok && (m_mode & kWriteBits) == 0) return 0;
     m_document.Set(section, key, value);
@@ -67,13 +67,12 @@ std::vector<std::string> ProfileSession::KeyNames(const char* section) const {
     return section != nullptr ? m_document.KeyNames(section) : std::vector<std::string>{};
 }
 
-Result<bool, HostError> ProfileSession::Save() {
-    if (!m_changed) return true;
+Result<void, HostError> ProfileSession::Save() {
+    if (!m_changed) return {};
     const int existingMode = m_status == ProfileFileStatus::Ok ? static_cast<int>(m_mode) : -1;
-    auto replaced = ReplaceProfileFile(m_path, m_document.Text(), existingMode);
-    if (!replaced) return replaced;
+    ZLV_TRY(ReplaceProfileFile(m_path, m_document.Text(), existingMode));
     m_changed = false;
-    return true;
+    return {};
 }
 
 }  // namespace platform

@@ -32,8 +32,11 @@ class ProfileSession {
     // The section's key names as the file spells them.
     std::vector<std::string> KeyNames(const char* section) const;
 
+    // The file is beyond the size of a settings file: read as empty, never replaced.
+    bool tooLarge() const { return m_status == ProfileFileStatus::TooLarge; }
+
     // Writes the file when a write was taken since it was read or saved.
-    [[nodiscard]] Result<bool, HostError> Save();
+    [[nodiscard]] Result<void, HostError> Save();
 
   private:
     std::string m_path;

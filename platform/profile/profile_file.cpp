@@ -1,6 +1,7 @@
 #include "platform/profile/profile_file.h"
 
 #include <cerrno>
+#include <cstdint>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,14 +14,19 @@
 namespace platform {
 namespace {
 
-bool ReadAll(int fd, std::string& content) {
+// Stops at the limit, also for a file that grows while it is read.
+ProfileFileStatus ReadAll(int fd, std::string& content) {
     char chunk[8192];
     for (;;) {
         const ssize_t n = read(fd, chunk, sizeof chunk);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) return true;
+        if (n < 0) return ProfileFileStatus::Unusable;
+        if (n == 0) return ProfileFileStatus::Ok;
         content.append(chunk, static_cast<std::size_t>(n));
+        if (content.size() > kProfileFileLimit) {
+            content.clear();
+            return ProfileFileStatus::TooLarge;
+        }
     }
 }
 
@@ -35,25 +41,22 @@ ProfileFileStatus ReadProfileFile(const std::string& path, std::string& content,
     }
     struct stat st {};
     if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return ProfileFileStatus::Unusable;
+    if (static_cast<uint64_t>(st.st_size) > kProfileFileLimit) return ProfileFileStatus::TooLarge;
     mode = st.st_mode & 07777;
-    return ReadAll(fd.get(), content) ? ProfileFileStatus::Ok : ProfileFileStatus::Unusable;
+    return ReadAll(fd.get(), content);
 }
 
-Result<bool, HostError> ReplaceProfileFile(const std::string& path, std::string_view content,
+Result<void, HostError> ReplaceProfileFile(const std::string& path, std::string_view content,
                                            int existingMode) {
-    auto writer = HostWriter::Create(FollowLinks(path));
-    if (!writer) return writer.error();
+    auto writer = ZLV_TRY(HostWriter::Create(FollowLinks(path)));
     if (existingMode >= 0) {
-        auto kept = writer->file().SetMode(static_cast<unsigned>(existingMode));
-        if (!kept) return kept;
+        ZLV_TRY(writer.file().SetMode(static_cast<unsigned>(existingMode)));
     }
-    auto written = writer->Write(content.data(), content.size());
-    if (!written) return written;
-    auto published = writer->Publish();
-    if (!published) return published;
+    ZLV_TRY(writer.Write(content.data(), content.size()));
+    ZLV_TRY(writer.Publish());
     // The new content is in place; only its name may wait for the writeback.
-    static_cast<void>(writer->SyncFolder());
-    return true;
+    static_cast<void>(writer.SyncFolder());
+    return {};
 }
 
 }  // namespace platform

@@ -13,17 +13,27 @@ class InstanceLock {
   public:
     static constexpr const char* kFileName = "ZVL12.lock";
 
-    // Takes the lock in `directory`. Taken is false only when another process
-    // holds it; a folder where the file cannot be made locks nothing.
+    enum class State {
+        Taken,
+        HeldElsewhere,  // another process holds it
+        Failed,         // the file could not be opened or locked: see error()
+    };
+
+    // Takes the lock in `directory`. A lock file that is a link, a folder, or
+    // one we may not open is a failure, never a lock taken.
     explicit InstanceLock(const std::string& directory);
 
-    bool taken() const { return m_taken; }
+    State state() const { return m_state; }
+    int error() const { return m_error; }
     const std::string& path() const { return m_path; }
 
   private:
+    void Take();
+
     std::string m_path;
     UniqueFd m_fd;
-    bool m_taken = true;
+    State m_state = State::Failed;
+    int m_error = 0;
 };
 
 }  // namespace platform

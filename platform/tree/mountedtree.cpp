@@ -88,13 +88,12 @@ Result<CopyReport, FileError> MountedTree::Copy(const TreeSearch& search, const 
                                                 CopyBatch* batch) {
     if (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) return FileError::NotFound;
     struct stat st {};
-    auto file = OpenEntry(search.folder(), entry, m_device, st);
-    if (!file) return file.error();
+    auto file = ZLV_TRY(OpenEntry(search.folder(), entry, m_device, st));
     const auto size = static_cast<uint64_t>(st.st_size);
     m_buffer.resize(static_cast<size_t>(std::clamp<uint64_t>(size, 1, fat::kMaxPiece)));
     const fat::CopyStamps stamps{st.st_mtime, (st.st_mode & S_IWUSR) == 0};
     return fat::CopyToHost(destination, failIfExists, batch, stamps, [&](fat::HostCopy& copy) {
-        return WriteWhole(file->get(), size, copy, m_buffer);
+        return WriteWhole(file.get(), size, copy, m_buffer);
     });
 }
 

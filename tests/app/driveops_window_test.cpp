@@ -128,7 +128,6 @@ TEST_F(DriveOpsWindow, OnlyFatRowsOpenTheDialog) {
 TEST_F(DriveOpsWindow, BackupsByHandRunAfterTheDialog) {
     testsupport::ScopedChdir here(dir.path());
     RunMainWindow([&](CMonitorDlg& w) {
-        w.m_imageSettleMs = 0;
         DoubleClick(w, kE, [] { testsupport::ClickModalButton("Image Backup"); });
         DoubleClick(w, kE, [] { testsupport::ClickModalButton("File Backup"); });
     });

@@ -54,7 +54,7 @@ TEST_P(StartAnswer, AnswersAndLeavesTheFolderAlone) {
 }
 
 const AnswerCase kAnswerCases[] = {
-    {"Version", "--version", 0, "ZLV12 Version 1.0\n"},
+    {"Version", "--version", 0, "zelvan 1.0.0\n"},
     {"Help", "--help", 0, "-C, --folder DIR"},
     {"UnknownOption", "--bogus", 2, "zelvan: unknown option '--bogus'"},
     {"UnknownOptionAfterAFolder", "-C made --bogus", 2, "unknown option '--bogus'"},

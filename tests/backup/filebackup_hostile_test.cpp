@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "backup/backupreport.h"
 #include "backup/filebackup.h"
 #include "drives/workwindow.h"
 #include "tests/backup/filebackup_volume.h"

@@ -111,7 +111,7 @@ TEST(FileBackupMove, FileWhoseCopyCouldNotBeWrittenStaysOnTheVolume) {
         const std::string folder = serial + "/" + name + "/E/DCIM/100CANON";
         fs::create_directories(folder);
         testsupport::WriteFile(folder + "/IMG_0001.JPG", "old copy");
-        platform::SetReadOnly(folder + "/IMG_0001.JPG", true);
+        ASSERT_TRUE(platform::SetReadOnly(folder + "/IMG_0001.JPG", true).ok());
     }
     ScopedRecorder scoped;
     BackUp({.backupRoot = card.dir / "root", .moveAfterBackup = 1});
@@ -273,7 +273,7 @@ TEST(FileBackupMove, FilesBeyondTheRecordLimitStayOnTheVolume) {
     const std::string dst = card.dir / "copy/";
     fs::create_directories(dst);
     FileBackupRun run(testsupport::CurrentDriveMap(), 'E', dst, true, 2);
-    ASSERT_FALSE(run.BeginCopy().has_value());
+    ASSERT_TRUE(run.BeginCopy().ok());
     std::vector<std::pair<std::string, platform::FindData>> files;
     platform::FindData entry;
     platform::SearchHandle search = run.FindFirst("E:\\*", entry);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "backup/backupreport.h"
 #include "backup/imagebackup.h"
 #include "drives/workwindow.h"
 #include "framework/file.h"
@@ -205,7 +206,6 @@ TEST(ImageBackupFailure, HeldDeviceGivesItsReason) {
     filebackuptest::ScopedRecorder scoped;
     testsupport::RecordingWindow window;
     window.options.backupRoot = dir / "root";
-    window.options.imageSettleMs = 0;
     BackupReport report;
     EXPECT_EQ(::BackupImage(window, 'E' - 'A', &report), 0);
     EXPECT_EQ(report.imageFailure, platform::DescribeDeviceError(platform::DeviceError::Busy));
@@ -223,7 +223,6 @@ TEST(ImageBackupFailure, StopBetweenTracksLeavesNothingAndSaysNothing) {
     filebackuptest::ScopedRecorder scoped;
     testsupport::RecordingWindow window;
     window.options.backupRoot = dir / "root";
-    window.options.imageSettleMs = 0;
     // The first progress text comes after the first track.
     scoped.recorder.onStatus = [&](testsupport::RecordingWindow& w) {
         if (w.status.find('%') != std::string::npos) w.stopRequested = true;

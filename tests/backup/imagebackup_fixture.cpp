@@ -3,9 +3,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 #include "backup/imagebackup.h"
 #include "tests/support/recordingwindow.h"
@@ -38,6 +40,12 @@ Outcome Observe(const testsupport::RecordingWindow& window, int index, int resul
     return o;
 }
 
+// An image is named after its second: the next one waits for a new second, as
+// the settle pause makes a user's backups of one card do.
+void WaitForSecondAfter(time_t second) {
+    while (time(nullptr) <= second) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
 }  // namespace
 
 std::vector<Outcome> BackUpImage(const Request& request, int index) {
@@ -47,7 +55,9 @@ std::vector<Outcome> BackUpImage(const Request& request, int index) {
     window.options.backupRoot = request.backupRoot;
     window.options.serialFilter = request.serialFilter;
     window.registered = request.registered;
+    time_t lastEnded = 0;
     for (int k = 0; k < request.times; ++k) {
+        WaitForSecondAfter(lastEnded);
         MarkRow(window, index);
         bool ran = false;
         window.onPump = [&] {
@@ -58,6 +68,7 @@ std::vector<Outcome> BackUpImage(const Request& request, int index) {
         const int result = ::BackupImage(window, index);
         outcomes.push_back(Observe(window, index, result));
         outcomes.back().duringCopyRan = ran;
+        lastEnded = time(nullptr);
     }
     return outcomes;
 }

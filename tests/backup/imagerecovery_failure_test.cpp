@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "backup/imageheader.h"
 #include "backup/recoverytexts.h"
 #include "drives/volumedevice.h"
 #include "tests/backup/imagebackup_fixture.h"
@@ -65,7 +66,10 @@ TEST_P(RecoveryRefused, ShowsWhyAndLeavesTheDrive) {
     const Hold hold = c.prepare(scene, request);
     const Outcome o = Recover(request);
 
-    EXPECT_EQ(o.Boxes(), c.boxes);
+    std::vector<std::string> boxes = c.boxes;
+    for (std::string& box : boxes)
+        box = std::regex_replace(box, std::regex("\\{zvk\\}"), scene.zvk);
+    EXPECT_EQ(o.Boxes(), boxes);
     for (UINT type : o.BoxTypes()) {
         EXPECT_EQ(type, static_cast<UINT>(MB_OK));
     }
@@ -80,6 +84,25 @@ Hold HoldDrive(Scene&, Request&) {
     return std::make_shared<VolumeHandle>(
         OpenVolumeDevice(testsupport::CurrentDriveMap(), kE, VolumeMode::Read));
 }
+
+// The image's header replaced, its data kept.
+std::function<Hold(Scene&, Request&)> WithHeader(int64_t cyl, uint64_t trk, uint64_t sec,
+                                                 uint64_t byte) {
+    return [=](Scene& s, Request&) {
+        ImageHeader header;
+        header.cyl = cyl;
+        header.trk = trk;
+        header.sec = sec;
+        header.byte = byte;
+        const auto head = header.Encode();
+        std::fstream zvk(s.zvk, std::ios::in | std::ios::out | std::ios::binary);
+        zvk.write(reinterpret_cast<const char*>(head.data()), head.size());
+        if (!zvk.good()) throw std::runtime_error("cannot rewrite " + s.zvk);
+        return Hold();
+    };
+}
+
+const std::string kDamaged = texts::DamagedHeader("{zvk}", kE);
 
 const RefusalCase kRefusals[] = {
     {"NtfsVolume",
@@ -157,6 +180,43 @@ const RefusalCase kRefusals[] = {
      {},
      true,
      texts::kFileReadFailed},
+    // A damaged header is refused before any question, whatever the sizes say.
+    {"FileShorterThanItsHeader",
+     false,
+     [](Scene& s, Request&) {
+         testsupport::WriteFile(s.zvk, std::string(100, 'Z'));
+         return Hold();
+     },
+     {kDamaged},
+     true,
+     kRecovering},
+    {"TrackZeroInItsLow32Bits",
+     false,
+     WithHeader(1, 1, 65536, 65536),
+     {kDamaged},
+     true,
+     kRecovering},
+    {"TrackOfMoreThan4GiB",
+     false,
+     WithHeader(1, 1, (1u << 23) + 1, 512),
+     {kDamaged},
+     true,
+     kRecovering},
+    {"NegativeCylinders", false, WithHeader(-512, 64, 32, 512), {kDamaged}, true, kRecovering},
+    {"ZeroTracksPerCylinder", false, WithHeader(512, 0, 32, 512), {kDamaged}, true, kRecovering},
+    {"ZeroBytesPerSector", false, WithHeader(512, 64, 32, 0), {kDamaged}, true, kRecovering},
+    {"TrackCountWraps",
+     false,
+     WithHeader(int64_t{1} << 62, 8, 32, 512),
+     {kDamaged},
+     true,
+     kRecovering},
+    {"VolumeSizeWraps",
+     false,
+     WithHeader(int64_t{1} << 40, 1u << 20, 64, 512),
+     {kDamaged},
+     true,
+     kRecovering},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, RecoveryRefused, testing::ValuesIn(kRefusals),
@@ -206,12 +266,6 @@ TEST_P(RecoveryFailure, EndsAtOnceWithABox) {
 
 void ExpectBoxes(const Outcome& o, const std::vector<std::string>& boxes) {
     EXPECT_EQ(o.Boxes(), boxes);
-}
-
-// A file that is no image at all: its header is all zero, so the sizes differ.
-Hold ShortFile(Scene& s, Request&) {
-    testsupport::WriteFile(s.zvk, std::string(100, 'Z'));
-    return nullptr;
 }
 
 Hold CutAfterHeader(Scene& s, Request&) {
@@ -269,14 +323,6 @@ Hold ChangedBeforeReadBack(Scene& s, Request& r) {
 }
 
 const FailureCase kFailures[] = {
-    {"FileShorterThanItsHeader", false, false, ShortFile,
-     [](const Scene& s, const Outcome& o) {
-         ExpectBoxes(o, {texts::kSizeDiffers, texts::kFinalQuestion,
-                         "リカバリに失敗しました。\r\nイメージファイルがヘッダの示すサイズより短く"
-                         "なっています\r\n" +
-                             s.zvk + "\r\nドライブ E: には何も書き込んでいません"});
-     },
-     true},
     {"ImageCutAfterItsHeader", false, false, CutAfterHeader,
      [](const Scene& s, const Outcome& o) {
          ExpectBoxes(o, {texts::kFinalQuestion, texts::ImageShort(s.zvk, kE, 0)});

@@ -39,7 +39,6 @@ std::string BackUpDrive(const e2etest::Card& card, const std::string& root) {
     testsupport::ScopedScript quiet;
     testsupport::RecordingWindow window;
     window.options.backupRoot = root;
-    window.options.imageSettleMs = 0;
     window.Slot(kE)->RefreshSlot();
     if (BackupImage(window, kE) != 1) return {};
     const std::vector<std::string> images = e2etest::ImagesOf(root, card);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "dialogs/parsehex.h"
+#include "drives/volumeidentity.h"
 #include "tests/dialogs/opsrun.h"
 #include "tests/support/scopedresponder.h"
 #include "tests/support/testsupport.h"
@@ -259,12 +260,18 @@ TEST(ParseHex, IsLenient) {
         {"1a2B", 0x1A2B},
         {"12G4", 0x1204},
         {"123456789", 0x23456789},
-        {"1ｱ", 0x1000},  // each byte of a multi-byte character is a zero digit
+        // Each byte of the code page 932 form is a digit, a non-digit one zero.
+        {"1ｱ", 0x10},
+        {"1あ", 0x100},
+        {"あ1", 0x001},
+        {"1😀", 0x10},     // no code page 932 form: one '?'
+        {"1\xFF", 0x10},  // a stray byte is one byte
         {"FFFFFFFF", 0xFFFFFFFF},
     };
     for (const Case& c : cases) EXPECT_EQ(ParseHex(c.text), c.value) << c.text;
     EXPECT_EQ(SerialFromFields("12345", "0"), 0x23450000u) << "upper bits shift out";
     EXPECT_EQ(SerialFromFields("0", "FFFFFFFF"), 0xFFFFFFFFu);
+    EXPECT_EQ(SerialText(SerialFromFields("1あ", "0")), "0100-0000");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "tests/support/modalcontrols.h"
 #include "tests/support/modalwindow.h"
 #include "tests/support/posttoloop.h"
+#include "tests/support/recordingbackups.h"
 #include "tests/support/recordingwindow.h"
 #include "tests/support/scopedresponder.h"
 #include "tests/support/testsupport.h"
@@ -28,18 +29,19 @@ constexpr const char* kCaption = "個別ドライブ処理";
 class RecordingHost : public DriveOpsHost {
   public:
     RecordingHost(testsupport::RecordingWindow& window, CListBox& list)
-        : run(window), m_window(window), m_list(list) {
-        window.imageBackup = [this](int index, BackupReport&) {
+        : run(window, backups), m_window(window), m_list(list) {
+        backups.imageBackup = [this](int index, BackupReport&) {
             Record("image", index);
             return 1;
         };
-        window.fileBackup = [this](int index, BackupReport&) { Record("files", index); };
+        backups.fileBackup = [this](int index, BackupReport&) { Record("files", index); };
+        backups.recovery = [this](int index) { Record("recovery", index); };
     }
     WorkWindow& Work() override { return m_window; }
+    DriveBackups& Backups() override { return backups; }
     CListBox& SerialList() override { return m_list; }
     int32_t& SerialFilter() override { return filter; }
     void SetRowCheck(int row, BOOL checked) override { m_window.checked.at(row) = checked != 0; }
-    void RecoverDrive(int index) override { Record("recovery", index); }
     void ScanDrives() override {
         bool anyTicked = false;
         for (bool c : m_window.checked) anyTicked = anyTicked || c;
@@ -47,6 +49,7 @@ class RecordingHost : public DriveOpsHost {
         run.RunAutoBackup();
     }
 
+    testsupport::RecordingBackups backups;
     AutoBackupRun run;
     int32_t filter = 0;
     std::vector<std::string> events;  // "image E: 1 enable call, dialog closed"
@@ -98,11 +101,11 @@ class Launch : public testing::Test {
             // A later device change sees what the scan left as the baseline.
             if (afterwards) afterwards(host);
             events = host.events;
+            backups = host.backups.imageBackups.size() + host.backups.fileBackups.size();
         });
         enables = window.enables;
         checked = window.checked;
         cells = window.cells;
-        backups = window.imageBackups.size() + window.fileBackups.size();
     }
 
     testsupport::TempDir dir;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "drives/autobackup.h"
+#include "tests/support/recordingbackups.h"
 #include "tests/support/recordingwindow.h"
 #include "tests/support/scopedresponder.h"
 #include "tests/support/testsupport.h"
@@ -68,26 +69,27 @@ TEST_P(AutoRun, BacksUpChangedTickedFatDrivesOnly) {
     testsupport::ScopedChdir cd(dir.path());
     testsupport::ScopedScript scoped;
     testsupport::RecordingWindow window;
+    testsupport::RecordingBackups backups;
     MakeMedium(dir, c.medium);
     window.checked[kE] = c.ticked;
     window.options.doImage = c.doImage;
     window.options.doFile = c.doFile;
     window.options.moveAfterBackup = c.move;
-    window.imageBackup = [&](int, BackupReport& report) {
+    backups.imageBackup = [&](int, BackupReport& report) {
         report.imageFailure = c.imageFailure;
         return c.imageResult;
     };
-    window.fileBackup = [&](int, BackupReport& report) {
+    backups.fileBackup = [&](int, BackupReport& report) {
         report.filesDone = true;
         report.filesMoved = c.moved;
     };
 
-    AutoBackupRun run(window);
+    AutoBackupRun run(window, backups);
     EXPECT_EQ(run.OnDeviceChange(0x8000), TRUE);
 
     EXPECT_EQ(window.raised, 1);
-    EXPECT_EQ(window.imageBackups, c.images);
-    EXPECT_EQ(window.fileBackups, c.files);
+    EXPECT_EQ(backups.imageBackups, c.images);
+    EXPECT_EQ(backups.fileBackups, c.files);
     EXPECT_EQ(scoped.script.Boxes(), c.boxes);
     EXPECT_EQ(scoped.script.Balloons(), c.balloons);
     EXPECT_EQ(window.enables, (std::vector<BOOL>{FALSE, TRUE}));
@@ -117,12 +119,13 @@ TEST_P(ClosingWords, TellWhatStayedOnTheCard) {
     testsupport::ScopedChdir cd(dir.path());
     testsupport::ScopedScript scoped;
     testsupport::RecordingWindow window;
+    testsupport::RecordingBackups backups;
     MakeMedium(dir, Medium::Fat);
     window.checked[kE] = true;
     window.options.doImage = 0;
     window.options.doFile = 1;
     window.options.moveAfterBackup = c.move;
-    window.fileBackup = [&](int, BackupReport& report) {
+    backups.fileBackup = [&](int, BackupReport& report) {
         report.filesDone = !c.stopped;
         report.stopped = c.stopped;
         report.filesMoved = c.moved;
@@ -133,7 +136,7 @@ TEST_P(ClosingWords, TellWhatStayedOnTheCard) {
         report.beyondRecords = c.beyondRecords;
         window.stopRequested = c.stopped;
     };
-    AutoBackupRun run(window);
+    AutoBackupRun run(window, backups);
     run.OnDeviceChange(0x8000);
     EXPECT_EQ(scoped.script.Balloons(), c.balloons);
     EXPECT_EQ(scoped.script.Boxes(), std::vector<std::string>{});
@@ -305,12 +308,13 @@ TEST(AutoRun, ChangesDuringBusyWorkAreHeld) {
     testsupport::ScopedChdir cd(dir.path());
     testsupport::ScopedScript scoped;
     testsupport::RecordingWindow window;
+    testsupport::RecordingBackups backups;
     MakeMedium(dir, Medium::Fat);
     window.checked[kE] = true;
     window.options.doFile = 1;
     int outermostEnds = 0;
-    AutoBackupRun run(window, [&] { ++outermostEnds; });
-    window.fileBackup = [&](int, BackupReport& report) {
+    AutoBackupRun run(window, backups, [&] { ++outermostEnds; });
+    backups.fileBackup = [&](int, BackupReport& report) {
         report.filesDone = true;
         window.busy = 1;
         // Two changes arrive while the file backup runs.
@@ -321,7 +325,7 @@ TEST(AutoRun, ChangesDuringBusyWorkAreHeld) {
     };
 
     run.OnDeviceChange(0x8000);
-    EXPECT_EQ(window.fileBackups, std::vector<int>{kE});  // the held scan found nothing new
+    EXPECT_EQ(backups.fileBackups, std::vector<int>{kE});  // the held scan found nothing new
     EXPECT_FALSE(run.PendingScan());
     EXPECT_EQ(window.raised, 3);
     EXPECT_EQ(outermostEnds, 1);

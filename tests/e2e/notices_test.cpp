@@ -1,5 +1,7 @@
 // The real program, headless: changed media that are not backed up, and what
 // the user is told about them.
+#include <filesystem>
+
 #include "tests/e2e/fixture.h"
 
 namespace e2etest {
@@ -55,6 +57,37 @@ INSTANTIATE_TEST_SUITE_P(
                                  "[balloon] Zelvan: ドライブ 'E' をバックアップ中 | "
                                  "バックアップ中はそっとしておいてくださいね。"},
                       NoticeCase{"UntickedDriveIsRefusedSilently", {}, false, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Our own files grown far beyond their size: refused with a notice, left as
+// they are, and the program runs on.
+struct OversizedCase {
+    const char* name;
+    const char* file;
+    const char* notice;
+};
+
+class OversizedFile : public ProgramTest, public ::testing::WithParamInterface<OversizedCase> {};
+
+TEST_P(OversizedFile, IsRefusedWithANoticeAndKept) {
+    Settings({});
+    const std::string path = dir / GetParam().file;
+    testsupport::RunChecked("truncate -s 1G " + testsupport::Quote(path));
+    const auto before = std::filesystem::last_write_time(path);
+    ASSERT_TRUE(program.Start()) << program.Log();
+    EXPECT_EQ(program.Count("[box] ファイルが大きすぎる（1 MiB を超える）ため読み込みませんでした"),
+              1)
+        << program.Log();
+    EXPECT_EQ(program.Count(GetParam().notice), 1) << program.Log();
+    ASSERT_TRUE(program.Stop()) << program.Log();
+    EXPECT_EQ(std::filesystem::file_size(path), 1u << 30);
+    EXPECT_EQ(std::filesystem::last_write_time(path), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, OversizedFile,
+    ::testing::Values(OversizedCase{"Settings", "ZVL12.ini", "設定は保存しません"},
+                      OversizedCase{"Letters", "ZVL12.letters", "自動割り当てを行いません"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

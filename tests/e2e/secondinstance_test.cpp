@@ -1,5 +1,9 @@
 // The real program, headless: one running program per folder.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
 
 #include "tests/e2e/fixture.h"
 
@@ -41,6 +45,67 @@ TEST_F(ProgramTest, ProgramsInDifferentFoldersRunSideBySide) {
     EXPECT_TRUE(beside.Stop()) << beside.Log();
     EXPECT_TRUE(program.Stop()) << program.Log();
 }
+
+// A lock file that cannot be opened and locked: the start ends, nothing runs.
+struct LockCase {
+    const char* name;
+    // Puts the hostile thing at ZVL12.lock in `folder`; the prefix the
+    // program runs under ("" or a switch to an ordinary user).
+    std::string (*make)(const std::string& folder);
+};
+
+std::string LinkToAFile(const std::string& folder) {
+    std::ofstream(folder + "/target");
+    std::filesystem::create_symlink(folder + "/target", folder + "/ZVL12.lock");
+    return "";
+}
+
+std::string AFolder(const std::string& folder) {
+    std::filesystem::create_directory(folder + "/ZVL12.lock");
+    return "";
+}
+
+std::string AFifo(const std::string& folder) {
+    mkfifo((folder + "/ZVL12.lock").c_str(), 0666);
+    return "";
+}
+
+std::string RootsFileForAnOrdinaryUser(const std::string& folder) {
+    std::ofstream(folder + "/ZVL12.lock");
+    chmod((folder + "/ZVL12.lock").c_str(), 0644);
+    chmod(folder.c_str(), 0777);
+    chmod((folder + "/ZVL12.ini").c_str(), 0666);
+    return "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+}
+
+class LockFileTest : public ProgramTest, public ::testing::WithParamInterface<LockCase> {};
+
+TEST_P(LockFileTest, EndsTheStartWithTheReason) {
+    const bool needsUser = GetParam().make == RootsFileForAnOrdinaryUser;
+    if (needsUser && geteuid() != 0) GTEST_SKIP() << "switching to an ordinary user needs root";
+    Settings({});
+    const std::string prefix = GetParam().make(dir.path());
+    const testsupport::CommandResult run =
+        testsupport::Run("cd " + testsupport::Quote(dir.path()) +
+                         " && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout 20 " +
+                         prefix + testsupport::Quote(ProgramPath()) + " </dev/null 2>&1");
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("[box] ロックファイルを開けないため起動できません。(" + dir.path() +
+                              "/ZVL12.lock)"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("起動中"), std::string::npos) << run.output;
+    // A link is never followed: its target stays as it was.
+    if (GetParam().make == LinkToAFile) {
+        EXPECT_EQ(std::filesystem::file_size(dir / "target"), 0u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, LockFileTest,
+                         ::testing::Values(LockCase{"SymbolicLink", LinkToAFile},
+                                           LockCase{"Folder", AFolder}, LockCase{"Fifo", AFifo},
+                                           LockCase{"RootsFile", RootsFileForAnOrdinaryUser}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace e2etest

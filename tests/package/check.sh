@@ -37,9 +37,10 @@ else
 fi
 bin=$prefix/usr/bin/zelvan
 
-check "lintian finds no error" lintian --fail-on error "$deb"
-check "desktop-file-validate: the desktop entry" \
-  desktop-file-validate "$prefix/usr/share/applications/zelvan.desktop"
+lint=$(lintian -I --pedantic "$deb" 2>&1 | grep -v 'running with root privileges')
+if [ -z "$lint" ]; then pass "lintian finds nothing, hints included"; else fail "lintian" "$lint"; fi
+hint=$(desktop-file-validate "$prefix/usr/share/applications/zelvan.desktop" 2>&1)
+if [ -z "$hint" ]; then pass "desktop-file-validate: no hint on the desktop entry"; else fail "desktop-file-validate" "$hint"; fi
 check "desktop-file-validate: the autostart example" \
   desktop-file-validate "$prefix/usr/share/doc/zelvan/examples/zelvan-autostart.desktop"
 for size in 16 32 48 256; do
@@ -72,7 +73,33 @@ else
   fail "man -l renders zelvan(1)" "$(cat "$work/man.err")"
 fi
 
-check "zelvan --version prints the version" grep -qx 'ZLV12 Version 1.0' <("$bin" --version)
+# The README and the manual page are written apart: every option, settings key,
+# section and file the README names must be in the page too.
+readme=$prefix/usr/share/doc/zelvan/README.md
+page=$(MANROFFOPT=-rHY=0 MANWIDTH=200 man -l "$prefix/usr/share/man/man1/zelvan.1.gz" 2>/dev/null |
+  sed 's/[‐−]/-/g')
+if [ -s "$readme" ]; then
+  missing=$(grep -oE -- '--[a-z][a-z-]*|zelvan -[A-Za-z]\b|\b[A-Z][A-Z0-9_]*(-nn)?=|\[[A-Z]+\]|ZVL12\.[a-z]+' "$readme" |
+    sed -e 's/^zelvan //' -e 's/-nn=$/-/' -e 's/=$//' | sort -u |
+    while read -r name; do grep -qF -- "$name" <<<"$page" || echo "$name"; done)
+  if [ -z "$missing" ]; then
+    pass "the manual page names every option, key, section and file the README names"
+  else
+    fail "the manual page lacks what the README names" "$missing"
+  fi
+else
+  fail "the README is installed in /usr/share/doc/zelvan"
+fi
+if compgen -G "$prefix/usr/share/doc/zelvan/examples/*.rules" >/dev/null; then
+  pass "the polkit rule example is installed"
+else
+  skip "the polkit rule example" "the package holds none"
+fi
+check "the scalable icon is an SVG" \
+  grep -q 'SVG' <(file "$prefix/usr/share/icons/hicolor/scalable/apps/zelvan.svg")
+version=$(dpkg-deb -f "$deb" Version)
+check "zelvan --version prints the package's version" grep -qx "zelvan $version" <("$bin" --version)
+check "the manual page carries the package's version" grep -q "zelvan $version" <<<"$page"
 check "zelvan --help lists the options" grep -q -- '-C, --folder DIR' <("$bin" --help)
 
 mkdir "$work/empty"

@@ -21,9 +21,9 @@ TEST(HostFs, CurrentDirectoryFollowsChdir) {
 
 TEST(HostFs, FoldersAndPresence) {
     testsupport::TempDir dir;
-    EXPECT_TRUE(platform::MakeDirectory(dir / "a"));
-    EXPECT_FALSE(platform::MakeDirectory(dir / "a"));    // exists
-    EXPECT_FALSE(platform::MakeDirectory(dir / "x/y"));  // one level only
+    EXPECT_TRUE(platform::MakeDirectory(dir / "a").ok());
+    EXPECT_EQ(platform::MakeDirectory(dir / "a").error().code, EEXIST);
+    EXPECT_EQ(platform::MakeDirectory(dir / "x/y").error().code, ENOENT);  // one level only
     EXPECT_TRUE(platform::IsDirectory(dir / "a"));
     EXPECT_TRUE(platform::SyncDirectory(dir / "a").ok());
     EXPECT_EQ(platform::SyncDirectory(dir / "none").error().code, ENOENT);
@@ -39,14 +39,14 @@ TEST(HostFs, ReadOnlyIsTheWriteBits) {
     testsupport::WriteFile(f, "data");
     chmod(f.c_str(), 0664);
     EXPECT_FALSE(platform::IsReadOnly(f));
-    ASSERT_TRUE(platform::SetReadOnly(f, true));
+    ASSERT_TRUE(platform::SetReadOnly(f, true).ok());
     EXPECT_TRUE(platform::IsReadOnly(f));
     struct stat st {};
     ASSERT_EQ(stat(f.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0444u);
-    ASSERT_TRUE(platform::SetReadOnly(f, false));
+    ASSERT_TRUE(platform::SetReadOnly(f, false).ok());
     EXPECT_FALSE(platform::IsReadOnly(f));
-    EXPECT_FALSE(platform::SetReadOnly(dir / "none", true));
+    EXPECT_EQ(platform::SetReadOnly(dir / "none", true).error().code, ENOENT);
     EXPECT_FALSE(platform::IsReadOnly(dir / "none"));
 }
 
@@ -54,7 +54,7 @@ TEST(HostFs, FileOperations) {
     testsupport::TempDir dir;
     std::string a = dir / "a";
     testsupport::WriteFile(a, "12345");
-    EXPECT_TRUE(platform::SetLastWriteTime(a, 946684800));  // 2000-01-01 00:00:00 UTC
+    EXPECT_TRUE(platform::SetLastWriteTime(a, 946684800).ok());  // 2000-01-01 00:00:00 UTC
     EXPECT_EQ(fs::last_write_time(a).time_since_epoch(),
               (fs::file_time_type::clock::from_sys(
                    std::chrono::sys_seconds{std::chrono::seconds{946684800}}))

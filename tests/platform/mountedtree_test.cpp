@@ -152,7 +152,7 @@ TEST_P(MountedTreeSwap, CopiesAndDeletesOnlyTheListedFile) {
     Tree t;
     ASSERT_TRUE(t.tree);
     const std::string path = t.root + "/a.txt";
-    ASSERT_TRUE(platform::SetLastWriteTime(path, 1500000000));
+    ASSERT_TRUE(platform::SetLastWriteTime(path, 1500000000).ok());
     FindData found;
     const platform::SearchHandle search = t.At("a.txt", found);
     ASSERT_TRUE(search);
@@ -199,7 +199,7 @@ TEST(MountedTree, DeleteKeepsAChangedOrReadOnlyFile) {
     EXPECT_TRUE(fs::exists(t.root + "/locked.txt"));
 }
 
-// Copies left to the writeback, unhashed and sent inside the kernel, are whole too.
+// Copies left to the writeback, published as soon as made, are whole too.
 TEST(MountedTree, LargeCopyIntoABatchIsWhole) {
     Tree t;
     ASSERT_TRUE(t.tree);

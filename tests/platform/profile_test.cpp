@@ -238,6 +238,42 @@ TEST(Profile, UnwritableFileIsLeftIntact) {
     EXPECT_EQ(NamesIn(folder), std::vector<std::string>{"ZVL12.ini"});
 }
 
+// A file of our own beyond the limit is neither read nor replaced; one at the
+// limit is an ordinary file.
+TEST(Profile, FileBeyondTheLimitIsNotReadNorReplaced) {
+    struct Case {
+        const char* name;
+        std::size_t padding;  // bytes of comment behind the key line
+        bool tooLarge;
+    };
+    const std::string head = "[ZELVAN]\nA=1\n;";
+    for (const Case c :
+         {Case{"at the limit", platform::kProfileFileLimit - head.size(), false},
+          Case{"one byte beyond", platform::kProfileFileLimit - head.size() + 1, true}}) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        const std::string path = dir / "ZVL12.ini";
+        testsupport::WriteFile(path, head + std::string(c.padding, 'x'));
+        testsupport::RunChecked("cp " + testsupport::Quote(path) + " " +
+                                testsupport::Quote(dir / "before"));
+        EXPECT_EQ(platform::ProfileSession(path).tooLarge(), c.tooLarge);
+        EXPECT_EQ(Read(path.c_str(), "ZELVAN", "A", "d"), c.tooLarge ? "d" : "1");
+        EXPECT_EQ(WriteOne(path.c_str()), c.tooLarge ? 0 : 1);
+        if (c.tooLarge) {
+            EXPECT_EQ(testsupport::Run("cmp " + testsupport::Quote(path) + " " +
+                                       testsupport::Quote(dir / "before"))
+                          .status,
+                      0);
+        }
+    }
+    // A sparse file of 1 GiB: refused from its size alone, not read into memory.
+    testsupport::TempDir dir;
+    const std::string path = dir / "ZVL12.letters";
+    testsupport::RunChecked("truncate -s 1G " + testsupport::Quote(path));
+    EXPECT_TRUE(platform::ProfileSession(path).tooLarge());
+    EXPECT_EQ(fs::file_size(path), 1u << 30);
+}
+
 // A link stays a link: its target gets the new content, made beside the target.
 TEST(ProfileSession, SymbolicLinkIsWrittenThrough) {
     testsupport::TempDir dir;

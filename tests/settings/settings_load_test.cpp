@@ -79,10 +79,10 @@ const LoadCase kLoadCases[] = {
     {"cr only",
      "[ZELVAN]\rDRV-03=1\rSTARTMIN=1\rSERIALS=1\rSER-000=9\r",
      {.ticked = {3}, .startMin = 1, .serials = {{"0000-0009", 9}}}},
-    {"DEFDIR empty stays empty", "[ZELVAN]\nDEFDIR=\n", {.root = ""}},
+    {"DEFDIR empty falls back to the default", "[ZELVAN]\nDEFDIR=\n", {}},
     {"DEFDIR loses one separator", "[ZELVAN]\nDEFDIR={dir}/deep/er/\n", {.root = "{dir}/deep/er"}},
     {"DEFDIR with two separators", "[ZELVAN]\nDEFDIR={dir}/two//\n", {.root = "{dir}/two/"}},
-    {"DEFDIR the file-system root", "[ZELVAN]\nDEFDIR=/\n", {.root = ""}},
+    {"DEFDIR the file-system root falls back", "[ZELVAN]\nDEFDIR=/\n", {}},
     {"DEFDIR multi-byte", "[ZELVAN]\nDEFDIR={dir}/写真/あ/\n", {.root = "{dir}/写真/あ"}},
     {"DEFDIR quoted trailing space", "[ZELVAN]\nDEFDIR=\"{dir}/end \"\n", {.root = "{dir}/end "}},
 };

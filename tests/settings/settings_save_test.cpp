@@ -96,10 +96,10 @@ const SaveCase kSaveCases[] = {
      {},
      "[ZELVAN]\nDRV-05=1\n" + DrvLines(0, 4) + DrvLines(6, 25) + kOptions + "SERIALS=0\n" +
          kDefdir},
-    {"empty DEFDIR stays empty",
+    {"empty DEFDIR saved as the default root",
      "[ZELVAN]\nDEFDIR=\n",
      {},
-     "[ZELVAN]\nDEFDIR=\n" + DrvLines(0, 25) + kOptions + "SERIALS=0\n"},
+     "[ZELVAN]\n" + kDefdir + DrvLines(0, 25) + kOptions + "SERIALS=0\n"},
     {"strangers survive",
      "; mine\n[OTHER]\nX=1\nMOVE=7\n[ZELVAN]\n; note\nFOO = bar \nMOVE=1\n\n[LAST]\nY=2",
      {},

@@ -7,7 +7,10 @@
 namespace testsupport {
 
 LoopedMainWindow::LoopedMainWindow(std::function<void(CMonitorDlg&)> inLoop)
-    : m_inLoop(std::move(inLoop)) {}
+    : m_inLoop(std::move(inLoop)) {
+    // The settle pause only waits; tests of the work have no device to settle.
+    m_imageSettleMs = 0;
+}
 
 BOOL LoopedMainWindow::OnInitDialog() {
     const BOOL result = CMonitorDlg::OnInitDialog();

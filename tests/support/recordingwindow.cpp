@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
-#include "backup/filebackup.h"
-#include "backup/imagebackup.h"
 #include "framework/responder.h"
 #include "tests/support/testsupport.h"
 
 namespace testsupport {
 
 RecordingWindow::RecordingWindow() : m_drives(testsupport::CurrentDriveMap()) {
+    // The settle pause only waits; tests of the work have no device to settle.
+    options.imageSettleMs = 0;
     for (int i = 0; i < kDriveCount; ++i) m_slots[i] = std::make_unique<CDriveSlot>(m_drives, i);
 }
 
@@ -50,20 +50,6 @@ void RecordingWindow::ShowBalloon(const std::string& text, UINT timeoutMs, DWORD
 std::optional<std::string> RecordingWindow::OpenFileDialog(const FileOpenRequest& request) {
     return CurrentResponder().OpenFile({request.title, request.filterName, request.pattern,
                                         request.initialFolder, request.defaultExtension});
-}
-
-int RecordingWindow::BackupImage(int index, BackupReport& report) {
-    imageBackups.push_back(index);
-    return imageBackup ? imageBackup(index, report) : ::BackupImage(*this, index, &report);
-}
-
-void RecordingWindow::BackupFiles(int index, BackupReport& report) {
-    fileBackups.push_back(index);
-    if (fileBackup) {
-        fileBackup(index, report);
-    } else {
-        FileBackup(*this, &report).BackupFiles(index);
-    }
 }
 
 }  // namespace testsupport

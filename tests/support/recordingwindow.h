@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "drives/driveslot.h"
@@ -40,16 +41,12 @@ class RecordingWindow : public WorkWindow {
     std::vector<BOOL> enables;          // each EnableControls call, in order
     int raised = 0;                     // BringToFront calls
     std::vector<std::string> shownNow;  // the status text at each ShowStatusNow
-    std::vector<int> imageBackups;
-    std::vector<int> fileBackups;
+    bool paced = false;                 // what PaceStatus set last
 
     // Runs inside each event drain, as a nested handler would.
     std::function<void()> onPump;
     // What StopRequested answers: set to ask the work to stop.
     bool stopRequested = false;
-    // Stand-ins for the backups a run starts; the real ones when empty.
-    std::function<int(int, BackupReport&)> imageBackup;
-    std::function<void(int, BackupReport&)> fileBackup;
 
     const platform::DriveMap& Drives() const override { return m_drives; }
     CDriveSlot* Slot(int index) override;
@@ -60,6 +57,7 @@ class RecordingWindow : public WorkWindow {
     bool StopRequested() override { return stopRequested; }
     void EnableControls(BOOL enable) override { enables.push_back(enable); }
     void SetStatusText(const std::string& text) override;
+    bool PaceStatus(bool pace) override { return std::exchange(paced, pace); }
     std::string StatusText() const override { return status; }
     void ShowStatusNow() override { shownNow.push_back(status); }
     void SetProgressRange(int lower, int upper) override;
@@ -72,8 +70,6 @@ class RecordingWindow : public WorkWindow {
     std::optional<std::string> OpenFileDialog(const FileOpenRequest& request) override;
     BOOL IsMinimized() override { return minimized ? TRUE : FALSE; }
     void BringToFront() override { ++raised; }
-    int BackupImage(int index, BackupReport& report) override;
-    void BackupFiles(int index, BackupReport& report) override;
 
   private:
     platform::DriveMap m_drives;

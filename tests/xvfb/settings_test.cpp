@@ -68,10 +68,9 @@ class SettingsWindow : public ::testing::Test {
 // A card arrives while the dialog is open: its backup runs nested, the window
 // comes to the front and the dialog stays above it. Then the delete option is
 // set and refused again in the real question; the other boxes and the typed
-// root are taken, the root made at once and everything saved at exit.
+// root are taken, the root made at once and everything saved soon after.
 TEST_F(SettingsWindow, TheButtonsDialogChangesTheOptionsAndTheRoot) {
     e2etest::WriteSettings(dir.path(), {{"DRV-04", "1"}, {"DOIMAGE", "0"}, {"DOFILE", "1"}});
-    const std::string settings = testsupport::ReadFile(dir / "ZVL12.ini");
     const e2etest::Card card = e2etest::MakeCard(dir / "card.img", 0x00004444, "NESTED");
     ASSERT_TRUE(program->Start()) << program->Log();
     ASSERT_TRUE(
@@ -108,7 +107,10 @@ TEST_F(SettingsWindow, TheButtonsDialogChangesTheOptionsAndTheRoot) {
     Click(dialog, 216, 169);  // 設定
     ASSERT_TRUE(WaitForNoWindow(*server, kDialogTitle)) << program->Log();
     EXPECT_TRUE(std::filesystem::is_directory(root)) << "made when 設定 closed the dialog";
-    EXPECT_EQ(testsupport::ReadFile(dir / "ZVL12.ini"), settings) << "saved before the exit";
+    // Saved once taken, before any exit.
+    EXPECT_TRUE(WaitForFolder(
+        [&] { return testsupport::IniKeys(dir / "ZVL12.ini").count("DEFDIR") == 1; }));
+    EXPECT_EQ(testsupport::IniKeys(dir / "ZVL12.ini").at("DEFDIR"), root);
     Key(program->Window(), "Escape");
     ASSERT_TRUE(program->WaitForExit()) << program->Log();
     const auto keys = testsupport::IniKeys(dir / "ZVL12.ini");

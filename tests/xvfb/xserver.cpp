@@ -32,6 +32,14 @@ void Silence() {
 
 }  // namespace
 
+std::string MissingForWindow(std::initializer_list<const char*> tools) {
+    for (const char* tool : tools) {
+        if (!testsupport::HaveCommand(tool)) return std::string(tool) + " is needed";
+    }
+    if (std::getenv("ZLV_TEST_BIN") == nullptr) return "ZLV_TEST_BIN does not name the program";
+    return {};
+}
+
 XServer::XServer() {
     // A server that names its display and is gone a moment later (seen while
     // other servers come and go on a busy machine) is started again.
@@ -161,6 +169,10 @@ WindowedProgram::~WindowedProgram() {
 
 bool WindowedProgram::Suspend(bool suspended) {
     return m_pid > 0 && kill(m_pid, suspended ? SIGSTOP : SIGCONT) == 0;
+}
+
+bool WindowedProgram::Signal(int signal) {
+    return m_pid > 0 && kill(m_pid, signal) == 0;
 }
 
 void WindowedProgram::SetEnvironment(const std::string& name, std::optional<std::string> value) {

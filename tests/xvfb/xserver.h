@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 #include <chrono>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <thread>
@@ -24,6 +25,8 @@ class XServer {
     // The ICCCM state the window manager gave the window: "Normal", "Iconic",
     // or "Withdrawn" (also when it has none, as a window never managed).
     std::string WindowState(const std::string& window) const;
+    // Ends the server as a lost display would look to its clients.
+    void Kill() { Stop(); }
 
   private:
     // One server started; true once a client can reach it.
@@ -81,6 +84,7 @@ class WindowedProgram {
     bool Running();
     // Stops or resumes it: input sent while it is stopped waits in its queue.
     bool Suspend(bool suspended);
+    bool Signal(int signal);
     // Waits for it to end by itself; true when it ended with status 0.
     bool WaitForExit();
     std::string Log() const;
@@ -96,6 +100,10 @@ class WindowedProgram {
     bool m_ended = false;
     int m_status = 0;
 };
+
+// Why a test of the real window cannot run here: one of the tools or the
+// program (ZLV_TEST_BIN) is missing; empty when it can.
+std::string MissingForWindow(std::initializer_list<const char*> tools);
 
 // Polls until the condition holds; false when it never did (a guard against a
 // hang, not a measure of speed).

@@ -1,0 +1,11 @@
+# Run by CPack on the staged files: drops the .comment section from the program.
+file(GLOB_RECURSE programs "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*/usr/bin/*")
+if(NOT programs)
+  file(GLOB_RECURSE programs "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/usr/bin/*")
+endif()
+foreach(program IN LISTS programs)
+  execute_process(COMMAND objcopy --remove-section=.comment "${program}" RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "objcopy cannot drop .comment from ${program}")
+  endif()
+endforeach()

@@ -1,0 +1,29 @@
+#include "drives/drivebackups.h"
+
+#include "backup/filebackup.h"
+#include "backup/imagebackup.h"
+#include "backup/imagerecovery.h"
+#include "drives/workwindow.h"
+
+// An image backup waits and reads long between its few texts: each is painted
+// at once, also when it runs nested inside a file backup.
+int DriveBackups::BackupImage(WorkWindow& window, int index, BackupReport* report) {
+    const bool paced = window.PaceStatus(false);
+    const int result = ::BackupImage(window, index, report);
+    window.PaceStatus(paced);
+    return result;
+}
+
+// A file backup sets the status line for every file, far faster than a screen
+// shows it, so the line is painted at the screen's pace meanwhile; what the
+// work left on it is painted when it returns.
+void DriveBackups::BackupFiles(WorkWindow& window, int index, BackupReport* report) {
+    const bool paced = window.PaceStatus(true);
+    FileBackup(window, report).BackupFiles(index);
+    window.PaceStatus(paced);
+    window.ShowStatusNow();
+}
+
+void DriveBackups::RecoverImage(WorkWindow& window, int index) {
+    ::RecoverImage(window, index);
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+struct BackupReport;
+class WorkWindow;
+
+// The work a run or the drive operations start on one drive: the image
+// backup, the file backup and the image recovery of backup/, each with the
+// status line paced as it needs. Tests put stand-ins in its place.
+class DriveBackups {
+  public:
+    virtual ~DriveBackups() = default;
+    // Returns 1 when the image is in place, else 0.
+    virtual int BackupImage(WorkWindow& window, int index, BackupReport* report);
+    virtual void BackupFiles(WorkWindow& window, int index, BackupReport* report);
+    virtual void RecoverImage(WorkWindow& window, int index);
+};
