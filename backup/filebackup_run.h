@@ -7,6 +7,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "backup/backupreport.h"
 #include "backup/filebackup_copied.h"
 #include "platform/copy/checksumlist.h"
 #include "platform/copy/copybatch.h"
@@ -46,6 +47,9 @@ class FileBackupRun {
         Unavailable,  // the drive cannot be opened to delete: nothing is deleted
         OtherCard,    // not the volume that was copied: nothing is deleted
     };
+    // What the passes did and why files were not copied or stayed: the
+    // copy's counts, the first reason it met, each kept file under its reason.
+    const BackupReport& Outcome() const { return m_outcome; }
     // The delete pass: the drive opened again, for writing unless it is mounted.
     DeleteStart BeginDelete();
     // Ends the delete pass: the deletes flushed to the card and the drive let
@@ -61,7 +65,8 @@ class FileBackupRun {
     bool HoldsBelow(const std::string& driveFolder) const {
         return m_copied.HoldsBelow(driveFolder);
     }
-    // A file copied in this run, unchanged since, whose copy is durable and reads back equal.
+    // A file copied in this run, unchanged since, whose copy is durable and
+    // reads back equal; one that is not, and was copied, is counted where it stays.
     bool MayDelete(const std::string& drivePath, const platform::FindData& entry);
     // Deletes the file the search (of the delete pass) reported last; true
     // when it has left the card.
@@ -80,6 +85,11 @@ class FileBackupRun {
 
   private:
     platform::Result<void, platform::FileError> Open(platform::VolumeAccess access);
+    void NoteFailure(const std::string& reason);
+    std::string CopyFailureText(platform::FileError error) const;
+    // Every recorded copy stays, for this reason.
+    void KeepAll(KeptReason reason);
+    KeptReason Unopened(platform::VolumeAccess access) const;
     void List(const std::string& hostPath, const platform::Digest& digest);
     void FinishList();
     // Asks for the copies after this one to be read back ahead of their check.
@@ -107,6 +117,8 @@ class FileBackupRun {
     size_t m_unsafeNames = 0;
     size_t m_beyondRecords = 0;
     size_t m_shared = 0;
+    bool m_copying = false;  // in the copy pass
+    BackupReport m_outcome;
     std::unique_ptr<platform::DriveSession> m_drive;
     std::unique_ptr<platform::CopyBatch> m_batch;
     std::optional<platform::ChecksumListWriter> m_list;

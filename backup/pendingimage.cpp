@@ -11,9 +11,9 @@ PendingImage::PendingImage(std::string folder, const std::string& name)
 
 bool PendingImage::Create() {
     // The final name is what an existing read-only image must be safe from.
-    if (platform::IsReadOnly(m_final)) return false;
+    if (platform::IsReadOnly(m_final)) return Fail(platform::HostError{EEXIST});
     auto writer = platform::HostWriter::Create(m_final);
-    if (!writer) return false;
+    if (!writer) return Fail(writer.error());
     m_writer.emplace(std::move(*writer));
     return true;
 }
