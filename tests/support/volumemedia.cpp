@@ -63,9 +63,9 @@ std::string LoopUnavailableReason() {
     return {};
 }
 
-LoopDevice::LoopDevice(const std::string& image, bool partitions) {
-    CommandResult r =
-        Run(std::string("losetup -f --show ") + (partitions ? "-P " : "") + Quote(image));
+LoopDevice::LoopDevice(const std::string& image, bool partitions, bool readOnly) {
+    CommandResult r = Run(std::string("losetup -f --show ") + (partitions ? "-P " : "") +
+                          (readOnly ? "-r " : "") + Quote(image));
     if (r.status != 0) throw std::runtime_error("losetup: " + r.output);
     m_path = r.output.substr(0, r.output.find('\n'));
 }
