@@ -18,10 +18,21 @@ BOOL CMonitorDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     if (IsWindowVisible()) {
         RunShowSequence({SW_MINIMIZE});
     } else {
-        RunShowSequence({SW_MINIMIZE, SW_SHOWNORMAL});
-        g_startHidden = 0;
+        ShowHiddenWindow();
     }
     return TRUE;
+}
+
+void CMonitorDlg::ShowHiddenWindow() {
+    RunShowSequence({SW_MINIMIZE, SW_SHOWNORMAL});
+    g_startHidden = 0;
+}
+
+void CMonitorDlg::OnSecondStart() {
+    if (!HasWindow()) return;
+    if (!IsWindowVisible() || IsIconic()) ShowHiddenWindow();
+    BringToFront();
+    SetActiveWindow();
 }
 
 // Qt reports the minimized state as a truth value, not Windows' 32.

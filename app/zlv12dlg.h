@@ -70,6 +70,8 @@ class CMonitorDlg : public CDialog, public WorkWindow {
 
     // The exit command.
     void OnExit();
+    // A second start in this folder: the window comes forward (app/visibility.cpp).
+    void OnSecondStart();
 
     // Members, in the order the window declares them.
     CTrayIcon m_trayIcon;
@@ -173,5 +175,7 @@ class CMonitorDlg : public CDialog, public WorkWindow {
     void HideIfMinimized();
     // Our own ShowWindow steps, with the window-state hooks held until the last.
     void RunShowSequence(std::initializer_list<int> commands);
+    // Shown as the icon's click shows it.
+    void ShowHiddenWindow();
     bool m_inShowSequence = false;
 };

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/host/hosterror.h"
 #include "platform/result.h"
+#include "platform/sys/hosterror.h"
 
 // Makes the backup root as the user gave it (it may be a link) and every
 // level of `below` (names joined by '/'), each made and entered without

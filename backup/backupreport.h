@@ -39,6 +39,7 @@ struct BackupReport {
     uint32_t unsafeName = 0;     // their name cannot be used on the host: not copied
     uint32_t beyondRecords = 0;  // copied, but past the records a move keeps: not deleted
     bool cardChanged = false;    // another card was in the drive when the deletes were due
+    std::string moveRefused;     // why a move deleted nothing: the user's words
     std::array<uint32_t, static_cast<size_t>(KeptReason::Count)> kept{};
     bool stopped = false;  // the work was stopped on request before it ended
 

@@ -9,6 +9,8 @@
 #include "backup/filebackup_names.h"
 #include "backup/filebackup_run.h"
 #include "drives/driveslot.h"
+#include "drives/movesafety.h"
+#include "drives/rootondrive.h"
 #include "drives/serialfilter.h"
 #include "drives/workwindow.h"
 #include "platform/sys/clock.h"
@@ -27,7 +29,7 @@ std::string UnreadableText(char letter, platform::FileError why) {
 void FileBackup::BackupFiles(int index) {
     int32_t& busy = m_window.Busy();
     busy = 1;
-    if (!RefuseBySerialFilter(m_window, index)) {
+    if (!RefuseBySerialFilter(m_window, index) && !RefuseRootOnDrive(m_window, index)) {
         if (const std::string refused = Run(index); !refused.empty()) {
             m_window.SetStatusText("");
             m_window.MessageBox(refused);
@@ -42,7 +44,10 @@ std::string FileBackup::Run(int index) {
     std::string label;
     slot.GetLabel(label);
     const char letter = static_cast<char>('A' + index);
-    m_move = m_window.Options().moveAfterBackup == 1;
+    // A volume the system uses keeps its files: copied, never deleted.
+    const std::string noMove =
+        m_window.Options().moveAfterBackup == 1 ? WhyNoMove(m_window, index) : std::string();
+    m_move = noMove.empty() && m_window.Options().moveAfterBackup == 1;
     const std::string root = m_window.Options().backupRoot;
     const std::string volume = VolumeFolderName(label, slot.GetSerial());
     const std::string time = volume + "/" + TimeFolderName(started);
@@ -72,6 +77,8 @@ std::string FileBackup::Run(int index) {
     }
     m_window.SetStatusText("");
     Report(run, cardChanged, root + "/" + time);
+    if (!noMove.empty() && m_report != nullptr) m_report->moveRefused = noMove;
+    if (!noMove.empty() && m_report == nullptr) m_window.MessageBox(noMove);
     return {};
 }
 

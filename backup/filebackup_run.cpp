@@ -5,8 +5,8 @@
 #include <tuple>
 
 #include "platform/deviceerror.h"
-#include "platform/host/hosterror.h"
 #include "platform/rawvolume.h"
+#include "platform/sys/hosterror.h"
 
 FileBackupRun::FileBackupRun(const platform::DriveMap& map, char letter,
                              std::string destinationRoot, bool move, size_t recordLimit)

@@ -5,7 +5,7 @@
 #include "backup/recoverytexts.h"
 #include "backup/trackbuffer.h"
 #include "drives/workwindow.h"
-#include "platform/copy/digest.h"
+#include "platform/sys/digest.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include "backup/imageheader.h"
 #include "drives/volumedevice.h"
-#include "platform/copy/digest.h"
 #include "platform/host/hostreader.h"
+#include "platform/sys/digest.h"
 
 class WorkWindow;
 

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/copy/digest.h"
 #include "platform/host/hostwriter.h"
+#include "platform/sys/digest.h"
 
 // An image file made by the host writer: under a temporary name in its folder
 // until it is complete, so that no file of the final name ever holds an

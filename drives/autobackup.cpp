@@ -7,6 +7,7 @@
 #include "drives/drivebackups.h"
 #include "drives/drivecells.h"
 #include "drives/driveslot.h"
+#include "drives/rootondrive.h"
 #include "drives/serialfilter.h"
 #include "drives/volumeidentity.h"
 #include "drives/workwindow.h"
@@ -110,7 +111,7 @@ void AutoBackupRun::BackUpDrive(int index, const std::string& fileSystem) {
         m_window.MessageBox(fileSystem.empty() ? kNoFormat : kNotFatText);
         return;
     }
-    if (RefuseBySerialFilter(m_window, index)) return;
+    if (RefuseBySerialFilter(m_window, index) || RefuseRootOnDrive(m_window, index)) return;
     m_window.ShowBalloon(BackingUpText(index), 10000, 1);
     BackupReport report;
     const bool image = m_window.Options().doImage != 0;

@@ -85,7 +85,7 @@ void AppendCopied(std::string& text, const BackupReport& report) {
 bool LeftEverything(const BackupReport& report, int32_t move) {
     const uint32_t seen = report.filesCopied + report.filesNotCopied + report.sameName +
                           report.unsafeName + report.sharedData;
-    return move == 1 && report.filesMoved == 0 && seen != 0;
+    return move == 1 && report.moveRefused.empty() && report.filesMoved == 0 && seen != 0;
 }
 
 // The end of a drive's backups: whether all asked was done, what stayed on
@@ -108,7 +108,9 @@ std::string FinishedText(int index, const BackupReport& report, int32_t move, bo
     } else {
         text = DriveLine("ドライブ '%c' のバックアップが終了しました", index);
     }
-    if (move == 1 && !leftAll) {
+    if (move == 1 && !report.moveRefused.empty()) {
+        text += "\r\n" + report.moveRefused;
+    } else if (move == 1 && !leftAll) {
         AppendLine(text, "\r\n%u 個のファイルをカードから移動しました", report.filesMoved);
     }
     AppendKept(text, report, move);

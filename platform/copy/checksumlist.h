@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/copy/digest.h"
-#include "platform/host/hosterror.h"
 #include "platform/host/hostwriter.h"
 #include "platform/result.h"
+#include "platform/sys/digest.h"
+#include "platform/sys/hosterror.h"
 
 namespace platform {
 

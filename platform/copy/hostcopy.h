@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/copy/digest.h"
 #include "platform/drivefiles.h"
 #include "platform/host/hostwriter.h"
 #include "platform/result.h"
+#include "platform/sys/digest.h"
 #include "platform/sys/uniquefd.h"
 
 namespace platform::fat {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/copy/digest.h"
 #include "platform/copy/hostcopy.h"
+#include "platform/sys/digest.h"
 
 namespace platform {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/host/hosterror.h"
 #include "platform/result.h"
+#include "platform/sys/hosterror.h"
 
 namespace platform {
 

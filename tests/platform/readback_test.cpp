@@ -9,8 +9,8 @@
 
 #include <unistd.h>
 
-#include "platform/copy/digest.h"
 #include "platform/copy/readback.h"
+#include "platform/sys/digest.h"
 #include "platform/sys/ioring.h"
 #include "tests/support/testsupport.h"
 

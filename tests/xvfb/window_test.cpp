@@ -188,6 +188,25 @@ INSTANTIATE_TEST_SUITE_P(
                       NoTrayCase{"StartedMinimizedThenMapped", true, "windowmap"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Started again from the menu in the same folder: the running window comes
+// back instead of a message, and the second start ends at once with 0.
+TEST_F(NoTray, ASecondStartBringsTheRunningWindowBack) {
+    ASSERT_TRUE(program->Start()) << program->Log();
+    Xdotool("windowminimize --sync " + program->Window());
+    ASSERT_TRUE(WaitUntil([&] { return State() == "Iconic"; })) << State();
+    const testsupport::CommandResult second = testsupport::Run(
+        "cd " + testsupport::Quote(dir.path()) + " && " +
+        server->On("QT_QPA_PLATFORM=xcb " + testsupport::Quote(std::getenv("ZLV_TEST_BIN")) +
+                   " 2>&1 </dev/null"));
+    EXPECT_EQ(second.status, 0) << second.output;
+    EXPECT_EQ(second.output.find("既に動いています"), std::string::npos) << second.output;
+    EXPECT_TRUE(WaitUntil([&] { return State() == "Normal"; })) << State();
+    EXPECT_TRUE(program->Running());
+    PressEscape();
+    EXPECT_TRUE(program->WaitForExit()) << program->Log();
+    EXPECT_FALSE(std::filesystem::exists(dir / "ZVL12.door")) << "the door outlived the program";
+}
+
 // Started minimized, an arrival is backed up with the window left minimized,
 // as the start-up hiding has it; once the user has brought the window back, an
 // arrival brings it back too.

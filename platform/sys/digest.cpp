@@ -1,4 +1,4 @@
-#include "platform/copy/digest.h"
+#include "platform/sys/digest.h"
 
 #include <cstdio>
 #include <new>
