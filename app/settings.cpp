@@ -4,6 +4,7 @@
 
 #include "app/settings_text.h"
 #include "app/zlv12dlg.h"
+#include "backup/runfolders.h"
 #include "drives/volumeidentity.h"
 #include "framework/responder.h"
 #include "platform/host/hostfs.h"
@@ -78,6 +79,8 @@ void CMonitorDlg::SetUpLocations() {
     m_iniPath = dir + "ZVL12.ini";
     // A save cut off by a kill leaves its temporary file beside the settings.
     platform::RemoveStaleTemporaries(dir);
+    // So does a file backup killed in the middle, in the folders it noted.
+    SweepNotedRunFolders();
     m_driveMap = std::make_unique<platform::DriveMap>(platform::DriveMap::In(dir));
     const std::string root = dir + "BACKUP";
     static_cast<void>(platform::MakeDirectory(root));

@@ -3,6 +3,7 @@
 
 #include "app/drivecolumns.h"
 #include "drives/drivecells.h"
+#include "drives/interruptedrecovery.h"
 #include "drives/volumedevice.h"
 #include "framework/iconregistry.h"
 #include "framework/winapp.h"
@@ -76,6 +77,7 @@ BOOL CMonitorDlg::OnInitDialog() {
     m_refreshButton.EnableWindow(TRUE);
     LoadSettings();
     KeepSettings();
+    TellInterruptedRecoveries(*this);
     m_starting = false;
     if (m_startMinimized == 0) {
         m_trayIcon.ShowBalloon(kTrayIconId, this, "Zelvan", "Zelvan 起動中", 1000, 1);

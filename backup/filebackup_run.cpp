@@ -75,9 +75,10 @@ void FileBackupRun::NoteFailure(const std::string& reason) {
 std::string FileBackupRun::CopyFailureText(platform::FileError error) const {
     switch (error) {
         case platform::FileError::DeviceIo:
+        case platform::FileError::DeviceGone:
+        case platform::FileError::DeviceBusy:
             // The device's own word: removed, or failing.
-            return "カードを読み取れませんでした\r\n" +
-                   m_map.DescribeError(m_letter, platform::DeviceError::Io);
+            return "カードを読み取れませんでした\r\n" + platform::DescribeFileError(error);
         case platform::FileError::HostIo:
             return "バックアップ先 " + m_destinationRoot + " に書き込めませんでした";
         default:
@@ -181,7 +182,8 @@ platform::SearchHandle FileBackupRun::FindFirst(const std::string& pattern,
     const bool root = pattern.size() == 4;  // "E:\\*"
     if (!search && m_copying && !root) {
         ++m_outcome.foldersUnread;
-        NoteFailure(CopyFailureText(platform::FileError::DeviceIo));
+        NoteFailure("カードのフォルダを読み取れませんでした\r\n" +
+                    m_map.DescribeError(m_letter, platform::DeviceError::Io));
     }
     return search;
 }

@@ -7,6 +7,7 @@
 #include "drives/drivebackups.h"
 #include "drives/drivecells.h"
 #include "drives/driveslot.h"
+#include "drives/interruptedrecovery.h"
 #include "drives/rootondrive.h"
 #include "drives/serialfilter.h"
 #include "drives/volumeidentity.h"
@@ -103,6 +104,7 @@ bool AutoBackupRun::ScanDrive(int index, std::string& fileSystem) {
     m_unreadableTold.reset(static_cast<size_t>(index));
     slot->GetFileSystemName(fileSystem);
     ShowIdentityCells(m_window, index, *slot);
+    if (slot->IsChanged() == 1) TellIfRecoveryInterrupted(m_window, index);
     return slot->IsChanged() == 1 && m_window.IsRowChecked(index) != 0;
 }
 

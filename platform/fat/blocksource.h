@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/deviceerror.h"
+#include "platform/drivefiles.h"
 #include "platform/result.h"
 
 namespace platform {
@@ -26,6 +27,8 @@ class BlockSource {
     virtual Result<void, DeviceError> Flush() = 0;
     // False where every write is refused (a volume opened for reading).
     virtual bool writable() const { return true; }
+    // A failure of its transfers as the device under it tells it now.
+    virtual DeviceError Told(DeviceError e) const { return e; }
 };
 
 // A drive's raw volume.
@@ -37,6 +40,7 @@ class RawVolumeSource : public BlockSource {
     Result<size_t, DeviceError> WriteAt(uint64_t offset, const void* buf, size_t len) override;
     Result<void, DeviceError> Flush() override;
     bool writable() const override;
+    DeviceError Told(DeviceError e) const override;
 
   private:
     RawVolume& m_volume;
@@ -61,5 +65,13 @@ class MemorySource : public BlockSource {
 Result<void, DeviceError> ReadExact(BlockSource& source, uint64_t offset, void* buf, size_t len);
 Result<void, DeviceError> WriteExact(BlockSource& source, uint64_t offset, const void* buf,
                                      size_t len);
+
+// The engine's own transfers: a device failure becomes the file error that
+// keeps the device's reason as it tells it (gone, read-only), any other DeviceIo.
+FileError DeviceFault(const BlockSource& source, DeviceError e);
+Result<void, FileError> ReadFully(BlockSource& source, uint64_t offset, void* buf, size_t len);
+Result<void, FileError> WriteFully(BlockSource& source, uint64_t offset, const void* buf,
+                                   size_t len);
+Result<void, FileError> FlushFully(BlockSource& source);
 
 }  // namespace platform::fat

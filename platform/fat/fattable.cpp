@@ -22,9 +22,7 @@ Result<FatTable::Window*, FileError> FatTable::WindowFor(uint64_t offset) {
     size_t len = static_cast<size_t>(std::min<uint64_t>(kWindowBytes, m_layout.fatBytes - start));
     victim->bytes.resize(len);
     victim->start = UINT64_MAX;
-    if (!ReadExact(m_source, m_layout.fatOffset + start, victim->bytes.data(), len)) {
-        return FileError::DeviceIo;
-    }
+    ZLV_TRY(ReadFully(m_source, m_layout.fatOffset + start, victim->bytes.data(), len));
     victim->start = start;
     victim->lastUse = ++m_clock;
     return victim;
@@ -35,9 +33,7 @@ Result<void, FileError> FatTable::FlushWindow(Window& w) {
     // Every copy gets the same bytes, so the FATs stay mirrors of each other.
     for (uint32_t copy = 0; copy < m_layout.fatCount; ++copy) {
         uint64_t at = m_layout.fatOffset + copy * m_layout.fatBytes + w.start + w.dirtyLo;
-        if (!WriteExact(m_source, at, w.bytes.data() + w.dirtyLo, w.dirtyHi - w.dirtyLo)) {
-            return FileError::DeviceIo;
-        }
+        ZLV_TRY(WriteFully(m_source, at, w.bytes.data() + w.dirtyLo, w.dirtyHi - w.dirtyLo));
     }
     w.dirtyLo = SIZE_MAX;
     w.dirtyHi = 0;

@@ -34,7 +34,7 @@ Result<bool, FileError> ReadRange(BlockSource& source, uint64_t offset, uint64_t
                                   std::vector<uint8_t>& buffer, const PieceSink& sink) {
     while (len > 0) {
         const size_t piece = static_cast<size_t>(std::min<uint64_t>(len, buffer.size()));
-        if (!ReadExact(source, offset, buffer.data(), piece)) return FileError::DeviceIo;
+        ZLV_TRY(ReadFully(source, offset, buffer.data(), piece));
         if (!sink(buffer.data(), piece)) return false;
         offset += piece;
         len -= piece;
