@@ -20,10 +20,6 @@ constexpr uint64_t kWritebackBytes = 32u << 20;
 
 enum class Step { Go, DeviceFull, Stop };
 
-bool HoldsData(const platform::HostReader& file, uint64_t data) {
-    return file.Size() >= ImageHeader::kSize && file.Size() - ImageHeader::kSize >= data;
-}
-
 Step Stop(RecoveryRun& run, End end, std::string reason = {}) {
     run.end = end;
     run.offset = run.written;
@@ -55,6 +51,12 @@ Step MovePiece(const VolumeHandle& device, platform::HostReader& file, uint8_t* 
 
 }  // namespace
 
+bool ImageHoldsItsData(const platform::HostReader& file, const ImageHeader& header) {
+    const uint64_t data = header.DataBytes().value_or(0);
+    return data != 0 && file.Size() >= ImageHeader::kSize &&
+           file.Size() - ImageHeader::kSize >= data;
+}
+
 RecoveryRun WriteImageBack(WorkWindow& window, int index, const VolumeHandle& device,
                            platform::HostReader& file, const ImageHeader& header) {
     RecoveryRun run;
@@ -63,7 +65,7 @@ RecoveryRun WriteImageBack(WorkWindow& window, int index, const VolumeHandle& de
     window.SetProgressRange(0, static_cast<int>(static_cast<uint32_t>(count)));
     const uint64_t data = header.DataBytes().value_or(0);
     // A short image is refused before the drive is touched.
-    if (data == 0 || !HoldsData(file, data)) {
+    if (!ImageHoldsItsData(file, header)) {
         run.end = End::ImageShort;
         return run;
     }

@@ -29,6 +29,9 @@ struct RecoveryRun {
     std::string reason;     // the system's words
 };
 
+// The file holds all the data its header gives (none: a damaged header).
+bool ImageHoldsItsData(const platform::HostReader& file, const ImageHeader& header);
+
 // The data area behind the header, track by track from device offset 0, then
 // flushed, read back and compared. The file stands just behind its header.
 RecoveryRun WriteImageBack(WorkWindow& window, int index, const VolumeHandle& device,
