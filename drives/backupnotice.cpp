@@ -135,6 +135,7 @@ void TellFinished(WorkWindow& window, int index, const BackupReport& report, int
                   bool files) {
     if (report.stopped || (files && !report.filesDone)) return;
     const std::string text = FinishedText(index, report, move, files);
+    if (!report.destination.empty()) window.NoteBackupFolder(report.destination);
     // A backup that did not copy everything is a failure the user must see.
     if (files && !report.FilesComplete()) {
         window.MessageBox(text);

@@ -54,9 +54,14 @@ testsupport::CommandResult Verify(const std::string& path) {
     return testsupport::Run(Quote(std::getenv("ZLV_TEST_BIN")) + " --verify " + Quote(path));
 }
 
+// The program itself is run: ctest names it.
+#define SKIP_WITHOUT_PROGRAM() \
+    if (std::getenv("ZLV_TEST_BIN") == nullptr) GTEST_SKIP() << "ZLV_TEST_BIN is not set"
+
 class BackupVerify : public testing::TestWithParam<VerifyCase> {};
 
 TEST_P(BackupVerify, AgreesWithTheStandardToolAtEveryLevel) {
+    SKIP_WITHOUT_PROGRAM();
     TempDir dir;
     testsupport::ScopedChdir cd(dir.path());
     const std::string image = dir / "card.img";
@@ -111,6 +116,7 @@ INSTANTIATE_TEST_SUITE_P(Changes, BackupVerify,
 // What is not a backup with lists is refused, and so is a list line that
 // would lead out of its folder.
 TEST(BackupVerifyRefuses, NoListsAndLinesLeadingOut) {
+    SKIP_WITHOUT_PROGRAM();
     TempDir dir;
     fs::create_directories(dir / "empty");
     const testsupport::CommandResult none = Verify(dir / "empty");
