@@ -30,7 +30,8 @@ void AddDriveColumns(CListHelper& helper) {
 
 }  // namespace
 
-CMonitorDlg::CMonitorDlg() : CDialog(DialogTemplateById(102)) {
+CMonitorDlg::CMonitorDlg(std::string standardRoot)
+    : CDialog(DialogTemplateById(102)), m_standardRoot(std::move(standardRoot)) {
     const IconResource icon = IconResourceById(m_appIcon);
     RegisterIconResource(m_appIcon, icon.data, icon.size);
     MapCommand(1002, [this] { RunAutoBackup(); });
@@ -134,7 +135,10 @@ void CMonitorDlg::OnCancel() {
 }
 
 void CMonitorDlg::OnNotify(int controlId, int code, int item) {
-    if (controlId == 1001 && code == NM_DBLCLK) OnDriveDoubleClick(item);
+    if (controlId != 1001) return;
+    // Enter and the row's menu reach the drive operations from the keyboard too.
+    if (code == NM_DBLCLK || code == NM_RETURN) OnDriveDoubleClick(item);
+    if (code == NM_RCLICK) OnDriveRowMenu(item);
 }
 
 void CMonitorDlg::PumpMessages() {

@@ -11,6 +11,7 @@
 #include "drives/recoveryrecord.h"
 #include "drives/unmountoffer.h"
 #include "drives/volumedevice.h"
+#include "drives/volumeidentity.h"
 #include "drives/workwindow.h"
 #include "platform/host/hostreader.h"
 
@@ -25,7 +26,7 @@ bool IsFatDrive(WorkWindow& window, int index) {
     const CDriveSlot* slot = window.Slot(index);
     std::string name;
     if (slot != nullptr) slot->GetFileSystemName(name);
-    return name.compare(0, 3, "FAT") == 0;
+    return IsFatFileSystem(name, window.Options().exfat != 0);
 }
 
 // Both questions; true when the user said OK to each that was asked.

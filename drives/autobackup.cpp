@@ -109,7 +109,7 @@ bool AutoBackupRun::ScanDrive(int index, std::string& fileSystem) {
 }
 
 void AutoBackupRun::BackUpDrive(int index, const std::string& fileSystem) {
-    if (!IsFatFileSystem(fileSystem)) {
+    if (!IsFatFileSystem(fileSystem, m_window.Options().exfat != 0)) {
         m_window.MessageBox(fileSystem.empty() ? kNoFormat : kNotFatText);
         return;
     }

@@ -1,5 +1,7 @@
 #include "platform/fat/fattable.h"
 
+#include "platform/fat/chainwalk.h"
+
 #include <algorithm>
 
 namespace platform::fat {
@@ -90,65 +92,12 @@ ChainEnd FatTable::Classify(uint32_t next) const {
     return m_layout.IsCluster(next) ? ChainEnd::Limit : ChainEnd::OutOfRange;
 }
 
-namespace {
-
-// Clusters already on the chain: a scan of the runs while the chain is short,
-// a bit per cluster of the volume once it is long.
-class SeenClusters {
-  public:
-    explicit SeenClusters(uint32_t clusterCount) : m_count(clusterCount) {}
-    bool Contains(const Chain& chain, uint32_t c) const {
-        if (!m_bits.empty()) return m_bits[c - 2];
-        for (const ClusterRun& r : chain.runs) {
-            if (c >= r.first && c - r.first < r.count) return true;
-        }
-        return false;
-    }
-    void Add(const Chain& chain, uint32_t c) {
-        if (m_bits.empty() && chain.runs.size() < kScanRuns) return;
-        if (m_bits.empty()) {
-            m_bits.resize(m_count);
-            for (const ClusterRun& r : chain.runs) {
-                for (uint32_t i = 0; i < r.count; ++i) m_bits[r.first + i - 2] = true;
-            }
-        }
-        m_bits[c - 2] = true;
-    }
-
-  private:
-    static constexpr size_t kScanRuns = 32;
-    uint32_t m_count;
-    std::vector<bool> m_bits;
-};
-
-void Append(Chain& chain, uint32_t c) {
-    if (!chain.runs.empty() && chain.runs.back().first + chain.runs.back().count == c) {
-        ++chain.runs.back().count;
-    } else {
-        chain.runs.push_back({c, 1});
-    }
-    ++chain.clusters;
-}
-
-}  // namespace
-
 Result<Chain, FileError> FatTable::Walk(uint32_t start, uint64_t limit) {
-    Chain chain;
-    SeenClusters seen(m_layout.clusterCount);
-    uint32_t c = start;
-    chain.end = m_layout.IsCluster(c) ? ChainEnd::Limit : ChainEnd::OutOfRange;
-    while (chain.end == ChainEnd::Limit && chain.clusters < limit) {
-        if (seen.Contains(chain, c)) {
-            chain.end = ChainEnd::Loop;
-            break;
-        }
-        seen.Add(chain, c);
-        Append(chain, c);
-        auto next = ZLV_TRY(Get(c));
-        chain.end = Classify(next);
-        c = next;
-    }
-    return chain;
+    return WalkChain(start, limit, m_layout.clusterCount,
+                     [this](uint32_t c) -> Result<std::pair<uint32_t, ChainEnd>, FileError> {
+                         auto next = ZLV_TRY(Get(c));
+                         return std::pair(next, Classify(next));
+                     });
 }
 
 Result<uint32_t, FileError> FatTable::FindFree(uint32_t from) {

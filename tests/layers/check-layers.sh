@@ -132,15 +132,13 @@ platform/rawvolume.cpp:platform/devices/mountpoints.h
 platform/drivemap.cpp:platform/udisks/udisksopen.h
 platform/rawvolume.cpp:platform/udisks/udisksopen.h
 platform/volumequery.cpp:platform/udisks/udisksopen.h
-platform/drivesession.h:platform/copy/copybatch.h
 platform/drivefiles.h:platform/fat/records.h
 platform/fatidentity.cpp:platform/fat/blocksource.h
 platform/fatidentity.cpp:platform/fat/fatvolume.h
 platform/fatidentity.cpp:platform/fat/label.h
 platform/fatidentity.cpp:platform/fat/layout.h
 platform/copy/hostcopy.cpp:platform/fat/filereader.h
-platform/copy/hostcopy.h:platform/fat/blocksource.h
-platform/fat/drivesession.cpp:platform/tree/mountedtree.h'
+platform/copy/hostcopy.h:platform/fat/blocksource.h'
 while IFS= read -r hit; do
     file=${hit%%:*}
     header=${hit##*:}
@@ -154,6 +152,11 @@ while IFS= read -r hit; do
     grep -qxF -- "$file:$header" <<<"$upward_known" ||
         fail "$hit: platform/ room $from/ includes only rooms below it (${rooms[*]})"
 done < <(includes platform)
+# An upward include that has gone is said, so that its line goes too.
+while IFS=: read -r file header; do
+    grep -qE "^[[:space:]]*#[[:space:]]*include[[:space:]]*\"$header\"" "$file" 2>/dev/null ||
+        echo "note: $file no longer includes $header: drop it from upward_known"
+done <<<"$upward_known"
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures include(s) above their layer"

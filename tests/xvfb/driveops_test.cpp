@@ -144,6 +144,29 @@ TEST_F(DriveOpsWindow, DoubleClickOnRowEOpensTheDialog) {
     EXPECT_TRUE(WaitUntil([&] { return !Visible(kCaption); }));
 }
 
+// From the keyboard alone: the list takes the focus, row E becomes current,
+// and Enter, or the menu key and its one entry, opens the dialog.
+class DriveOpsKeys : public DriveOpsWindow, public testing::WithParamInterface<const char*> {};
+
+TEST_P(DriveOpsKeys, OpenTheDialogOnRowE) {
+    const std::string keys = GetParam();
+    Xdotool("windowfocus --sync " + program->Window());
+    // From the exit button, the first tab stop, to the list.
+    Xdotool("key --clearmodifiers --delay 100 Tab Home Down Down Down Down");
+    Xdotool("key --clearmodifiers " + keys);
+    if (keys == "Menu") {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        Xdotool("key --clearmodifiers o");
+    }
+    const std::string dialog = WaitForWindow(kCaption);
+    ASSERT_FALSE(dialog.empty()) << program->Log();
+    Xdotool("windowfocus --sync " + dialog);
+    Xdotool("key --clearmodifiers Escape");
+    EXPECT_TRUE(WaitUntil([&] { return !Visible(kCaption); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, DriveOpsKeys, testing::Values("Return", "Menu"));
+
 // A device change raises the main window; the dialog it blocks stays above it.
 TEST_F(DriveOpsWindow, ADeviceChangeLeavesTheDialogOnTop) {
     const std::string dialog = OpenDialogOnE();
