@@ -62,12 +62,13 @@ std::string FileBackup::Run(int index) {
             return FolderFailureText(root + "/" + below, made.error());
         }
     }
+    // Kept until the end: a run killed meanwhile leaves its temporaries noted,
+    // the checksum list's beside the drive folder as well.
+    const RunFolderNote note(letter, root + "/" + time);
     if (const auto unlisted = run.BeginList()) {
         return "チェックサムリストを " + dst + " に作れませんでした\r\n" +
                platform::DescribeHostError(*unlisted);
     }
-    // Kept until the end: a run killed meanwhile leaves its temporaries noted.
-    const RunFolderNote note(letter, dst);
     const std::string src = std::string(1, letter) + ":\\";
     CopyTree(src, dst, run);
     run.EndCopy();
