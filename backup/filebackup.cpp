@@ -59,7 +59,7 @@ std::string FileBackup::Run(int index) {
     // The volume's folder holds its images too.
     for (const std::string& below : {volume, time + "/" + letter}) {
         if (const auto made = MakeBackupFolders(root, below); !made) {
-            return FolderFailureText(root + "/" + below, made.error());
+            return FolderFailureText(std::string(root).append("/").append(below), made.error());
         }
     }
     // Kept until the end: a run killed meanwhile leaves its temporaries noted,

@@ -27,12 +27,14 @@ namespace {
 
 constexpr int kFiles = 10;
 constexpr uint64_t kFileBytes = 100000;
-constexpr uint64_t kKeptBytes = 128 * 1024;  // boot sector, FATs and root of the card
+constexpr uint64_t kKeptBytes = uint64_t{128} * 1024;  // boot sector, FATs and root of the card
 
 std::vector<Entry> Pictures() {
     std::vector<Entry> entries;
-    for (int k = 0; k < kFiles; ++k)
-        entries.push_back({"F" + std::to_string(k) + ".BIN", 100000, ""});
+    entries.reserve(kFiles);
+    for (int k = 0; k < kFiles; ++k) {
+        entries.push_back({"F" + std::to_string(k) + ".BIN", static_cast<int64_t>(kFileBytes), ""});
+    }
     return entries;
 }
 
@@ -123,9 +125,10 @@ TEST_P(CardCut, NeverSaysFinishedAndCountsWhatWasCopied) {
         [&](testsupport::RecordingWindow& window) {
             if (window.StatusText().rfind("copying... ", 0) != 0 || ++copying != 4) return;
             fs::resize_file(image, kKeptBytes);
-            if (loop)
+            if (loop) {
                 testsupport::RunChecked("losetup -c " + Quote(loop->path()) +
                                         " && blockdev --flushbufs " + Quote(loop->path()));
+            }
         });
     loop.reset();
     ASSERT_GE(copying, 4) << shown.All();
