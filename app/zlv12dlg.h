@@ -11,8 +11,8 @@
 
 #include "app/listhelper.h"
 #include "app/trayicon.h"
-#include "drives/autobackup.h"
-#include "drives/drivebackups.h"
+#include "run/autobackup.h"
+#include "run/drivebackups.h"
 #include "drives/driveslot.h"
 #include "drives/workwindow.h"
 #include "framework/controls.h"

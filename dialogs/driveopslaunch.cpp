@@ -5,11 +5,11 @@
 
 #include "backup/backupreport.h"
 #include "dialogs/driveopsdlg.h"
-#include "drives/backupnotice.h"
-#include "drives/drivebackups.h"
 #include "drives/driveslot.h"
 #include "drives/volumeidentity.h"
 #include "drives/workwindow.h"
+#include "run/backupnotice.h"
+#include "run/drivebackups.h"
 
 namespace {
 

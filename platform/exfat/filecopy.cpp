@@ -25,7 +25,7 @@ std::vector<uint8_t>& PieceBuffer(Volume& volume, uint64_t size) {
 Result<ReadOutcome, FileError> ZeroTail(HostCopy& copy, ReadOutcome read, uint64_t validBytes,
                                         uint64_t size) {
     if (read.stopped || read.bytes < validBytes) return read;
-    static const std::vector<uint8_t> zeros(64 * 1024, 0);
+    static const std::vector<uint8_t> zeros(size_t{64} * 1024, 0);
     while (read.bytes < size) {
         const size_t n = static_cast<size_t>(std::min<uint64_t>(size - read.bytes, zeros.size()));
         if (!copy.Write(zeros.data(), n)) return FileError::HostIo;

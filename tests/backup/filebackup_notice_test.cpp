@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "drives/autobackup.h"
+#include "run/autobackup.h"
 #include "tests/backup/filebackup_volume.h"
 #include "tests/backup/filebackup_window.h"
 #include "tests/support/recordingbackups.h"

@@ -1,10 +1,8 @@
-#include "drives/autobackup.h"
+#include "run/autobackup.h"
 
 #include <cstdio>
 
 #include "backup/backupreport.h"
-#include "drives/backupnotice.h"
-#include "drives/drivebackups.h"
 #include "drives/drivecells.h"
 #include "drives/driveslot.h"
 #include "drives/interruptedrecovery.h"
@@ -14,6 +12,8 @@
 #include "drives/workwindow.h"
 #include "platform/drivemap.h"
 #include "platform/host/hostfs.h"
+#include "run/backupnotice.h"
+#include "run/drivebackups.h"
 
 namespace {
 
@@ -29,6 +29,12 @@ std::string BackingUpText(int index) {
                   "ドライブ '%c' をバックアップ中\r\nバックアップ中はそっとしておいてくださいね。",
                   'A' + index);
     return text;
+}
+
+// The drive and why its card is not backed up.
+std::string RefusedFormatText(int index, const std::string& fileSystem) {
+    return std::string("ドライブ '") + static_cast<char>('A' + index) +
+           "' : " + (fileSystem.empty() ? kNoFormat : kNotFatText);
 }
 
 // The drive, the reason and the device it names, so that the user knows
@@ -110,7 +116,9 @@ bool AutoBackupRun::ScanDrive(int index, std::string& fileSystem) {
 
 void AutoBackupRun::BackUpDrive(int index, const std::string& fileSystem) {
     if (!IsFatFileSystem(fileSystem, m_window.Options().exfat != 0)) {
-        m_window.MessageBox(fileSystem.empty() ? kNoFormat : kNotFatText);
+        // Told in a balloon, not a box: an unattended run must not wait for a
+        // click while the other cards wait behind it.
+        m_window.ShowBalloon(RefusedFormatText(index, fileSystem), 10000, 2);
         return;
     }
     if (RefuseBySerialFilter(m_window, index) || RefuseRootOnDrive(m_window, index)) return;

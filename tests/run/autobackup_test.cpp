@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "drives/autobackup.h"
+#include "run/autobackup.h"
 #include "tests/support/recordingbackups.h"
 #include "tests/support/recordingwindow.h"
 #include "tests/support/testsupport.h"
@@ -399,10 +399,39 @@ INSTANTIATE_TEST_SUITE_P(
                 0,
                 {},
                 {},
-                {"FAT系フォーマット以外処理できません"},
-                {}},
+                {},
+                {"ドライブ 'E' : FAT系フォーマット以外処理できません"}},
         RunCase{"NoMedium", Medium::None, true, 1, 1, 1, "", 0, 0, {}, {}, {}, {}}),
     [](const testing::TestParamInfo<RunCase>& info) { return info.param.name; });
+
+// A refused card is told without a box a click would have to end, and the
+// cards after it are backed up in the same run.
+TEST(AutoRun, ARefusedCardIsToldAndTheRunGoesOn) {
+    TempDir dir;
+    testsupport::ScopedChdir cd(dir.path());
+    testsupport::ScopedWorkScript scoped;
+    testsupport::RecordingWindow window;
+    testsupport::RecordingBackups backups;
+    testsupport::RunChecked("truncate -s 8M d.img && mkfs.ntfs -q -F -f d.img >/dev/null 2>&1");
+    testsupport::LinkDrive(dir.path(), 'D', dir / "d.img");
+    window.checked['D' - 'A'] = true;
+    testsupport::MakeFatImage(dir / "e.img", 1440, 12, 0x1A2B003C, "CARD");
+    testsupport::LinkDrive(dir.path(), 'E', dir / "e.img");
+    window.checked[kE] = true;
+    window.options.doImage = 0;
+    window.options.doFile = 1;
+    backups.fileBackup = [&](int, BackupReport& report) { report.filesDone = true; };
+
+    AutoBackupRun run(window, backups);
+    run.OnDeviceChange(0x8000);
+
+    EXPECT_EQ(backups.fileBackups, std::vector<int>{kE});
+    EXPECT_TRUE(scoped.script.Boxes().empty());
+    const std::vector<std::string> balloons = scoped.script.Balloons();
+    ASSERT_GE(balloons.size(), 2u);
+    EXPECT_EQ(balloons[0], "ドライブ 'D' : FAT系フォーマット以外処理できません");
+    EXPECT_EQ(balloons[1], kBackingUp);
+}
 
 // A change during busy work is held, not run inside it, and served once the
 // work is over; one that only changes something else just raises the window.

@@ -1,4 +1,4 @@
-#include "drives/backupnotice.h"
+#include "run/backupnotice.h"
 
 #include <cstdio>
 #include <string>
