@@ -81,4 +81,5 @@ void FileBackup::Report(const FileBackupRun& run, bool cardChanged) {
     m_report->beyondRecords = static_cast<uint32_t>(run.BeyondRecords());
     m_report->unsafeName = m_unsafeNames + static_cast<uint32_t>(run.UnsafeNames());
     m_report->cardChanged = cardChanged;
+    m_report->deletesRefused = run.DeleteRefusal();
 }

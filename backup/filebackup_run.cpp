@@ -58,7 +58,11 @@ FileBackupRun::DeleteStart FileBackupRun::BeginDelete() {
     const platform::VolumeAccess access = m_map.VolumeMountPoint(m_letter).empty()
                                               ? platform::VolumeAccess::Write
                                               : platform::VolumeAccess::Read;
-    if (!m_identity || !Open(access)) return DeleteStart::Unavailable;
+    if (!m_identity) return DeleteStart::Unavailable;
+    if (!Open(access)) {
+        m_deleteRefusal = m_map.MountedReason(m_letter);
+        return DeleteStart::Unavailable;
+    }
     auto now = m_drive->Identity();
     if (!now) {
         m_drive.reset();

@@ -70,6 +70,8 @@ class FileBackupRun {
     size_t SharedData() const { return m_shared; }
     // Files copied in a move beyond the records it keeps: they stay on the card.
     size_t BeyondRecords() const { return m_beyondRecords; }
+    // Who held the card so that the delete pass could not begin ("" otherwise).
+    const std::string& DeleteRefusal() const { return m_deleteRefusal; }
 
   private:
     platform::Result<void, platform::FileError> Open(platform::VolumeAccess access);
@@ -98,6 +100,7 @@ class FileBackupRun {
     size_t m_unsafeNames = 0;
     size_t m_beyondRecords = 0;
     size_t m_shared = 0;
+    std::string m_deleteRefusal;
     std::unique_ptr<platform::DriveSession> m_drive;
     std::unique_ptr<platform::CopyBatch> m_batch;
     CopiedFiles m_copied;

@@ -53,6 +53,9 @@ std::string FinishedText(int index, const BackupReport& report, int32_t move) {
                    report.beyondRecords);
     }
     if (report.cardChanged) text += "\r\nカードが差し替えられたため何も削除しませんでした";
+    if (!report.deletesRefused.empty()) {
+        text += "\r\nカードが使用中のため何も削除しませんでした\r\n" + report.deletesRefused;
+    }
     return text;
 }
 

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include "platform/devices/holders.h"
 #include "platform/devices/mountpoints.h"
 #include "platform/drivemap.h"
 
@@ -28,6 +29,16 @@ std::string Joined(const std::vector<std::string>& points) {
     std::string text;
     for (const std::string& point : points) text += (text.empty() ? "" : ", ") + point;
     return text;
+}
+
+// Where it is mounted and, where mountinfo cannot say it, who holds it.
+std::string BusyText(uint64_t device) {
+    const std::vector<std::string> points = MountPointsOf(device);
+    std::string text = points.empty() ? "" : Joined(points) + " にマウントされています";
+    if (!points.empty() && !MountedThroughDaemon(device)) return text;
+    const std::vector<DeviceHolder> holders = OtherHoldersOf(device);
+    if (holders.empty()) return text;
+    return text + (text.empty() ? "" : "\r\n") + HoldersText(holders) + " が使用中です";
 }
 
 }  // namespace
@@ -63,8 +74,7 @@ std::string DescribeDeviceError(DeviceError e) {
 std::string DescribeDeviceError(DeviceError e, uint64_t device) {
     if (device == 0) return DescribeDeviceError(e);
     if (e == DeviceError::Busy) {
-        const std::vector<std::string> points = MountPointsOf(device);
-        if (!points.empty()) return Joined(points) + " にマウントされています";
+        if (std::string text = BusyText(device); !text.empty()) return text;
     }
     if (e == DeviceError::Access && SysfsValue(device, "ro") == "1") {
         return DescribeDeviceError(DeviceError::ReadOnly);

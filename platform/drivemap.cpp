@@ -13,6 +13,7 @@
 
 #include "platform/asciifold.h"
 #include "platform/blkidprobe.h"
+#include "platform/devices/holders.h"
 #include "platform/devices/mountpoints.h"
 #include "platform/host/hostfs.h"
 #include "platform/sys/uniquefd.h"
@@ -134,7 +135,9 @@ std::string DriveMap::DescribeError(char letter, DeviceError e) const {
 
 std::string DriveMap::MountedReason(char letter) const {
     const uint64_t device = DeviceNumber(letter);
-    if (device == 0 || MountPointsOf(device).empty()) return "";
+    if (device == 0 || (MountPointsOf(device).empty() && OtherHoldersOf(device).empty())) {
+        return "";
+    }
     return DescribeError(letter, DeviceError::Busy);
 }
 

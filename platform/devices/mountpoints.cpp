@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+#include "platform/devices/holders.h"
 #include "platform/drivemap.h"
 
 namespace platform {
@@ -36,13 +37,18 @@ std::string Unescaped(const std::string& field) {
     return out;
 }
 
-// The block device named as the source after the " - " separator.
-uint64_t SourceDevice(const std::string& line) {
+// The block device named as the source after the " - " separator; for a FUSE
+// mount that names none, the one its daemon holds.
+uint64_t SourceDevice(const std::string& line, const std::string& point, bool& named) {
     const size_t separator = line.find(" - ");
     if (separator == std::string::npos) return 0;
     std::istringstream fields(line.substr(separator + 3));
     std::string type, source;
     fields >> type >> source;
+    if (type.starts_with("fuse") && !source.starts_with("/dev/")) {
+        named = false;
+        return FuseMountDevice(point);
+    }
     struct stat st {};
     if (!source.starts_with("/dev/") || stat(Unescaped(source).c_str(), &st) != 0 ||
         !S_ISBLK(st.st_mode)) {
@@ -54,7 +60,8 @@ uint64_t SourceDevice(const std::string& line) {
 struct Mount {
     uint64_t device;
     std::string point;
-    bool whole;  // the file system's root is shown there, not a folder bound below it
+    bool whole;         // the file system's root is shown there, not a folder bound below it
+    bool named = true;  // mountinfo names the device; else its daemon was found holding it
 };
 
 // Every mount of a block device, first mounted first.
@@ -66,9 +73,10 @@ std::vector<Mount> BlockMounts(const std::string& mountinfo) {
         std::string id, parent, dev, root, point;
         if (!(fields >> id >> parent >> dev >> root >> point)) continue;
         uint64_t mounted = ParseDevice(dev);
+        bool named = true;
         // Major 0: no block device of its own (FUSE): the source names it, if any.
-        if (major(mounted) == 0) mounted = SourceDevice(line);
-        if (mounted != 0) mounts.push_back({mounted, Unescaped(point), root == "/"});
+        if (major(mounted) == 0) mounted = SourceDevice(line, Unescaped(point), named);
+        if (mounted != 0) mounts.push_back({mounted, Unescaped(point), root == "/", named});
     }
     return mounts;
 }
@@ -102,6 +110,14 @@ std::vector<std::string> MountPointsOf(uint64_t device, const std::string& mount
         if (IsOnDevice(m, device)) points.push_back(m.point);
     }
     return points;
+}
+
+bool MountedThroughDaemon(uint64_t device, const std::string& mountinfo) {
+    if (device == 0) return false;
+    for (const Mount& m : BlockMounts(mountinfo)) {
+        if (!m.named && IsOnDevice(m, device)) return true;
+    }
+    return false;
 }
 
 std::vector<uint64_t> MountedDevicesOf(uint64_t device, const std::string& mountinfo) {

@@ -11,6 +11,10 @@ namespace platform {
 std::vector<std::string> MountPointsOf(uint64_t device,
                                        const std::string& mountinfo = "/proc/self/mountinfo");
 
+// Whether one of those mounts names no device in mountinfo and was found
+// through the FUSE daemon that holds the device.
+bool MountedThroughDaemon(uint64_t device, const std::string& mountinfo = "/proc/self/mountinfo");
+
 // The block devices of those mounts, one for each mount, last mounted first:
 // what has to be unmounted before the device is free.
 std::vector<uint64_t> MountedDevicesOf(uint64_t device,
