@@ -3,8 +3,8 @@
 #include "app/zlv12dlg.h"
 #include "framework/responder.h"
 #include "framework/secondstart.h"
-#include "platform/host/hosterror.h"
 #include "platform/host/hostfs.h"
+#include "platform/sys/hosterror.h"
 #include "platform/sys/instancedoor.h"
 #include "platform/sys/instancelock.h"
 

@@ -14,6 +14,6 @@ struct BackupReport {
     uint32_t unsafeName = 0;     // their name cannot be used on the host: not copied
     uint32_t beyondRecords = 0;  // copied, but past the records a move keeps: not deleted
     bool cardChanged = false;    // another card was in the drive when the deletes were due
-    std::string deletesRefused;  // who held the card, so that nothing was deleted
+    std::string moveRefused;     // why a move deleted nothing: the user's words
     bool stopped = false;        // the work was stopped on request before it ended
 };

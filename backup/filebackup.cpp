@@ -9,6 +9,8 @@
 #include "backup/filebackup_names.h"
 #include "backup/filebackup_run.h"
 #include "drives/driveslot.h"
+#include "drives/movesafety.h"
+#include "drives/rootondrive.h"
 #include "drives/serialfilter.h"
 #include "drives/workwindow.h"
 #include "platform/sys/clock.h"
@@ -27,7 +29,7 @@ std::string UnreadableText(char letter, platform::FileError why) {
 void FileBackup::BackupFiles(int index) {
     int32_t& busy = m_window.Busy();
     busy = 1;
-    if (RefuseBySerialFilter(m_window, index)) {
+    if (RefuseBySerialFilter(m_window, index) || RefuseRootOnDrive(m_window, index)) {
         busy = 0;
         return;
     }
@@ -36,7 +38,10 @@ void FileBackup::BackupFiles(int index) {
     std::string label;
     slot.GetLabel(label);
     const char letter = static_cast<char>('A' + index);
-    const int32_t move = m_window.Options().moveAfterBackup;
+    // A volume the system uses keeps its files: copied, never deleted.
+    const std::string noMove =
+        m_window.Options().moveAfterBackup == 1 ? WhyNoMove(m_window, index) : std::string();
+    const int32_t move = noMove.empty() ? m_window.Options().moveAfterBackup : 0;
     const std::string root = m_window.Options().backupRoot;
     const std::string volume = VolumeFolderName(label, slot.GetSerial());
     const std::string below = volume + "/" + TimeFolderName(started) + "/" + letter;
@@ -68,6 +73,8 @@ void FileBackup::BackupFiles(int index) {
     }
     m_window.SetStatusText("");
     Report(run, cardChanged);
+    if (!noMove.empty() && m_report != nullptr) m_report->moveRefused = noMove;
+    if (!noMove.empty() && m_report == nullptr) m_window.MessageBox(noMove);
     busy = 0;
 }
 
@@ -81,5 +88,8 @@ void FileBackup::Report(const FileBackupRun& run, bool cardChanged) {
     m_report->beyondRecords = static_cast<uint32_t>(run.BeyondRecords());
     m_report->unsafeName = m_unsafeNames + static_cast<uint32_t>(run.UnsafeNames());
     m_report->cardChanged = cardChanged;
-    m_report->deletesRefused = run.DeleteRefusal();
+    if (!run.DeleteRefusal().empty()) {
+        m_report->moveRefused =
+            "カードが使用中のため何も削除しませんでした\r\n" + run.DeleteRefusal();
+    }
 }

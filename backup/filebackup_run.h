@@ -11,7 +11,7 @@
 #include "platform/copy/copybatch.h"
 #include "platform/copy/readback.h"
 #include "platform/drivefiles.h"
-#include "platform/drivesession.h"
+#include "platform/files/drivesession.h"
 
 // One file backup's hold on its drive and its copies. Each pass opens the
 // drive once (the delete pass anew, for writing, so it sees the card as it is
@@ -47,6 +47,10 @@ class FileBackupRun {
 
     // A search in the open pass; empty when the drive could not be opened.
     platform::SearchHandle FindFirst(const std::string& pattern, platform::FindData& found);
+    // The search's next entry; false after the last.
+    bool FindNext(const platform::SearchHandle& search, platform::FindData& found) const {
+        return m_drive && m_drive->FindNext(search, found);
+    }
     // Copies the file the search reported last (drivePath) to hostPath.
     void Copy(const platform::SearchHandle& search, const std::string& drivePath,
               const platform::FindData& entry, const std::string& hostPath);

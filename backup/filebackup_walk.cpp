@@ -7,6 +7,7 @@
 #include "backup/filebackup_names.h"
 #include "backup/filebackup_run.h"
 #include "drives/workwindow.h"
+#include "platform/asciifold.h"
 #include "platform/drivefiles.h"
 #include "platform/host/hostfs.h"
 #include "platform/host/ownfolders.h"
@@ -33,9 +34,7 @@ bool IsFolder(const platform::FindData& entry) {
 // FAT or exFAT disk would fold it. The second keeps its place on the card.
 bool TakeHostName(std::set<std::string>& taken, const std::string& name) {
     std::string folded = name;
-    for (char& c : folded) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
+    for (char& c : folded) c = platform::UpperAscii(c);
     return taken.insert(std::move(folded)).second;
 }
 
@@ -56,9 +55,8 @@ void FileBackup::CopyTree(const std::string& src, const std::string& dst, FileBa
         m_window.PumpMessages();
         if (!search || Stopping()) break;
         if (!IsDotEntry(entry.name)) CopyEntry(search, entry, src, dst, taken, run);
-        if (!platform::FindNextFileA(search, entry)) break;
+        if (!run.FindNext(search, entry)) break;
     }
-    platform::FindClose(search);
 }
 
 void FileBackup::CopyEntry(const platform::SearchHandle& search, const platform::FindData& entry,
@@ -100,7 +98,6 @@ void FileBackup::DeleteTreeFiles(const std::string& src, FileBackupRun& run) {
                 if (run.Delete(search)) ++m_moved;
             }
         }
-        if (!platform::FindNextFileA(search, entry)) break;
+        if (!run.FindNext(search, entry)) break;
     }
-    platform::FindClose(search);
 }

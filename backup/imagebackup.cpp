@@ -5,6 +5,7 @@
 
 #include "backup/imageprogress.h"
 #include "drives/drivecells.h"
+#include "drives/rootondrive.h"
 #include "drives/serialfilter.h"
 #include "drives/workwindow.h"
 #include "platform/sys/clock.h"
@@ -28,7 +29,7 @@ std::string CopyingText(int index) {
 }  // namespace
 
 int BackupImage(WorkWindow& window, int index, BackupReport* report) {
-    if (RefuseBySerialFilter(window, index)) return 0;
+    if (RefuseBySerialFilter(window, index) || RefuseRootOnDrive(window, index)) return 0;
     ShowIdentityCells(window, index, *window.Slot(index));
     window.SetStatusText(CopyingText(index));
     WaitTicks(window.Options().imageSettleMs);

@@ -23,8 +23,8 @@
 #include "backup/recoverytexts.h"
 #include "bench/support/benchtools.h"
 #include "bench/support/benchwindow.h"
-#include "framework/scriptedresponder.h"
 #include "platform/geometry.h"
+#include "tests/support/scriptedresponder.h"
 
 namespace fs = std::filesystem;
 

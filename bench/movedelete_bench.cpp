@@ -1,7 +1,6 @@
 // The delete pass of a move on one folder of 500 to 8000 small files: the
 // drive session copies every file, then deletes each by the entry its search
-// found; beside it the same pass deleting by path (each looked up from the
-// root again) and mtools' mdel of the folder. Prints the time per file of
+// found; beside it mtools' mdel of the folder. Prints the time per file of
 // each, which for the delete by found entry stays flat. Not part of ctest.
 #include <chrono>
 #include <cstdint>
@@ -9,13 +8,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
 #include <tuple>
 
 #include "platform/copy/copybatch.h"
 #include "platform/drivemap.h"
-#include "platform/drivesession.h"
+#include "platform/files/drivesession.h"
 
 namespace fs = std::filesystem;
 
@@ -62,9 +60,6 @@ platform::DriveMap PrepareRun(const std::string& card, const std::string& run) {
     return platform::DriveMap(run + "/drives");
 }
 
-using DeleteOne = std::function<bool(platform::DriveSession&, const platform::SearchHandle&,
-                                     const std::string& name)>;
-
 // Every file of E:\DCIM copied below `host`, as a move's copy pass does.
 void CopyAll(const platform::DriveMap& map, const std::string& host) {
     fs::create_directories(host);
@@ -76,21 +71,21 @@ void CopyAll(const platform::DriveMap& map, const std::string& host) {
         if (found.name != "." && found.name != "..") {
             std::ignore = (*session)->CopyFound(search, host + "/" + found.name, false, &batch);
         }
-        if (!platform::FindNextFileA(search, found)) break;
+        if (!(*session)->FindNext(search, found)) break;
     }
     std::ignore = batch.Finish(host);
 }
 
 // The delete pass, timed from the open for writing to the flush; -1 when a delete failed.
-double DeletePass(const platform::DriveMap& map, const DeleteOne& remove) {
+double DeletePass(const platform::DriveMap& map) {
     const auto start = std::chrono::steady_clock::now();
     auto session = platform::DriveSession::Open(map, 'E', platform::VolumeAccess::Write);
     if (!session) return -1;
     bool ok = true;
     platform::FindData found;
     for (auto search = (*session)->FindFirst("E:\\DCIM\\*", found); search;) {
-        if (found.name != "." && found.name != "..") ok &= remove(**session, search, found.name);
-        if (!platform::FindNextFileA(search, found)) break;
+        if (found.name != "." && found.name != "..") ok &= (*session)->DeleteFound(search).ok();
+        if (!(*session)->FindNext(search, found)) break;
     }
     ok &= (*session)->Flush().ok();
     session.value().reset();
@@ -106,7 +101,7 @@ bool Emptied(const std::string& image) {
 
 struct Row {
     int files = 0;
-    double found = 0, path = 0, mdel = 0;
+    double found = 0, mdel = 0;
     bool checked = true;
 };
 
@@ -116,15 +111,8 @@ Row MeasureCount(int count) {
     Row row{count};
     const platform::DriveMap byFound = PrepareRun(card, run);
     CopyAll(byFound, run + "/copies");
-    row.found = DeletePass(byFound, [](platform::DriveSession& s, const platform::SearchHandle& h,
-                                       const std::string&) { return s.DeleteFound(h).ok(); });
+    row.found = DeletePass(byFound);
     row.checked &= row.found >= 0 && Emptied(run + "/drives/E:");
-
-    const platform::DriveMap byPath = PrepareRun(card, run);
-    row.path = DeletePass(
-        byPath, [](platform::DriveSession& s, const platform::SearchHandle&,
-                   const std::string& name) { return s.DeleteFile("E:\\DCIM\\" + name).ok(); });
-    row.checked &= row.path >= 0 && Emptied(run + "/drives/E:");
 
     std::ignore = PrepareRun(card, run);
     const std::string image = run + "/drives/E:";
@@ -141,16 +129,14 @@ Row MeasureCount(int count) {
 int main() {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     fs::remove_all(kRoot);
-    std::printf("%6s  %10s %8s  %10s %8s  %10s %8s  %10s\n", "files", "found ms", "us/file",
-                "path ms", "us/file", "mdel ms", "us/file", "path/found");
+    std::printf("%6s  %10s %8s  %10s %8s\n", "files", "found ms", "us/file", "mdel ms", "us/file");
     bool checked = true;
     double firstPerFile = 0, lastPerFile = 0;
     for (int count : kCounts) {
         const Row r = MeasureCount(count);
         const auto perFile = [&r](double s) { return s * 1e6 / r.files; };
-        std::printf("%6d  %10.1f %8.1f  %10.1f %8.1f  %10.1f %8.1f  %10.2f\n", r.files,
-                    r.found * 1e3, perFile(r.found), r.path * 1e3, perFile(r.path), r.mdel * 1e3,
-                    perFile(r.mdel), r.path / r.found);
+        std::printf("%6d  %10.1f %8.1f  %10.1f %8.1f\n", r.files, r.found * 1e3, perFile(r.found),
+                    r.mdel * 1e3, perFile(r.mdel));
         if (firstPerFile == 0) firstPerFile = perFile(r.found);
         lastPerFile = perFile(r.found);
         checked &= r.checked;

@@ -6,9 +6,8 @@
 #include "dialogs/serialwrite.h"
 #include "drives/unmountoffer.h"
 #include "drives/volumeidentity.h"
-#include "drives/volumeinfo.h"
 #include "framework/responder.h"
-#include "platform/drivefiles.h"
+#include "platform/files/drivesession.h"
 #include "res/templates.h"
 
 namespace {
@@ -99,10 +98,10 @@ BOOL CDriveOpsDlg::OnInitDialog() {
     ShowSerial(m_newUpper, m_newLower, m_serial);
     m_filterCheck.SetCheck(m_filter);
     if (m_pSerialList != nullptr) CopySerialEntries(*m_pSerialList, m_serials);
-    CVolumeInfo volume(m_drives, m_drive);
-    if (volume.Query() == 1) {
-        m_currentLabel.SetWindowText(volume.GetLabel());
-        m_newLabel.SetWindowText(volume.GetLabel());
+    m_seen = LookAtCard(m_drives, m_drive);
+    if (m_seen) {
+        m_currentLabel.SetWindowText(m_seen->label);
+        m_newLabel.SetWindowText(m_seen->label);
     }
     return TRUE;
 }
@@ -127,14 +126,25 @@ std::string CDriveOpsDlg::WithMountedReason(const std::string& text) const {
     return reason.empty() ? text : text + "\r\n" + reason;
 }
 
+// A card put in since the dialog looked is not the user's choice: nothing is
+// written to it. No card at all is left to the write, which then fails.
+bool CDriveOpsDlg::StillTheCardShown() {
+    const std::optional<CardSeen> now = LookAtCard(m_drives, m_drive);
+    if (!now || now == m_seen) return true;
+    AfxMessageBox(CardSwappedText(m_drive), MB_OK | MB_ICONWARNING);
+    return false;
+}
+
 void CDriveOpsDlg::OnWriteSerial() {
     const uint32_t serial = NewSerial();
     if (AfxMessageBox(SerialQuestion(serial), kWriteQuestion) != IDOK) return;
     if (!OfferUnmount(m_drives, m_drive, AfxMessageBox)) return;
+    if (!StillTheCardShown()) return;
     if (!WriteVolumeSerial(m_drives, m_drive, serial)) {
         AfxMessageBox(WithMountedReason(kWriteFailed));
         return;
     }
+    m_seen = LookAtCard(m_drives, m_drive);
     AfxMessageBox(kSerialWritten);
     ShowSerial(m_currentUpper, m_currentLower, serial);
     ShowSerial(m_newUpper, m_newLower, serial);
@@ -166,11 +176,13 @@ void CDriveOpsDlg::OnDeregister() {
 void CDriveOpsDlg::OnWriteLabel() {
     const std::string text = m_newLabel.GetWindowText();
     if (!OfferUnmount(m_drives, m_drive, AfxMessageBox)) return;
+    if (!StillTheCardShown()) return;
     // The engine applies the label rules: empty removes, forbidden characters refused.
     if (!platform::SetVolumeLabelA(m_drives, static_cast<char>('A' + m_drive), text).ok()) {
         AfxMessageBox(WithMountedReason(kLabelFailed));
         return;
     }
+    m_seen = LookAtCard(m_drives, m_drive);
     AfxMessageBox(kLabelWritten);
     m_currentLabel.SetWindowText(text);
     m_written = 1;

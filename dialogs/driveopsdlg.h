@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "dialogs/cardseen.h"
 #include "dialogs/driveaction.h"
 #include "framework/controls.h"
 #include "framework/dialog.h"
@@ -42,6 +44,8 @@ class CDriveOpsDlg : public CDialog {
 
   private:
     const platform::DriveMap& m_drives;
+    std::optional<CardSeen> m_seen;  // the card the dialog shows
+    bool StillTheCardShown();
     void ChooseAction(DriveAction action);
     std::string WithMountedReason(const std::string& text) const;
     void OnWriteSerial();

@@ -6,6 +6,7 @@
 #include "drives/drivebackups.h"
 #include "drives/drivecells.h"
 #include "drives/driveslot.h"
+#include "drives/rootondrive.h"
 #include "drives/serialfilter.h"
 #include "drives/volumeidentity.h"
 #include "drives/workwindow.h"
@@ -36,7 +37,9 @@ std::string FinishedText(int index, const BackupReport& report, int32_t move) {
     std::snprintf(head, sizeof head, "ドライブ '%c' のバックアップが終了しました", 'A' + index);
     std::string text = head;
     if (!report.filesDone) return text;
-    if (move == 1) {
+    if (move == 1 && !report.moveRefused.empty()) {
+        text += "\r\n" + report.moveRefused;
+    } else if (move == 1) {
         AppendLine(text, "\r\n%u 個のファイルをカードから移動しました", report.filesMoved);
     }
     if (report.sameName != 0) {
@@ -53,9 +56,6 @@ std::string FinishedText(int index, const BackupReport& report, int32_t move) {
                    report.beyondRecords);
     }
     if (report.cardChanged) text += "\r\nカードが差し替えられたため何も削除しませんでした";
-    if (!report.deletesRefused.empty()) {
-        text += "\r\nカードが使用中のため何も削除しませんでした\r\n" + report.deletesRefused;
-    }
     return text;
 }
 
@@ -148,7 +148,7 @@ void AutoBackupRun::BackUpDrive(int index, const std::string& fileSystem) {
         m_window.MessageBox(fileSystem.empty() ? kNoFormat : kNotFatText);
         return;
     }
-    if (RefuseBySerialFilter(m_window, index)) return;
+    if (RefuseBySerialFilter(m_window, index) || RefuseRootOnDrive(m_window, index)) return;
     m_window.ShowBalloon(BackingUpText(index), 10000, 1);
     BackupReport report;
     const bool image = m_window.Options().doImage != 0;

@@ -65,6 +65,12 @@ QWidget* MakeGroupBox(const ControlTemplate& c, QWidget* parent) {
     auto* group = new QGroupBox(Text(c), parent);
     // Drawn behind the controls it frames and never takes their clicks.
     group->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The frame runs through the middle of the title, as the layouts expect:
+    // a row just below the title stays inside the frame whatever the font.
+    group->setStyleSheet(QStringLiteral(
+        "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 0.5em; }"
+        "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
+        " left: 6px; padding: 0 2px; }"));
     return group;
 }
 

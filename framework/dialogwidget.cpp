@@ -79,10 +79,13 @@ void DialogWidget::Place() {
         const ControlTemplate& c = m_template.controls[i];
         // An icon control takes the icon's size, as the system's does.
         const bool icon = c.kind == ControlKind::Icon;
-        m_created[i]->setGeometry(DialogUnitsToPixelsX(c.x, units),
-                                  DialogUnitsToPixelsY(c.y, units),
-                                  icon ? 32 : DialogUnitsToPixelsX(c.cx, units),
-                                  icon ? 32 : DialogUnitsToPixelsY(c.cy, units));
+        // Both edges are mapped, not the size: a control that ends on the
+        // dialog's edge in units ends on it in pixels whatever the rounding.
+        const int left = DialogUnitsToPixelsX(c.x, units);
+        const int top = DialogUnitsToPixelsY(c.y, units);
+        m_created[i]->setGeometry(left, top,
+                                  icon ? 32 : DialogUnitsToPixelsX(c.x + c.cx, units) - left,
+                                  icon ? 32 : DialogUnitsToPixelsY(c.y + c.cy, units) - top);
     }
 }
 

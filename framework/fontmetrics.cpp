@@ -25,7 +25,9 @@ QFont TemplateFont(const char* name, int pointSize) {
     QFont font;
     // The template fonts do not exist here; IPAGothic has the same half-width
     // and full-width cells, so dialog layouts keep their proportions.
-    QStringList families{QStringLiteral("IPAGothic"), QStringLiteral("IPAゴシック")};
+    // The other Japanese font the package may bring comes next.
+    QStringList families{QStringLiteral("IPAGothic"), QStringLiteral("IPAゴシック"),
+                         QStringLiteral("Noto Sans Mono CJK JP")};
     if (name != nullptr && *name != '\0') families.append(QString::fromUtf8(name));
     families.append(QStringLiteral("Monospace"));
     font.setFamilies(families);

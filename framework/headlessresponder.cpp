@@ -40,10 +40,6 @@ void WriteErrorLine(const std::string& line) {
     std::fflush(stderr);
 }
 
-int DefaultAnswer(UINT type) {
-    return (type & 0x0F) == MB_OKCANCEL ? IDCANCEL : IDOK;
-}
-
 StatusThrottle::StatusThrottle(Sink sink, Clock clock)
     : m_sink(std::move(sink)), m_clock(std::move(clock)) {}
 

@@ -67,5 +67,3 @@ std::string OneLine(const std::string& text);
 std::string BalloonLine(const std::string& title, const std::string& text);
 // One line on standard error, written at once.
 void WriteErrorLine(const std::string& line);
-// The button a question takes when nobody answers: Cancel for OK/Cancel.
-int DefaultAnswer(UINT type);

@@ -32,6 +32,11 @@ class Responder {
     virtual void StatusChanged(const std::string& text) = 0;
 };
 
+// The button a question takes when nobody answers: Cancel for OK/Cancel.
+inline int DefaultAnswer(UINT type) {
+    return (type & 0x0F) == MB_OKCANCEL ? IDCANCEL : IDOK;
+}
+
 Responder& CurrentResponder();
 // Installs a responder (nullptr restores the default); returns the previous one.
 Responder* SetResponder(Responder* responder);

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 
+#include "framework/qttranslations.h"
 #include "framework/responder.h"
 
 BOOL CWinApp::InitInstance() {
@@ -16,6 +17,7 @@ int CWinApp::Run(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zelvan"));
     QApplication::setQuitOnLastWindowClosed(false);
+    const QtTranslations translations;
     InitInstance();
     return m_exitCode;
 }

@@ -4,14 +4,10 @@
 #include <memory>
 #include <string>
 
-#include "platform/drivemap.h"
 #include "platform/fat/records.h"
-#include "platform/result.h"
 
-// Windows' file functions for paths on a drive ("E:\\DCIM\\IMG_0001.JPG"),
-// served by the FAT engine over the drive's raw volume, each through a drive
-// session of its own. Host paths (native, with '/') are accepted as copy
-// destinations.
+// What a drive's files are told by, whichever engine reads the volume: the
+// entries a search reports, why an operation failed, what a copy did.
 namespace platform {
 
 // Windows reports a file's attributes as the FAT stores them.
@@ -48,19 +44,6 @@ struct FindData {
     uint64_t entryOffset = 0;   // where its short entry lies on the volume: which entry it is
 };
 
-class DriveSearch;  // the entries of one folder, read when the search starts
-struct DriveSearchDeleter {
-    void operator()(DriveSearch* s) const;
-};
-using SearchHandle = std::unique_ptr<DriveSearch, DriveSearchDeleter>;
-
-// pattern: a drive folder followed by "*" ("E:\\*", "E:\\DCIM\\*"). Returns an
-// empty handle when the folder cannot be searched or holds no entry; "." and
-// ".." of subfolders are reported as Windows does.
-SearchHandle FindFirstFileA(const DriveMap& map, const std::string& pattern, FindData& found);
-bool FindNextFileA(const SearchHandle& search, FindData& found);
-void FindClose(SearchHandle& search);
-
 struct CopyReport {
     uint64_t bytes = 0;
     bool verified = false;  // on stable storage and read back equal to the source
@@ -69,19 +52,27 @@ struct CopyReport {
     bool shared = false;    // its chain runs into clusters copied before: copied short
 };
 
-// Copies a file of a drive to a host path through a temporary name in the
-// destination folder and a rename; the last-write time is kept, the read-only
-// attribute becomes a mode without write bits. An existing read-only
-// destination is never replaced. A chain shorter than the file's size gives a
-// short copy that is not verified; callers delete a source only when verified.
-Result<CopyReport, FileError> CopyFileA(const DriveMap& map, const std::string& source,
-                                        const std::string& destination, bool failIfExists);
+// The entries of one folder of a drive, taken when the search started, in the
+// form of the engine that read them. A search remembers its session weakly,
+// so a closed session is never mistaken for a new one, and the entry it
+// reported last can be copied or deleted without looking its path up again.
+class DriveSearch {
+  public:
+    explicit DriveSearch(std::weak_ptr<const void> session) : m_session(std::move(session)) {}
+    virtual ~DriveSearch() = default;
+    DriveSearch(const DriveSearch&) = delete;
+    DriveSearch& operator=(const DriveSearch&) = delete;
 
-// Removes a file of a drive: its long-name and short entries and its cluster
-// chain in every FAT. A read-only file is refused.
-Result<void, FileError> DeleteFileA(const DriveMap& map, const std::string& path);
+    // The next entry; false after the last.
+    virtual bool Next(FindData& found) = 0;
+    // Made in `session`, which is still open.
+    bool MadeIn(const std::shared_ptr<const void>& session) const {
+        return session && m_session.lock() == session;
+    }
 
-// Writes (or with an empty text removes) the volume label of a drive.
-Result<void, FileError> SetVolumeLabelA(const DriveMap& map, char letter, const std::string& label);
+  private:
+    std::weak_ptr<const void> m_session;
+};
+using SearchHandle = std::unique_ptr<DriveSearch>;
 
 }  // namespace platform

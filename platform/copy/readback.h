@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/drivefiles.h"
+#include "platform/result.h"
 #include "platform/sys/ioring.h"
 #include "platform/sys/uniquefd.h"
 

@@ -130,6 +130,24 @@ std::vector<uint64_t> MountedDevicesOf(uint64_t device, const std::string& mount
     return devices;
 }
 
+bool PathOnDevice(const std::string& path, uint64_t device, const std::string& mountinfo) {
+    if (device == 0 || path.empty()) return false;
+    std::string existing = path;
+    struct stat st {};
+    while (stat(existing.c_str(), &st) != 0) {
+        const size_t slash = existing.find_last_of('/');
+        if (slash == std::string::npos || existing == "/") return false;
+        existing = slash == 0 ? "/" : existing.substr(0, slash);
+    }
+    for (const Mount& m : BlockMounts(mountinfo)) {
+        struct stat at {};
+        if (IsOnDevice(m, device) && stat(m.point.c_str(), &at) == 0 && at.st_dev == st.st_dev) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::string VolumeMountPoint(uint64_t device, uint64_t offset, const std::string& mountinfo) {
     if (device == 0) return "";
     for (const Mount& m : BlockMounts(mountinfo)) {

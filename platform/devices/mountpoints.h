@@ -25,6 +25,12 @@ std::vector<uint64_t> MountedDevicesOf(uint64_t device,
 std::string VolumeMountPoint(uint64_t device, uint64_t offset,
                              const std::string& mountinfo = "/proc/self/mountinfo");
 
+// True when the host path (or, while it does not exist, its nearest folder
+// that does) lies in a file system mounted from the block device or from a
+// partition on it, however that mount is reached (FUSE, a bind mount, a link).
+bool PathOnDevice(const std::string& path, uint64_t device,
+                  const std::string& mountinfo = "/proc/self/mountinfo");
+
 // The device number of the whole disk a block device lies on (its own for a disk).
 uint64_t DiskOfDevice(uint64_t device);
 

@@ -63,13 +63,4 @@ Result<DirRef, FileError> FatVolume::OpenFolder(const std::vector<std::string>& 
     return ancestors.back();
 }
 
-Result<Located, FileError> FatVolume::Find(const std::vector<std::string>& path) {
-    if (path.empty()) return FileError::NotFound;
-    auto parent = ZLV_TRY(OpenFolder({path.begin(), path.end() - 1}));
-    auto listing = ZLV_TRY(ReadDirectory(parent));
-    auto at = Lookup(listing, path.back());
-    if (!at) return FileError::NotFound;
-    return Located{parent, std::move(listing), *at};
-}
-
 }  // namespace platform::fat

@@ -15,14 +15,6 @@
 
 namespace platform::fat {
 
-// An entry found by its path, with the directory that holds it.
-struct Located {
-    DirRef parent;
-    DirListing listing;
-    size_t index = 0;
-    const DirItem& item() const { return listing.items[index]; }
-};
-
 // One mounted FAT volume over a block source (which must outlive it).
 class FatVolume {
   public:
@@ -50,8 +42,6 @@ class FatVolume {
     // The folder at the end of the path; a folder that is one of its own
     // ancestors is refused (Damaged), so a walk down the tree always ends.
     Result<DirRef, FileError> OpenFolder(const std::vector<std::string>& path);
-    // The entry named by the last element of the path.
-    Result<Located, FileError> Find(const std::vector<std::string>& path);
 
   private:
     FatVolume(BlockSource& source, const Layout& layout, size_t writeLimit);

@@ -20,6 +20,9 @@ class MountedDrive {
     MountedDrive& operator=(const MountedDrive&) = delete;
 
     FatVolume& volume() { return *m_volume; }
+    // A digest of the volume's size and boot sector (its serial, label and
+    // layout): a card put in its place shows as another digest.
+    Result<uint64_t, FileError> Identity();
 
   private:
     explicit MountedDrive(std::unique_ptr<RawVolume> raw);

@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/host/hosterror.h"
 #include "platform/result.h"
+#include "platform/sys/hosterror.h"
 #include "platform/sys/uniquefd.h"
 
 namespace platform {

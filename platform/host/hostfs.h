@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/host/hosterror.h"
 #include "platform/result.h"
+#include "platform/sys/hosterror.h"
 
 namespace platform {
 

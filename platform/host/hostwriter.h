@@ -5,11 +5,11 @@
 #include <memory>
 #include <string>
 
-#include "platform/host/hosterror.h"
 #include "platform/host/hostfile.h"
 #include "platform/host/hostfolder.h"
 #include "platform/host/hostfs.h"
 #include "platform/result.h"
+#include "platform/sys/hosterror.h"
 
 namespace platform {
 

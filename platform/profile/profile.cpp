@@ -21,7 +21,9 @@ bool WritableNames(std::string_view section, std::string_view key, std::string_v
     if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value)) return false;
     const std::string header = "[" + std::string(section) + "]";
     const ParsedProfileLine asSection = ParseProfileLine(header);
-    const ParsedProfileLine asKey = ParseProfileLine(std::string(key) + "=");
+    // The parsed names point into the lines, so both lines outlive the comparison.
+    const std::string keyLine = std::string(key) + "=";
+    const ParsedProfileLine asKey = ParseProfileLine(keyLine);
     return asSection.kind == ProfileLineKind::Section && asSection.name == section &&
            asKey.kind == ProfileLineKind::Key && asKey.name == key;
 }

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/hosterror.h"
 #include "platform/profile/profile_document.h"
 #include "platform/profile/profile_file.h"
 #include "platform/result.h"
+#include "platform/sys/hosterror.h"
 
 namespace platform {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/host/hosterror.h"
 #include "platform/result.h"
+#include "platform/sys/hosterror.h"
 
 namespace platform {
 

@@ -3,8 +3,8 @@
 #include <csignal>
 #include <memory>
 
-#include "platform/host/hosterror.h"
 #include "platform/result.h"
+#include "platform/sys/hosterror.h"
 #include "platform/sys/uniquefd.h"
 
 namespace platform {

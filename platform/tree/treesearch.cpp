@@ -38,11 +38,6 @@ bool TreeSearch::Next(FindData& found) {
     return true;
 }
 
-const FindData* TreeSearch::Current(const std::shared_ptr<const void>& session) const {
-    if (m_next == 0 || !MadeIn(session)) return nullptr;
-    return &m_entries[m_next - 1];
-}
-
 FindData TreeEntryOf(const char* name, const struct stat& st) {
     FindData d;
     d.name = name;

@@ -9,7 +9,6 @@
 #include <sys/stat.h>
 
 #include "platform/drivefiles.h"
-#include "platform/drivesearch.h"
 #include "platform/sys/uniquefd.h"
 
 namespace platform {
@@ -24,8 +23,8 @@ class TreeSearch : public DriveSearch {
           m_folder(std::move(folder)),
           m_entries(std::move(entries)) {}
     bool Next(FindData& found) override;
-    // The entry reported last, when the search was made in `session`, still open.
-    const FindData* Current(const std::shared_ptr<const void>& session) const;
+    // The entry reported last (none before the first).
+    const FindData* Last() const { return m_next == 0 ? nullptr : &m_entries[m_next - 1]; }
     int folder() const { return m_folder.get(); }
 
   private:

@@ -3,8 +3,8 @@
 #include <functional>
 
 #include "app/zlv12dlg.h"
-#include "framework/scriptedresponder.h"
 #include "tests/support/scopedresponder.h"
+#include "tests/support/scriptedresponder.h"
 
 namespace mainwindowtest {
 

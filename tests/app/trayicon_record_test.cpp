@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "app/trayicon.h"
-#include "framework/scriptedresponder.h"
 #include "tests/support/scopedresponder.h"
+#include "tests/support/scriptedresponder.h"
 
 namespace {
 

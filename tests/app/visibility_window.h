@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/zlv12dlg.h"
-#include "framework/scriptedresponder.h"
+#include "tests/support/scriptedresponder.h"
 
 // The main window for the visibility tests: started offscreen in a fresh folder
 // with STARTMIN set as asked, balloons recorded, the test's body run in its loop.

@@ -25,7 +25,7 @@ void BusyRecorder::StatusChanged(const std::string& text) {
 }
 
 void ApplyOptions(testsupport::RecordingWindow& window, const Options& options) {
-    if (auto* recorder = dynamic_cast<BusyRecorder*>(&CurrentResponder())) {
+    if (auto* recorder = dynamic_cast<BusyRecorder*>(&testsupport::WorkResponder())) {
         recorder->window = &window;
         recorder->busySeen.clear();
         recorder->Clear();
@@ -40,7 +40,7 @@ void RunInRecordingWindow(const std::function<void(testsupport::RecordingWindow&
     testsupport::RecordingWindow window;
     body(window);
     // The window is gone: the recorder must not read it afterwards.
-    auto* recorder = dynamic_cast<BusyRecorder*>(&CurrentResponder());
+    auto* recorder = dynamic_cast<BusyRecorder*>(&testsupport::WorkResponder());
     if (recorder != nullptr && recorder->window == &window) recorder->window = nullptr;
 }
 

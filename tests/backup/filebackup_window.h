@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/scriptedresponder.h"
 #include "tests/support/recordingwindow.h"
-#include "tests/support/scopedresponder.h"
+#include "tests/support/scriptedresponder.h"
+#include "tests/support/workresponder.h"
 
 // The file backup tests: the backup runs in a recording window in the current
 // directory (drive map "drives/"), its texts recorded by a scripted responder.
@@ -43,7 +43,7 @@ class ScopedRecorder {
     BusyRecorder recorder;
 
   private:
-    testsupport::ScopedResponder m_installed{&recorder};
+    testsupport::ScopedWorkResponder m_installed{&recorder};
 };
 
 // Sets the options and, when the recorder is installed, starts it afresh for this window.

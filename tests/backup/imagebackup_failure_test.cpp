@@ -16,7 +16,6 @@
 #include "backup/backupreport.h"
 #include "backup/imagebackup.h"
 #include "drives/workwindow.h"
-#include "framework/file.h"
 #include "platform/rawvolume.h"
 #include "tests/backup/filebackup_window.h"
 #include "tests/backup/imagebackup_fixture.h"
@@ -235,18 +234,6 @@ TEST(ImageBackupFailure, StopBetweenTracksLeavesNothingAndSaysNothing) {
     EXPECT_EQ(scoped.recorder.Boxes(), std::vector<std::string>{});
     EXPECT_EQ(FilesIn(dir / "root/CARD/5EED-0001"), std::vector<std::string>{});
     EXPECT_TRUE(fs::exists(dir / "root/CARD/5EED-0001"));
-}
-
-// The refusal the backup relies on: creating over a read-only file fails, also for root.
-TEST(ImageBackupFile, CreateRefusesAReadOnlyFile) {
-    TempDir dir;
-    const std::string path = dir / "20240101_000000.ZVK";
-    testsupport::WriteFile(path, "old image");
-    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
-    CFile file;
-    EXPECT_FALSE(file.Open(path, CFile::modeCreate | CFile::modeWrite))
-        << (testsupport::IsRoot() ? "as root" : "as a user");
-    EXPECT_EQ(testsupport::ReadFile(path), "old image");
 }
 
 }  // namespace

@@ -4,11 +4,11 @@
 
 #include "backup/imageheader.h"
 #include "backup/imagerecovery.h"
-#include "framework/scriptedresponder.h"
 #include "platform/geometry.h"
 #include "tests/support/recordingwindow.h"
-#include "tests/support/scopedresponder.h"
+#include "tests/support/scriptedresponder.h"
 #include "tests/support/testsupport.h"
+#include "tests/support/workresponder.h"
 
 namespace recoverytest {
 
@@ -92,7 +92,7 @@ Outcome Recover(const Request& request, int index) {
     if (request.refreshSlot) window.Slot(index)->RefreshSlot();
     Recorder recorder(request, window, outcome);
     {
-        testsupport::ScopedResponder installed(&recorder);
+        testsupport::ScopedWorkResponder installed(&recorder);
         window.SetProgressRange(0, 100);
         window.status = kBefore;
         outcome.positions.clear();

@@ -12,8 +12,8 @@
 #include "tests/backup/imagerecovery_fixture.h"
 #include "tests/support/backupmedia.h"
 #include "tests/support/recordingwindow.h"
-#include "tests/support/scopedresponder.h"
 #include "tests/support/testsupport.h"
+#include "tests/support/workresponder.h"
 
 namespace fs = std::filesystem;
 namespace texts = recoverytexts;
@@ -36,7 +36,7 @@ void PrintTo(const RoundTripCase& c, std::ostream* os) {
 
 // The image backup of drive E: into root; the image's path.
 std::string BackUpDrive(const e2etest::Card& card, const std::string& root) {
-    testsupport::ScopedScript quiet;
+    testsupport::ScopedWorkScript quiet;
     testsupport::RecordingWindow window;
     window.options.backupRoot = root;
     window.Slot(kE)->RefreshSlot();

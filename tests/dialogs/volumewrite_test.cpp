@@ -6,6 +6,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <memory>
 
 #include "drives/volumeinfo.h"
@@ -315,6 +316,50 @@ TEST_P(VolumeWriteFat16, NoFatBootSectorIsNotWritten) {
     EXPECT_EQ(out.written, 0);
     EXPECT_EQ(script.script.Boxes().back(), kWriteFailed);
     EXPECT_EQ(testsupport::ReadFile(blank), std::string(1 << 20, '\0'));
+}
+
+// Another card put in while the dialog was open, alike in all but one of
+// size, serial and label: neither write touches it, and the user is told.
+TEST_P(VolumeWriteFat16, SwappedCardIsNotWritten) {
+    struct Case {
+        const char* what;
+        const char* mkfs;
+    } const cases[] = {
+        {"another serial", "16384 -F 16 -i 1A2B003D -n CAMERA"},
+        {"another label", "16384 -F 16 -i 1A2B003C -n OTHER"},
+        {"another size", "16000 -F 16 -i 1A2B003C -n CAMERA"},
+    };
+    const std::string swapped =
+        "ドライブ 'E' のメディアが、この画面を開いたときのメディアと異なります。\r\n"
+        "何も書き込んでいません。画面を開き直してください";
+    UseDrive(image);
+    for (const Case& c : cases) {
+        for (const int button : {1006, 1007}) {
+            SCOPED_TRACE(std::string(c.what) + (button == 1006 ? ", serial" : ", label"));
+            const std::string other = dir / "other.img";
+            std::filesystem::remove(other);
+            testsupport::RunChecked("mkfs.fat -C " + Quote(other) + " " + c.mkfs + " >/dev/null");
+            const std::string otherBefore = opstest::KeepCopy(other);
+            script.script.Clear();
+            script.script.AnswerBox(IDOK);
+            testsupport::ScopedChdir here(dir.path());
+            const OpsOutcome out =
+                opstest::RunDriveOps({opstest::kE, kOld, 0, {}}, [&](CDriveOpsDlg& d) {
+                    d.m_newUpper.SetWindowText("CAFE");
+                    d.m_newLabel.SetWindowText("NEW");
+                    UseDrive(other);
+                    Click(d, button);
+                    UseDrive(image);
+                    Click(d, 2);
+                });
+            EXPECT_EQ(out.written, 0);
+            ASSERT_FALSE(script.script.Boxes().empty());
+            EXPECT_EQ(script.script.Boxes().back(), swapped);
+            EXPECT_TRUE(opstest::Differences(otherBefore, other).empty());
+            EXPECT_EQ(opstest::FsckFindings(other), "");
+            ExpectUnchanged();
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Fat16, VolumeWriteFat16, testing::Values(kKinds[1]),

@@ -7,8 +7,8 @@
 #include "drives/autobackup.h"
 #include "tests/support/recordingbackups.h"
 #include "tests/support/recordingwindow.h"
-#include "tests/support/scopedresponder.h"
 #include "tests/support/testsupport.h"
+#include "tests/support/workresponder.h"
 
 using testsupport::TempDir;
 
@@ -67,7 +67,7 @@ TEST_P(AutoRun, BacksUpChangedTickedFatDrivesOnly) {
     const RunCase& c = GetParam();
     TempDir dir;
     testsupport::ScopedChdir cd(dir.path());
-    testsupport::ScopedScript scoped;
+    testsupport::ScopedWorkScript scoped;
     testsupport::RecordingWindow window;
     testsupport::RecordingBackups backups;
     MakeMedium(dir, c.medium);
@@ -117,7 +117,7 @@ TEST_P(ClosingWords, TellWhatStayedOnTheCard) {
     const ClosingCase& c = GetParam();
     TempDir dir;
     testsupport::ScopedChdir cd(dir.path());
-    testsupport::ScopedScript scoped;
+    testsupport::ScopedWorkScript scoped;
     testsupport::RecordingWindow window;
     testsupport::RecordingBackups backups;
     MakeMedium(dir, Medium::Fat);
@@ -306,7 +306,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(AutoRun, ChangesDuringBusyWorkAreHeld) {
     TempDir dir;
     testsupport::ScopedChdir cd(dir.path());
-    testsupport::ScopedScript scoped;
+    testsupport::ScopedWorkScript scoped;
     testsupport::RecordingWindow window;
     testsupport::RecordingBackups backups;
     MakeMedium(dir, Medium::Fat);

@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Found through its daemon: the files leave through the mount.
         HeldCase{"PlainFuseMount", true, "3 個のファイルをカードから移動しました", false},
-        HeldCase{"OpenByAProcess", false, "0 個のファイルをカードから移動しました", true}),
+        HeldCase{"OpenByAProcess", false, "カードが使用中のため何も削除しませんでした", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

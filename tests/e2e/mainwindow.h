@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "app/zlv12dlg.h"
-#include "framework/scriptedresponder.h"
 #include "tests/support/scopedresponder.h"
+#include "tests/support/scriptedresponder.h"
 
 // The main window in this process, offscreen, for what only its drive list
 // shows; the test's body runs inside its event loop once start-up is done.

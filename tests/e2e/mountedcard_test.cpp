@@ -87,5 +87,52 @@ TEST_F(ProgramTest, AMountedCardIsMovedThroughItsMount) {
     EXPECT_EQ(fsck.status, 0) << fsck.output;
 }
 
+// The backup root on the very card being backed up (DEFDIR inside its mount,
+// as a backup disk that itself has a ticked letter would have it): refused
+// with the root and the drive named, the card left whole.
+struct RootOnCardCase {
+    const char* name;
+    bool move;
+    const char* below;  // the root, below the card's mount
+};
+
+class RootOnCard : public ProgramTest, public ::testing::WithParamInterface<RootOnCardCase> {};
+
+TEST_P(RootOnCard, IsRefusedAndTheCardKept) {
+    if (const std::string why = testsupport::FuseMountUnavailableReason(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    const Card card = MakeCard(dir / "card.img", 0x10170006, "ONITSELF");
+    testsupport::FuseMount mount(card.image, dir / "mnt");
+    const std::string root = mount.folder() + "/" + GetParam().below;
+    std::map<std::string, std::string> keys = {{"DRV-03", "1"}, {"DEFDIR", root}};
+    if (GetParam().move) keys["MOVE"] = "1";
+    Settings(keys);
+    ASSERT_TRUE(program.Start()) << program.Log();
+    ReplaceDrive(dir.path(), 'D', mount.device());
+    ASSERT_TRUE(program.WaitFor("[box] バックアップルートフォルダ " + root +
+                                " はドライブ 'D' のメディア上にあります。"))
+        << program.Log();
+    ASSERT_TRUE(sentinel.Sync(program)) << program.Log();
+    ASSERT_TRUE(program.Stop()) << program.Log();
+    EXPECT_EQ(program.Count("をバックアップ中"), 0) << program.Log();
+    for (const char* file : {"DCIM/100ZELVN/IMG_0001.JPG", "メモ.txt"}) {
+        EXPECT_TRUE(std::filesystem::exists(mount.folder() + "/" + file)) << file;
+    }
+    EXPECT_TRUE(ImagesOf(root, card).empty());
+    EXPECT_TRUE(FileBackupsOf(root, card, 'D').empty());
+    mount.Unmount();
+    const testsupport::CommandResult fsck =
+        testsupport::Run("fsck.fat -n " + testsupport::Quote(card.image));
+    EXPECT_EQ(fsck.status, 0) << fsck.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RootOnCard,
+                         ::testing::Values(RootOnCardCase{"Copy", false, "BACKUP"},
+                                           RootOnCardCase{"Move", true, "BACKUP"},
+                                           RootOnCardCase{"MoveIntoAFolderBelow", true,
+                                                          "DCIM/BACKUP"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace e2etest

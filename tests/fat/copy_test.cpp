@@ -8,6 +8,7 @@
 
 #include "platform/drivefiles.h"
 #include "tests/fat/fatfixture.h"
+#include "tests/support/drivefiles.h"
 #include "tests/support/testsupport.h"
 
 namespace fs = std::filesystem;
@@ -35,7 +36,7 @@ class CopyTest : public testing::Test {
 TEST_F(CopyTest, ReplacesAnExistingCopy) {
     std::string target = dest + "/NEW.BIN";
     testsupport::WriteFile(target, "old content");
-    auto r = platform::CopyFileA(testsupport::CurrentDriveMap(), "E:\\NEW.BIN", target, false);
+    auto r = testsupport::CopyFileA(testsupport::CurrentDriveMap(), "E:\\NEW.BIN", target, false);
     ASSERT_TRUE(r.ok()) << platform::DescribeFileError(r.error());
     EXPECT_TRUE(r->verified);
     EXPECT_EQ(r->bytes, 70000u);
@@ -73,7 +74,7 @@ TEST_F(CopyTest, RefusesAndLeavesNothing) {
         {"no such drive", "Q:\\NEW.BIN", dest + "/Q.BIN", false, FileError::NoDrive},
     };
     for (const Case& c : cases) {
-        auto r = platform::CopyFileA(testsupport::CurrentDriveMap(), c.source, c.destination,
+        auto r = testsupport::CopyFileA(testsupport::CurrentDriveMap(), c.source, c.destination,
                                      c.failIfExists);
         ASSERT_FALSE(r.ok()) << c.what;
         EXPECT_EQ(r.error(), c.error) << c.what;
@@ -109,7 +110,7 @@ TEST_F(CopyTest, HostFailureLeavesNoTemporary) {
     for (const Case& c : cases) {
         ScopedMount mnt(drive.Temp(std::string("mnt-") + c.what), c.options);
         if (!mnt.mounted) GTEST_SKIP() << "cannot mount tmpfs: " << mnt.error;
-        auto r = platform::CopyFileA(testsupport::CurrentDriveMap(), "E:\\NEW.BIN",
+        auto r = testsupport::CopyFileA(testsupport::CurrentDriveMap(), "E:\\NEW.BIN",
                                      mnt.dir + "/NEW.BIN", false);
         ASSERT_FALSE(r.ok()) << c.what;
         EXPECT_EQ(r.error(), FileError::HostIo) << c.what;

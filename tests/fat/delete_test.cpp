@@ -3,6 +3,7 @@
 
 #include "platform/drivefiles.h"
 #include "tests/fat/fatfixture.h"
+#include "tests/support/drivefiles.h"
 #include "tests/support/testsupport.h"
 
 using fattest::FatDrive;
@@ -53,11 +54,11 @@ TEST_P(DeleteTest, RemovesNamesAndFreesChains) {
     uint64_t usedBefore = d.FsckClusters().first;
     for (const char* n : names) {
         auto r =
-            platform::DeleteFileA(testsupport::CurrentDriveMap(), std::string("E:\\FOLDER\\") + n);
+            testsupport::DeleteFileA(testsupport::CurrentDriveMap(), std::string("E:\\FOLDER\\") + n);
         ASSERT_TRUE(r.ok()) << n << ": " << platform::DescribeFileError(r.error());
     }
     ASSERT_TRUE(
-        platform::DeleteFileA(testsupport::CurrentDriveMap(), "E:\\fragmented file.BIN").ok());
+        testsupport::DeleteFileA(testsupport::CurrentDriveMap(), "E:\\fragmented file.BIN").ok());
     auto mdir = d.Mtools("mdir -/ -b -a ::/");
     EXPECT_EQ(mdir.output, "::/FOLDER/\n::/KEEP.BIN\n");
     ExpectConsistent(d, usedBefore - freed);
@@ -81,12 +82,12 @@ TEST_P(DeleteTest, RefusesWithoutWriting) {
         {"E:\\", platform::FileError::NotFound},
     };
     for (const Case& c : cases) {
-        auto r = platform::DeleteFileA(testsupport::CurrentDriveMap(), c.path);
+        auto r = testsupport::DeleteFileA(testsupport::CurrentDriveMap(), c.path);
         ASSERT_FALSE(r.ok()) << c.path;
         EXPECT_EQ(r.error(), c.error) << c.path;
     }
     EXPECT_TRUE(d.Bytes() == before);
-    EXPECT_FALSE(platform::DeleteFileA(testsupport::CurrentDriveMap(), "F:\\LOCKED.TXT").ok());
+    EXPECT_FALSE(testsupport::DeleteFileA(testsupport::CurrentDriveMap(), "F:\\LOCKED.TXT").ok());
 }
 
 // FAT32 entries are 28 bits; the top four belong to others and must survive a delete.
@@ -98,7 +99,7 @@ TEST(DeleteFat32, KeepsTopFourBitsOfEntries) {
     for (uint32_t k : chain) d.SetFatEntry(k, 0xA0000000 | d.FatEntry(k));
     std::string fsck;
     ASSERT_TRUE(d.FsckClean(&fsck)) << fsck;
-    ASSERT_TRUE(platform::DeleteFileA(testsupport::CurrentDriveMap(), "E:\\Z.BIN").ok());
+    ASSERT_TRUE(testsupport::DeleteFileA(testsupport::CurrentDriveMap(), "E:\\Z.BIN").ok());
     std::string bytes = d.Bytes();
     for (uint32_t k : chain) {
         uint64_t at = d.FatOffset() + 4ull * k;

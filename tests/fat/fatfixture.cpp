@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "platform/drivefiles.h"
+#include "tests/support/drivefiles.h"
 #include "tests/support/testsupport.h"
 
 namespace fs = std::filesystem;
@@ -273,7 +274,7 @@ static void Walk(const std::string& src, const std::string& dst, int depth, int 
     }
     platform::FindData entry;
     platform::SearchHandle search =
-        platform::FindFirstFileA(testsupport::CurrentDriveMap(), src + "*", entry);
+        testsupport::FindFirstFileA(testsupport::CurrentDriveMap(), src + "*", entry);
     if (!search) return;
     do {
         if (entry.name == "." || entry.name == "..") continue;
@@ -284,11 +285,11 @@ static void Walk(const std::string& src, const std::string& dst, int depth, int 
             continue;
         }
         out.listed.push_back(src + entry.name);
-        auto report = platform::CopyFileA(testsupport::CurrentDriveMap(), src + entry.name,
+        auto report = testsupport::CopyFileA(testsupport::CurrentDriveMap(), src + entry.name,
                                           dst + entry.name, false);
         if (!report || !report->verified) out.failed.push_back(src + entry.name);
-    } while (platform::FindNextFileA(search, entry));
-    platform::FindClose(search);
+    } while (testsupport::FindNextFileA(search, entry));
+    testsupport::FindClose(search);
 }
 
 WalkResult CopyTreeLikeBackup(const std::string& driveFolder, const std::string& hostFolder,

@@ -9,6 +9,7 @@
 
 #include "platform/drivefiles.h"
 #include "tests/fat/fatfixture.h"
+#include "tests/support/drivefiles.h"
 #include "tests/support/testsupport.h"
 
 namespace fs = std::filesystem;
@@ -165,7 +166,7 @@ TEST_P(HostileTest, SizeBeyondChainGivesShortUnverifiedCopy) {
     d.SetSize(Entry(d, "CHAIN   BIN"), 30 * d.ClusterBytes());
     std::string copy = d.Temp("chain.bin");
     auto report =
-        platform::CopyFileA(testsupport::CurrentDriveMap(), "E:\\D\\CHAIN.BIN", copy, false);
+        testsupport::CopyFileA(testsupport::CurrentDriveMap(), "E:\\D\\CHAIN.BIN", copy, false);
     ASSERT_TRUE(report.ok());
     EXPECT_FALSE(report->verified);
     EXPECT_EQ(report->bytes, 3u * d.ClusterBytes());
@@ -178,11 +179,11 @@ TEST_P(HostileTest, SearchRefusesAncestorLoop) {
     Populate(d);
     d.SetFirstCluster(Entry(d, "S2         "), ClusterOf(d, "D          "));
     platform::FindData found;
-    EXPECT_TRUE(platform::FindFirstFileA(testsupport::CurrentDriveMap(), "E:\\D\\SUB\\*", found));
+    EXPECT_TRUE(testsupport::FindFirstFileA(testsupport::CurrentDriveMap(), "E:\\D\\SUB\\*", found));
     EXPECT_FALSE(
-        platform::FindFirstFileA(testsupport::CurrentDriveMap(), "E:\\D\\SUB\\S2\\*", found));
+        testsupport::FindFirstFileA(testsupport::CurrentDriveMap(), "E:\\D\\SUB\\S2\\*", found));
     EXPECT_FALSE(
-        platform::FindFirstFileA(testsupport::CurrentDriveMap(), "E:\\D\\SUB\\S2\\SUB\\*", found));
+        testsupport::FindFirstFileA(testsupport::CurrentDriveMap(), "E:\\D\\SUB\\S2\\SUB\\*", found));
 }
 
 std::string KindName(const testing::TestParamInfo<FatKind>& info) {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <sstream>
 
-#include "platform/drivefiles.h"
+#include "platform/files/drivesession.h"
 #include "tests/fat/fatfixture.h"
 #include "tests/support/testsupport.h"
 

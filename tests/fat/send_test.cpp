@@ -11,11 +11,12 @@
 #include <filesystem>
 
 #include "platform/copy/copybatch.h"
-#include "platform/drivesession.h"
+#include "platform/files/drivesession.h"
 #include "platform/fat/blocksource.h"
 #include "platform/fat/fatvolume.h"
-#include "platform/fat/volumefiles.h"
+#include "platform/fat/copyitem.h"
 #include "tests/fat/fatfixture.h"
+#include "tests/support/drivefiles.h"
 #include "tests/support/testsupport.h"
 #include "tests/support/volumemedia.h"
 #include "tests/support/volumewindow.h"
@@ -87,11 +88,14 @@ TEST(SendCopy, EqualWhateverTheVolumeSends) {
         const std::string dest = drive.Temp(std::string("dest-") + std::to_string(c.calls));
         fs::create_directories(dest);
         platform::CopyBatch batch(platform::CopyDurability::Writeback);
+        auto root = (*volume)->ReadDirectory((*volume)->Root());
+        ASSERT_TRUE(root.ok());
         for (const std::string name : {"FRAG.BIN", "AFTER.BIN", "EMPTY.TXT"}) {
             const std::string copy = fs::path(dest) / name;
-            auto found = (*volume)->Find({name});
-            ASSERT_TRUE(found.ok()) << name;
-            auto report = platform::fat::CopyItem(**volume, found->item(), copy, false, &batch);
+            const auto found = std::find_if(root->items.begin(), root->items.end(),
+                                            [&](const auto& item) { return item.name == name; });
+            ASSERT_NE(found, root->items.end()) << name;
+            auto report = platform::fat::CopyItem(**volume, *found, copy, false, &batch);
             ASSERT_TRUE(report.ok()) << name;
             EXPECT_TRUE(report->complete) << name;
             EXPECT_EQ(testsupport::ReadFile(copy), testsupport::ReadFile(fs::path(expected) / name))
@@ -132,11 +136,11 @@ TEST(SendCopy, PartitionedCardCopiesFromItsPartition) {
         platform::CopyBatch batch(durability);
         platform::FindData found;
         platform::SearchHandle search = (*session)->FindFirst("E:\\*", found);
-        for (bool more = bool(search); more; more = platform::FindNextFileA(search, found)) {
+        for (bool more = bool(search); more; more = testsupport::FindNextFileA(search, found)) {
             EXPECT_TRUE((*session)->CopyFound(search, fs::path(dest) / found.name, false, &batch))
                 << found.name;
         }
-        platform::FindClose(search);
+        testsupport::FindClose(search);
         ASSERT_TRUE(batch.Finish(dest));
         EXPECT_EQ(testsupport::NamesIn(dest), testsupport::NamesIn(expected));
         for (const std::string& name : testsupport::NamesIn(expected)) {

@@ -11,9 +11,10 @@
 #include <optional>
 
 #include "platform/copy/copybatch.h"
-#include "platform/drivesession.h"
+#include "platform/files/drivesession.h"
 #include "platform/host/hostfs.h"
 #include "tests/fat/fatfixture.h"
+#include "tests/support/drivefiles.h"
 #include "tests/support/testsupport.h"
 
 namespace fs = std::filesystem;
@@ -40,7 +41,7 @@ std::vector<platform::CopyReport> CopyFolder(DriveSession& session, const std::s
     std::vector<platform::CopyReport> reports;
     FindData found;
     platform::SearchHandle search = session.FindFirst(pattern, found);
-    for (bool more = bool(search); more; more = platform::FindNextFileA(search, found)) {
+    for (bool more = bool(search); more; more = testsupport::FindNextFileA(search, found)) {
         if (found.attributes & platform::FILE_ATTRIBUTE_DIRECTORY) continue;
         auto r = session.CopyFound(search, dest + "/" + found.name, false, &batch);
         EXPECT_TRUE(r.ok()) << found.name;
@@ -136,7 +137,8 @@ TEST_P(SessionTest, ReadBackCatchesChangedCopies) {
     CopyBatch batch;
     FindData found;
     auto search = session->FindFirst("E:\\*", found);
-    while (search && found.name != "PHOTO.JPG") ASSERT_TRUE(platform::FindNextFileA(search, found));
+    while (search && found.name != "PHOTO.JPG")
+        ASSERT_TRUE(testsupport::FindNextFileA(search, found));
     const std::string copy = dest + "/PHOTO.JPG";
     auto report = session->CopyFound(search, copy, false, &batch);
     ASSERT_TRUE(report.ok());
@@ -161,7 +163,7 @@ TEST_P(SessionTest, ReadBackCatchesChangedCopies) {
 TEST_P(SessionTest, SearchCopiesOnlyInItsOwnOpenSession) {
     FindData found;
     platform::SearchHandle free =
-        platform::FindFirstFileA(testsupport::CurrentDriveMap(), "E:\\*", found);
+        testsupport::FindFirstFileA(testsupport::CurrentDriveMap(), "E:\\*", found);
     ASSERT_TRUE(free);
     auto session = OpenE(VolumeAccess::Read);
     ASSERT_TRUE(session);
@@ -184,15 +186,16 @@ TEST_P(SessionTest, DeletesAreOnTheCardWhenTheSessionCloses) {
     {
         auto reader = OpenE(VolumeAccess::Read);
         ASSERT_TRUE(reader);
-        EXPECT_FALSE(reader->DeleteFile("E:\\PHOTO.JPG").ok()) << "opened for reading";
+        EXPECT_FALSE(testsupport::DeleteFile(*reader, "E:\\PHOTO.JPG").ok())
+            << "opened for reading";
     }
     {
         auto session = OpenE(VolumeAccess::Write);
         ASSERT_TRUE(session);
-        EXPECT_TRUE(session->DeleteFile("E:\\PHOTO.JPG").ok());
-        EXPECT_TRUE(session->DeleteFile("E:\\Notes of the trip.txt").ok());
-        EXPECT_FALSE(session->DeleteFile("E:\\LOCKED.TXT").ok());
-        EXPECT_FALSE(session->DeleteFile("F:\\EMPTY.TXT").ok());
+        EXPECT_TRUE(testsupport::DeleteFile(*session, "E:\\PHOTO.JPG").ok());
+        EXPECT_TRUE(testsupport::DeleteFile(*session, "E:\\Notes of the trip.txt").ok());
+        EXPECT_FALSE(testsupport::DeleteFile(*session, "E:\\LOCKED.TXT").ok());
+        EXPECT_FALSE(testsupport::DeleteFile(*session, "F:\\EMPTY.TXT").ok());
         EXPECT_TRUE(session->Flush().ok());
     }
     auto listing = drive.Mtools("mdir -/ -b ::/");
@@ -223,7 +226,7 @@ TEST_P(SessionTest, DeleteFoundRemovesTheEntryTheSearchReported) {
         << "the session holds the volume alone";
     std::vector<std::string> deleted, kept;
     platform::SearchHandle search = session->FindFirst("E:\\*", found);
-    for (bool more = bool(search); more; more = platform::FindNextFileA(search, found)) {
+    for (bool more = bool(search); more; more = testsupport::FindNextFileA(search, found)) {
         auto r = session->DeleteFound(search);
         (r ? deleted : kept).push_back(found.name);
         if (!r) continue;

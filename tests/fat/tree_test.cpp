@@ -10,6 +10,7 @@
 
 #include "platform/drivefiles.h"
 #include "tests/fat/fatfixture.h"
+#include "tests/support/drivefiles.h"
 #include "tests/support/testsupport.h"
 
 namespace fs = std::filesystem;
@@ -47,12 +48,12 @@ std::set<std::string> Lines(const std::string& text) {
 std::vector<platform::FindData> List(const std::string& pattern) {
     std::vector<platform::FindData> out;
     platform::FindData d;
-    platform::SearchHandle s = platform::FindFirstFileA(testsupport::CurrentDriveMap(), pattern, d);
+    platform::SearchHandle s = testsupport::FindFirstFileA(testsupport::CurrentDriveMap(), pattern, d);
     if (!s) return out;
     do {
         out.push_back(d);
-    } while (platform::FindNextFileA(s, d));
-    platform::FindClose(s);
+    } while (testsupport::FindNextFileA(s, d));
+    testsupport::FindClose(s);
     return out;
 }
 
@@ -185,7 +186,7 @@ TEST_P(TreeTest, ReportsAttributesSizesAndDotEntries) {
 TEST_P(TreeTest, ReadOnlyFileCopiesWithoutWriteBits) {
     std::string dst = drive->Temp("ro-copy");
     auto report =
-        platform::CopyFileA(testsupport::CurrentDriveMap(), "E:\\READONLY.TXT", dst, false);
+        testsupport::CopyFileA(testsupport::CurrentDriveMap(), "E:\\READONLY.TXT", dst, false);
     ASSERT_TRUE(report.ok());
     EXPECT_TRUE(report->verified);
     struct stat st {};
@@ -227,7 +228,7 @@ TEST_P(ShortNameTest, DecodeLikeMtools) {
         auto mdir = d.Mtools("mdir -b -a ::/", c.cp932);
         EXPECT_EQ(mdir.output, "::/" + listed[0].name + "\n");
         std::string copy = d.Temp("copy");
-        auto report = platform::CopyFileA(testsupport::CurrentDriveMap(), "E:\\" + listed[0].name,
+        auto report = testsupport::CopyFileA(testsupport::CurrentDriveMap(), "E:\\" + listed[0].name,
                                           copy, false);
         ASSERT_TRUE(report.ok());
         EXPECT_TRUE(report->verified);

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "framework/controls.h"
-#include "framework/scriptedresponder.h"
 #include "tests/framework/dialoghost.h"
 #include "tests/support/scopedresponder.h"
+#include "tests/support/scriptedresponder.h"
 #include "tests/support/windowdriver.h"
 
 namespace {
@@ -120,7 +120,8 @@ TEST_P(ProgressEmptyRange, ShowsAnEmptyBarAtItsOnePosition) {
         bar->SetRange32(0, 100);
         bar->SetPos(60);
         bar->SetRange32(c.lower, c.upper);
-        bar->SetPos(c.lower + 5);
+        // Past the one position where there is room for that.
+        bar->SetPos(c.lower <= INT_MAX - 5 ? c.lower + 5 : c.lower);
         const testsupport::ProgressLook look = testsupport::LookOf(*bar);
         EXPECT_FALSE(look.busy);
         EXPECT_EQ(look.filledPercent, 0);

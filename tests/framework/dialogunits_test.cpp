@@ -50,15 +50,17 @@ TEST(DialogFont, DialogAndControlsArePlacedInDialogUnits) {
                                   200,
                                   100,
                                   "ＭＳ ゴシック",
-                                  12,
+                                  9,  // units of odd pixels: the rounding shows
                                   kCaption,
-                                  {{11, ControlKind::PushButton, "b", 13, 27, 41, 11, kTabStop}}};
+                                  {{11, ControlKind::PushButton, "b", 13, 27, 41, 11, kTabStop},
+                                   {12, ControlKind::PushButton, "e", 159, 89, 41, 11, kTabStop}}};
     const DialogBaseUnits units = MeasureDialogFont(t.fontName, t.pointSize);
-    testsupport::WidgetRect dialogRect, buttonRect;
+    testsupport::WidgetRect dialogRect, buttonRect, edgeRect;
     std::string family;
     RunHostDialog(t, [&](HostDialog& d) {
         dialogRect = testsupport::GeometryOf(d);
         buttonRect = testsupport::GeometryOf(*d.GetDlgItem(11));
+        edgeRect = testsupport::GeometryOf(*d.GetDlgItem(12));
         family = testsupport::FontFamilyOf(d);
     });
     EXPECT_EQ(family, "IPAGothic");
@@ -68,8 +70,11 @@ TEST(DialogFont, DialogAndControlsArePlacedInDialogUnits) {
     EXPECT_EQ(dialogRect.y, DialogUnitsToPixelsY(20, units));
     EXPECT_EQ(buttonRect.x, DialogUnitsToPixelsX(13, units));
     EXPECT_EQ(buttonRect.y, DialogUnitsToPixelsY(27, units));
-    EXPECT_EQ(buttonRect.width, DialogUnitsToPixelsX(41, units));
-    EXPECT_EQ(buttonRect.height, DialogUnitsToPixelsY(11, units));
+    EXPECT_EQ(buttonRect.x + buttonRect.width, DialogUnitsToPixelsX(13 + 41, units));
+    EXPECT_EQ(buttonRect.y + buttonRect.height, DialogUnitsToPixelsY(27 + 11, units));
+    // A control ending on the dialog's edge is not cut off by the rounding.
+    EXPECT_EQ(edgeRect.x + edgeRect.width, dialogRect.width);
+    EXPECT_EQ(edgeRect.y + edgeRect.height, dialogRect.height);
 }
 
 // Controls without an id of their own (-1) each keep their own place.

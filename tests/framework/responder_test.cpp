@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "framework/headlessresponder.h"
-#include "framework/scriptedresponder.h"
+#include "tests/support/scriptedresponder.h"
 
 namespace {
 

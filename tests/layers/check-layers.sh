@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fails when a folder includes above its layer: the program's own parts see no
 # Qt, Linux or C-library header beyond the C++ standard library, the core sees
-# nothing of the main window, and the platform nothing of the Qt layer.
+# nothing of the main window and runs one way inside, the platform sees nothing
+# of the program above it, and its rooms run one way.
 set -uo pipefail
 top=${1:-$(cd "$(dirname "$0")/../.." && pwd)}
 cd "$top" || exit 2
@@ -50,6 +51,29 @@ for folder in backup drives dialogs; do
     done < <(includes "$folder")
 done
 
+# The core from the top down: the dialogs, the run that starts work on the
+# drives (the automatic run and what it starts), the backups, and the drives'
+# slots, devices, cells and the work's view, which the backups use.
+core_rank() {
+    case "$1" in
+    dialogs/*) echo 3 ;;
+    drives/autobackup.* | drives/drivebackups.*) echo 2 ;;
+    backup/*) echo 1 ;;
+    drives/*) echo 0 ;;
+    *) echo -1 ;;
+    esac
+}
+for folder in backup drives dialogs; do
+    while IFS= read -r hit; do
+        file=${hit%%:*}
+        header=${hit##*:}
+        [[ $header == \"*\" ]] || continue
+        header=${header//\"/}
+        [ "$(core_rank "$header")" -gt "$(core_rank "$file")" ] &&
+            fail "$hit: the core includes only what lies below it (dialogs/, the run, backup/, drives/)"
+    done < <(includes "$folder")
+done
+
 # The work itself needs no window: only the dialogs build on the Qt layer.
 for folder in backup drives; do
     while IFS= read -r hit; do
@@ -72,7 +96,63 @@ while IFS= read -r hit; do
 done < <(includes framework)
 
 while IFS= read -r hit; do
-    [[ ${hit##*:} == \"framework/* ]] && fail "$hit: platform/ includes nothing from framework/"
+    case "${hit##*:}" in
+    \"app/* | \"dialogs/* | \"drives/* | \"backup/* | \"res/* | \"framework/*)
+        fail "$hit: platform/ includes nothing of the program above it"
+        ;;
+    esac
+done < <(includes platform)
+
+# Window vocabulary that every layer may include: it includes nothing itself.
+while IFS= read -r hit; do
+    [[ ${hit##*:} == \"* ]] && fail "$hit: common/ includes only the C++ standard library"
+done < <(includes common)
+
+# The rooms of platform/ from the bottom up; a room includes only rooms below
+# it. platform/result.h is every room's vocabulary.
+rooms=(sys host profile root devices udisks copy fat exfat tree files)
+room_of() {
+    local rest=${1#platform/}
+    [[ $rest == */* ]] && echo "${rest%%/*}" || echo root
+}
+room_rank() {
+    local i
+    for i in "${!rooms[@]}"; do
+        [ "${rooms[$i]}" = "$1" ] && echo "$i" && return
+    done
+    echo 99
+}
+# Includes that still run up between rooms today, each to go with the move of
+# its file; no other may join them.
+upward_known='platform/sys/uniquefd.h:platform/deviceerror.h
+platform/deviceerror.cpp:platform/devices/mountpoints.h
+platform/drivemap.cpp:platform/devices/mountpoints.h
+platform/drivemap.h:platform/devices/ownwrites.h
+platform/rawvolume.cpp:platform/devices/mountpoints.h
+platform/drivemap.cpp:platform/udisks/udisksopen.h
+platform/rawvolume.cpp:platform/udisks/udisksopen.h
+platform/volumequery.cpp:platform/udisks/udisksopen.h
+platform/drivesession.h:platform/copy/copybatch.h
+platform/drivefiles.h:platform/fat/records.h
+platform/fatidentity.cpp:platform/fat/blocksource.h
+platform/fatidentity.cpp:platform/fat/fatvolume.h
+platform/fatidentity.cpp:platform/fat/label.h
+platform/fatidentity.cpp:platform/fat/layout.h
+platform/copy/hostcopy.cpp:platform/fat/filereader.h
+platform/copy/hostcopy.h:platform/fat/blocksource.h
+platform/fat/drivesession.cpp:platform/tree/mountedtree.h'
+while IFS= read -r hit; do
+    file=${hit%%:*}
+    header=${hit##*:}
+    [[ $header == \"platform/* ]] || continue
+    header=${header//\"/}
+    from=$(room_of "$file")
+    [ "$(room_rank "$from")" -eq 99 ] && fail "$hit: platform/$from/ is no room of the order"
+    [ "$header" = platform/result.h ] && continue
+    to=$(room_of "$header")
+    [ "$(room_rank "$to")" -gt "$(room_rank "$from")" ] || continue
+    grep -qxF -- "$file:$header" <<<"$upward_known" ||
+        fail "$hit: platform/ room $from/ includes only rooms below it (${rooms[*]})"
 done < <(includes platform)
 
 if [ "$failures" -ne 0 ]; then

@@ -13,7 +13,7 @@
 
 #include "platform/devices/devicewatch.h"
 #include "platform/devices/drivemapwatch.h"
-#include "platform/drivesession.h"
+#include "platform/files/drivesession.h"
 #include "platform/rawvolume.h"
 #include "tests/support/testsupport.h"
 #include "tests/support/unixsocket.h"

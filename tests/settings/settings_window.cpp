@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "framework/scriptedresponder.h"
 #include "tests/support/loopedwindow.h"
 #include "tests/support/scopedresponder.h"
+#include "tests/support/scriptedresponder.h"
 #include "tests/support/testsupport.h"
 
 namespace settingstest {

@@ -3,6 +3,8 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QFileDialog>
+#include <QLabel>
+#include <QPushButton>
 #include <QTimer>
 
 namespace testsupport {
@@ -10,6 +12,14 @@ namespace testsupport {
 namespace {
 
 constexpr int kEveryMs = 20;
+
+template <typename Control>
+void AddTexts(const QFileDialog& dialog, std::vector<std::string>& texts) {
+    for (const Control* control : dialog.findChildren<Control*>()) {
+        if (!control->isVisible() || control->text().isEmpty()) continue;
+        texts.push_back(QString(control->text()).remove(QLatin1Char('&')).toStdString());
+    }
+}
 
 bool ViewOf(FileDialogView& view) {
     for (QWidget* top : QApplication::topLevelWidgets()) {
@@ -24,6 +34,8 @@ bool ViewOf(FileDialogView& view) {
             if (!(item.flags() & Qt::ItemIsEnabled)) continue;
             view.names.push_back(item.data().toString().toStdString());
         }
+        AddTexts<QLabel>(*dialog, view.texts);
+        AddTexts<QPushButton>(*dialog, view.texts);
         return true;
     }
     return false;
@@ -43,7 +55,10 @@ FileDialogWatch::FileDialogWatch(std::function<void(const FileDialogView&)> seen
     QObject::connect(&t->timer, &QTimer::timeout, [t, seen = std::move(seen)] {
         FileDialogView view;
         if (!ViewOf(view)) return;
-        if (t->any && view.folder == t->last.folder && view.names == t->last.names) return;
+        if (t->any && view.folder == t->last.folder && view.names == t->last.names &&
+            view.texts == t->last.texts) {
+            return;
+        }
         t->any = true;
         t->last = view;
         seen(view);

@@ -8,10 +8,12 @@
 namespace testsupport {
 
 // What an open-file dialog on screen shows: its folder and the names it lists
-// (the ones a user can pick, folders included).
+// (the ones a user can pick, folders included), and the texts of its visible
+// labels and buttons, mnemonic marks dropped.
 struct FileDialogView {
     std::string folder;
     std::vector<std::string> names;
+    std::vector<std::string> texts;
 };
 
 // Looks at the open-file dialog on screen every few milliseconds while it

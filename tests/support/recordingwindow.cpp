@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "framework/responder.h"
 #include "tests/support/testsupport.h"
+#include "tests/support/workresponder.h"
 
 namespace testsupport {
 
@@ -27,7 +27,7 @@ void RecordingWindow::PumpMessages() {
 
 void RecordingWindow::SetStatusText(const std::string& text) {
     status = text;
-    CurrentResponder().StatusChanged(text);
+    WorkResponder().StatusChanged(text);
 }
 
 void RecordingWindow::SetProgressRange(int lower, int upper) {
@@ -40,16 +40,16 @@ void RecordingWindow::SetCellText(int row, int column, const std::string& text) 
 }
 
 int RecordingWindow::MessageBox(const std::string& text, UINT type) {
-    return AfxMessageBox(text, type);
+    return WorkResponder().MessageBox(text, type);
 }
 
 void RecordingWindow::ShowBalloon(const std::string& text, UINT timeoutMs, DWORD infoFlags) {
-    CurrentResponder().ShowBalloon("Zelvan", text, timeoutMs, infoFlags);
+    WorkResponder().ShowBalloon("Zelvan", text, timeoutMs, infoFlags);
 }
 
 std::optional<std::string> RecordingWindow::OpenFileDialog(const FileOpenRequest& request) {
-    return CurrentResponder().OpenFile({request.title, request.filterName, request.pattern,
-                                        request.initialFolder, request.defaultExtension});
+    return WorkResponder().OpenFile({request.title, request.filterName, request.pattern,
+                                     request.initialFolder, request.defaultExtension});
 }
 
 }  // namespace testsupport

@@ -17,8 +17,9 @@ namespace testsupport {
 
 // A window for the core's work with no window behind it: it keeps what the
 // work showed (cells, status, progress, highlight, enable calls) and hands
-// boxes, balloons and status texts to the installed responder, as the main
-// window does, so a scripted responder answers and records them.
+// boxes, questions, balloons and status texts to the work responder
+// (tests/support/workresponder.h), so a scripted responder answers and
+// records them without a window framework.
 class RecordingWindow : public WorkWindow {
   public:
     // The slots look at the drives of the drive map in the current directory.

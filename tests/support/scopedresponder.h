@@ -1,28 +1,21 @@
 #pragma once
 
-#include "framework/scriptedresponder.h"
+#include "tests/support/scriptedresponder.h"
+#include "tests/support/workresponder.h"
 
 namespace testsupport {
 
-// Installs a responder for the scope; the one before it comes back after.
+// Installs a responder for the scope, for the window framework and for the
+// recording windows alike; the ones before it come back after.
 class ScopedResponder {
   public:
-    explicit ScopedResponder(Responder* responder);
-    ~ScopedResponder();
-    ScopedResponder(const ScopedResponder&) = delete;
-    ScopedResponder& operator=(const ScopedResponder&) = delete;
+    explicit ScopedResponder(Responder* responder) : m_framework(responder), m_work(responder) {}
 
   private:
-    Responder* m_previous;
+    ScopedInstall<&SetResponder> m_framework;
+    ScopedWorkResponder m_work;
 };
 
-// A scripted responder, recording every text, installed for the scope.
-class ScopedScript {
-  public:
-    ScriptedResponder script;
-
-  private:
-    ScopedResponder m_installed{&script};
-};
+using ScopedScript = ScopedScriptWith<ScopedResponder>;
 
 }  // namespace testsupport

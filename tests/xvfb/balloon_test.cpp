@@ -19,10 +19,32 @@
 namespace xvfbtest {
 namespace {
 
-// A private session bus on which nobody offers notifications.
+// A private session bus on which nobody offers notifications: its own
+// configuration names no service folders, so no notification daemon installed
+// on the machine can be started by it.
+constexpr const char* kBusConfiguration = R"(<!DOCTYPE busconfig PUBLIC
+ "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:dir=@FOLDER@</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+)";
+
 class SessionBus {
   public:
     SessionBus() {
+        std::string configuration = kBusConfiguration;
+        configuration.replace(configuration.find("@FOLDER@"), 8, m_folder.path());
+        const std::string file = m_folder / "session.conf";
+        testsupport::WriteFile(file, configuration);
+        const std::string option = "--config-file=" + file;
         int fds[2];
         if (pipe(fds) != 0) return;
         m_pid = fork();
@@ -31,7 +53,7 @@ class SessionBus {
             close(fds[0]);
             const int null = open("/dev/null", O_WRONLY);
             dup2(null, 2);
-            execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--print-address=1",
+            execlp("dbus-daemon", "dbus-daemon", option.c_str(), "--nofork", "--print-address=1",
                    static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -51,6 +73,7 @@ class SessionBus {
     const std::string& Address() const { return m_address; }
 
   private:
+    testsupport::TempDir m_folder;
     pid_t m_pid = -1;
     std::string m_address;
 };
@@ -93,9 +116,15 @@ TEST_P(BalloonFallback, NoBalloonVanishes) {
     program.SetEnvironment("DBUS_SESSION_BUS_ADDRESS", address);
     // The start-up balloon comes before the window is shown.
     ASSERT_TRUE(program.Start()) << program.Log();
-    const bool printed =
-        program.Log().find("[balloon] Zelvan: Zelvan 起動中\n") != std::string::npos;
-    EXPECT_EQ(printed, c.printed) << program.Log();
+    const auto printed = [&] {
+        return program.Log().find("[balloon] Zelvan: Zelvan 起動中\n") != std::string::npos;
+    };
+    // On a busy machine the window may be seen a moment before the line is written.
+    if (c.printed) {
+        EXPECT_TRUE(WaitUntil(printed)) << program.Log();
+    } else {
+        EXPECT_FALSE(printed()) << program.Log();
+    }
 }
 
 const BalloonCase kBalloonCases[] = {

@@ -16,10 +16,12 @@
 #include <thread>
 
 #include "backup/imagerecovery.h"
+#include "framework/qttranslations.h"
 #include "framework/responder.h"
 #include "tests/support/filedialogwatch.h"
 #include "tests/support/recordingwindow.h"
 #include "tests/support/testsupport.h"
+#include "tests/support/workresponder.h"
 #include "tests/xvfb/xserver.h"
 
 namespace xvfbtest {
@@ -35,11 +37,17 @@ TEST(OpenFileDialogProcess, ChoosesAnImageFile) {
     if (root == nullptr || out == nullptr) GTEST_SKIP() << "runs as the dialog test's process";
     ASSERT_FALSE(IsHeadless());
     std::ofstream log(out);
+    // As the program has them.
+    const QtTranslations translations;
+    log << (translations.loaded() ? "translated\n" : "untranslated\n") << std::flush;
     testsupport::FileDialogWatch watch([&](const testsupport::FileDialogView& view) {
         log << "folder " << view.folder << "\n";
         for (const std::string& name : view.names) log << "listed " << name << "\n";
+        for (const std::string& text : view.texts) log << "text " << text << "\n";
         log << "listing-end\n" << std::flush;
     });
+    // The real dialog answers the recovery's question.
+    testsupport::ScopedWorkResponder shown(&CurrentResponder());
     testsupport::RecordingWindow window;
     const std::optional<std::string> chosen = ChooseImageFile(window, root);
     log << (chosen ? "chosen " + *chosen : std::string("cancelled")) << "\n" << std::flush;
@@ -126,6 +134,16 @@ TEST_F(OpenFileDialog, StartsInTheBackupRootAndListsImagesInAnyCase) {
         EXPECT_EQ(listing.find("listed " + std::string(name) + "\n"), std::string::npos)
             << name << " in\n"
             << listing;
+    }
+
+    // Qt's own texts in Japanese where its translations are installed.
+    if (log.find("untranslated\n") == std::string::npos) {
+        EXPECT_NE(listing.find("text キャンセル\n"), std::string::npos) << listing;
+        for (const char* english : {"Cancel", "Open", "Look in:", "File name:", "Files of type:"}) {
+            EXPECT_EQ(listing.find("text " + std::string(english) + "\n"), std::string::npos)
+                << english << " in\n"
+                << listing;
+        }
     }
 
     const testsupport::CommandResult found =

@@ -19,11 +19,4 @@ Result<CopyReport, FileError> CopyItem(FatVolume& volume, const DirItem& item,
                                        const std::string& destination, bool failIfExists,
                                        CopyBatch* batch);
 
-// Copies the file at the path (the names below the root).
-Result<CopyReport, FileError> CopyPath(FatVolume& volume, const std::vector<std::string>& parts,
-                                       const std::string& destination, bool failIfExists);
-
-// Deletes the file at the path, leaving the device flush to the caller.
-Result<void, FileError> DeletePath(FatVolume& volume, const std::vector<std::string>& parts);
-
 }  // namespace platform::fat

@@ -1,6 +1,5 @@
-#include "framework/scriptedresponder.h"
+#include "tests/support/scriptedresponder.h"
 
-#include "framework/headlessresponder.h"
 
 int ScriptedResponder::MessageBox(const std::string& text, UINT type) {
     m_shown.push_back(Shown{Shown::Box, text, {}, type, 0});

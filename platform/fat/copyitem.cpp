@@ -1,20 +1,12 @@
-#include "platform/fat/volumefiles.h"
+#include "platform/fat/copyitem.h"
 
 #include "platform/copy/hostcopy.h"
 #include "platform/fat/copytohost.h"
-#include "platform/fat/deletion.h"
 #include "platform/fat/fattime.h"
 #include "platform/fat/filereader.h"
 
 namespace platform::fat {
 namespace {
-
-Result<Located, FileError> FindFile(FatVolume& volume, const std::vector<std::string>& parts) {
-    if (parts.empty()) return FileError::NotFound;
-    auto found = ZLV_TRY(volume.Find(parts));
-    if (found.item().isDirectory()) return FileError::NotFound;
-    return found;
-}
 
 // Streams the file into the host copy.
 Result<ReadOutcome, FileError> WriteCopy(FatVolume& volume, const DirItem& item, HostCopy& copy) {
@@ -45,17 +37,6 @@ Result<CopyReport, FileError> CopyItem(FatVolume& volume, const DirItem& item,
     return CopyToHost(destination, failIfExists, batch, stamps, [&](HostCopy& copy, bool hashed) {
         return hashed ? WriteCopy(volume, item, copy) : SendCopy(volume, item, copy);
     });
-}
-
-Result<CopyReport, FileError> CopyPath(FatVolume& volume, const std::vector<std::string>& parts,
-                                       const std::string& destination, bool failIfExists) {
-    auto found = ZLV_TRY(FindFile(volume, parts));
-    return CopyItem(volume, found.item(), destination, failIfExists, nullptr);
-}
-
-Result<void, FileError> DeletePath(FatVolume& volume, const std::vector<std::string>& parts) {
-    auto found = ZLV_TRY(FindFile(volume, parts));
-    return DeleteItem(volume, found.listing.image, found.item());
 }
 
 }  // namespace platform::fat

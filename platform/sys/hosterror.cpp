@@ -1,4 +1,4 @@
-#include "platform/host/hosterror.h"
+#include "platform/sys/hosterror.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,0 +1,89 @@
+#include "platform/files/drivesession.h"
+
+#include <tuple>
+#include <utility>
+
+#include "platform/fat/drivepath.h"
+#include "platform/fat/label.h"
+#include "platform/fat/mounteddrive.h"
+#include "platform/files/fatfiles.h"
+#include "platform/files/treefiles.h"
+#include "platform/tree/mountedtree.h"
+
+namespace platform {
+namespace {
+
+// The way into the volume's files, chosen once for the session.
+Result<std::unique_ptr<VolumeFiles>, FileError> OpenVolumeFiles(const DriveMap& map, char letter,
+                                                                VolumeAccess access) {
+    auto drive = ZLV_TRY(fat::MountedDrive::Open(map, letter, access));
+    const std::string point =
+        access == VolumeAccess::Read ? map.VolumeMountPoint(letter) : std::string();
+    if (point.empty()) return std::unique_ptr<VolumeFiles>(new FatFiles(std::move(drive)));
+    auto tree = ZLV_TRY(MountedTree::Open(point, fat::ReadRootLabel(drive->volume())));
+    return std::unique_ptr<VolumeFiles>(new TreeFiles(std::move(drive), std::move(tree)));
+}
+
+}  // namespace
+
+DriveSession::DriveSession(char letter, std::unique_ptr<VolumeFiles> files)
+    : m_letter(letter), m_files(std::move(files)), m_token(std::make_shared<char>(0)) {}
+
+// A failed flush here has nobody left to tell; Flush reports it.
+DriveSession::~DriveSession() {
+    std::ignore = Flush();
+}
+
+Result<std::unique_ptr<DriveSession>, FileError> DriveSession::Open(const DriveMap& map,
+                                                                    char letter,
+                                                                    VolumeAccess access) {
+    const std::optional<char> upper = DriveMap::DriveLetter(letter);
+    if (!upper) return FileError::NoDrive;
+    auto files = ZLV_TRY(OpenVolumeFiles(map, *upper, access));
+    return std::unique_ptr<DriveSession>(new DriveSession(*upper, std::move(files)));
+}
+
+Result<void, FileError> DriveSession::Flush() {
+    if (!m_unflushed) return {};
+    m_unflushed = false;
+    return m_files->Flush();
+}
+
+SearchHandle DriveSession::FindFirst(const std::string& pattern, FindData& found) {
+    auto folder = fat::ParseSearchPattern(pattern);
+    if (!folder || folder->letter != m_letter) return SearchHandle();
+    return m_files->Search(folder->parts, found, m_token, m_unsafeNames);
+}
+
+bool DriveSession::FindNext(const SearchHandle& search, FindData& found) const {
+    return search && search->Next(found);
+}
+
+const DriveSearch* DriveSession::Own(const SearchHandle& search) const {
+    return search && search->MadeIn(m_token) ? search.get() : nullptr;
+}
+
+Result<CopyReport, FileError> DriveSession::CopyFound(const SearchHandle& search,
+                                                      const std::string& destination,
+                                                      bool failIfExists, CopyBatch* batch) {
+    const DriveSearch* own = Own(search);
+    if (own == nullptr) return FileError::NotFound;
+    return m_files->Copy(*own, destination, failIfExists, batch);
+}
+
+Result<void, FileError> DriveSession::DeleteFound(const SearchHandle& search) {
+    const DriveSearch* own = Own(search);
+    if (own == nullptr) return FileError::NotFound;
+    m_unflushed = true;
+    return m_files->Delete(*own);
+}
+
+Result<void, FileError> SetVolumeLabelA(const DriveMap& map, char letter,
+                                        const std::string& label) {
+    // A label that cannot be written is refused before the drive is opened.
+    ZLV_TRY(fat::EncodeLabel(label));
+    auto session = ZLV_TRY(DriveSession::Open(map, letter, VolumeAccess::Write));
+    return session->SetLabel(label);
+}
+
+}  // namespace platform
