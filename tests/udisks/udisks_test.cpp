@@ -15,8 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kRule = "/etc/polkit-1/rules.d/49-zelvan-test.rules";
-
 class Udisks : public ProgramTest {
   protected:
     void SetUp() override {
@@ -32,12 +30,7 @@ class Udisks : public ProgramTest {
         services = std::make_unique<udiskstest::Services>();
         ASSERT_TRUE(services->up());
     }
-    void TearDown() override {
-        if (!services) return;
-        std::error_code ec;
-        fs::remove(kRule, ec);
-        services.reset();
-    }
+    void TearDown() override { services.reset(); }
     // The next start runs the program as nobody.
     void AsNobody() {
         const std::string wrapper = dir / "as-nobody";
@@ -77,7 +70,7 @@ TEST_F(Udisks, NobodyBacksUpALoopDeviceOnceAPolkitRuleGrantsIt) {
     ExpectNothingOf(card, 'D');
 
     testsupport::WriteFile(
-        kRule,
+        services->RulePath(),
         "polkit.addRule(function(action, subject) {\n"
         "  if (action.id.indexOf(\"org.freedesktop.udisks2.open-device\") == 0 &&\n"
         "      subject.user == \"nobody\") return polkit.Result.YES;\n"
