@@ -4,7 +4,6 @@
 
 #include <unistd.h>
 
-#include "platform/devices/holders.h"
 #include "platform/devices/mountpoints.h"
 #include "platform/drivemap.h"
 

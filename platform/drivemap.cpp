@@ -13,7 +13,6 @@
 
 #include "platform/asciifold.h"
 #include "platform/blkidprobe.h"
-#include "platform/devices/holders.h"
 #include "platform/devices/mountpoints.h"
 #include "platform/host/hostfs.h"
 #include "platform/sys/uniquefd.h"

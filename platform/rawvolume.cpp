@@ -15,7 +15,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/devices/holders.h"
 #include "platform/devices/mountpoints.h"
 #include "platform/host/hostfs.h"
 #include "platform/udisks/udisksopen.h"

@@ -1,4 +1,4 @@
-#include "platform/devices/holders.h"
+#include "platform/devices/mountpoints.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -11,7 +11,6 @@
 #include <functional>
 #include <iterator>
 
-#include "platform/devices/mountpoints.h"
 #include "platform/drivemap.h"
 
 namespace platform {

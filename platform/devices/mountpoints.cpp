@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
-#include "platform/devices/holders.h"
 #include "platform/drivemap.h"
 
 namespace platform {
