@@ -1,30 +1,18 @@
 #include "app/autoletters_setting.h"
 
+#include "app/desktop_setting.h"
 #include "app/settings_text.h"
 #include "framework/responder.h"
 #include "platform/host/hostfs.h"
 #include "platform/profile/profile.h"
 
-namespace {
-
-constexpr const char* kSection = "DESKTOP";
-
-int32_t ReadSwitch(const platform::ProfileSession& profile, const char* key,
-                   const char* defaultValue) {
-    char buffer[32];
-    profile.GetPrivateProfileStringA(kSection, key, defaultValue, buffer, sizeof buffer);
-    return SettingsNumber(buffer);
-}
-
-}  // namespace
-
 std::unique_ptr<platform::AutoLetters> AutoLettersFromSettings(const std::string& iniPath,
                                                                const platform::DriveMap& map) {
     const platform::ProfileSession profile(iniPath);
-    if (ReadSwitch(profile, "AUTOLETTERS", "1") == 0) return nullptr;
+    if (ReadDesktopSwitch(profile, "AUTOLETTERS", "1") == 0) return nullptr;
     platform::DiskScanOptions options;
     char folder[1024];
-    profile.GetPrivateProfileStringA(kSection, "LOOPFOLDER", "", folder, sizeof folder);
+    profile.GetPrivateProfileStringA(kDesktopSection, "LOOPFOLDER", "", folder, sizeof folder);
     options.loopFolder = folder;
     const std::string file = platform::FolderOf(iniPath) + "/" + platform::AutoLetters::kFileName;
     auto letters = std::make_unique<platform::AutoLetters>(map, file, options);

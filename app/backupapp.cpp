@@ -36,7 +36,7 @@ BOOL CBackupApp::InitInstance() {
         m_exitCode = 1;
         return FALSE;
     }
-    CMonitorDlg dlg;
+    CMonitorDlg dlg(m_standardRoot);
     m_pMainWnd = &dlg;
     // A program without a window has none to bring forward: a second start
     // says that one runs.

@@ -1,6 +1,7 @@
 // The main window's side of the drive operations dialog.
 #include "app/zlv12dlg.h"
 #include "dialogs/driveopslaunch.h"
+#include "framework/menu.h"
 
 namespace {
 
@@ -25,4 +26,11 @@ class MainWindowOpsHost : public DriveOpsHost {
 void CMonitorDlg::OnDriveDoubleClick(int item) {
     MainWindowOpsHost host(*this);
     OpenDriveOps(host, item);
+}
+
+void CMonitorDlg::OnDriveRowMenu(int item) {
+    constexpr UINT kOpenDriveOps = 1;
+    CMenu menu;
+    menu.AppendMenu(MF_STRING, kOpenDriveOps, "個別ドライブ処理(&O)...");
+    if (TrackPopupMenu(menu, m_driveList) == kOpenDriveOps) OnDriveDoubleClick(item);
 }

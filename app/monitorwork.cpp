@@ -27,8 +27,8 @@ CDriveSlot* CMonitorDlg::Slot(int index) {
 }
 
 WorkOptions CMonitorDlg::Options() const {
-    return WorkOptions{m_doImage,      m_doFile,     m_moveAfterBackup,
-                       m_serialFilter, m_backupRoot, m_imageSettleMs};
+    return WorkOptions{m_doImage,       m_doFile, m_moveAfterBackup, m_serialFilter, m_backupRoot,
+                       m_imageSettleMs, m_exfat};
 }
 
 bool CMonitorDlg::IsSerialRegistered(uint32_t serial) const {

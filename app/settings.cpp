@@ -2,8 +2,10 @@
 #include <cstdio>
 #include <string_view>
 
+#include "app/desktop_setting.h"
 #include "app/settings_text.h"
 #include "app/zlv12dlg.h"
+#include "backup/runfolders.h"
 #include "drives/volumeidentity.h"
 #include "framework/responder.h"
 #include "platform/host/hostfs.h"
@@ -78,8 +80,10 @@ void CMonitorDlg::SetUpLocations() {
     m_iniPath = dir + "ZVL12.ini";
     // A save cut off by a kill leaves its temporary file beside the settings.
     platform::RemoveStaleTemporaries(dir);
+    // So does a file backup killed in the middle, in the folders it noted.
+    SweepNotedRunFolders();
     m_driveMap = std::make_unique<platform::DriveMap>(platform::DriveMap::In(dir));
-    const std::string root = dir + "BACKUP";
+    const std::string root = m_standardRoot.empty() ? dir + "BACKUP" : m_standardRoot;
     static_cast<void>(platform::MakeDirectory(root));
     m_backupRoot = root;
     m_defaultRoot = root;
@@ -100,6 +104,7 @@ void CMonitorDlg::LoadSettings() {
     m_doFile = ReadNumber(profile, "DOFILE", "1");
     m_startMinimized = ReadNumber(profile, "STARTMIN", "0");
     m_serialFilter = ReadNumber(profile, "SERIALFILTER", "0");
+    m_exfat = ReadDesktopSwitch(profile, "EXFAT", "1");
     m_backupRoot = RootOrDefault(
         WithoutTrailingSeparator(ReadValue(profile, "DEFDIR", m_backupRoot)), m_defaultRoot);
     CreateFolderChain(m_backupRoot);

@@ -3,6 +3,7 @@
 
 #include "app/drivecolumns.h"
 #include "drives/drivecells.h"
+#include "drives/interruptedrecovery.h"
 #include "drives/volumedevice.h"
 #include "framework/iconregistry.h"
 #include "framework/winapp.h"
@@ -29,7 +30,8 @@ void AddDriveColumns(CListHelper& helper) {
 
 }  // namespace
 
-CMonitorDlg::CMonitorDlg() : CDialog(DialogTemplateById(102)) {
+CMonitorDlg::CMonitorDlg(std::string standardRoot)
+    : CDialog(DialogTemplateById(102)), m_standardRoot(std::move(standardRoot)) {
     const IconResource icon = IconResourceById(m_appIcon);
     RegisterIconResource(m_appIcon, icon.data, icon.size);
     MapCommand(1002, [this] { RunAutoBackup(); });
@@ -76,6 +78,7 @@ BOOL CMonitorDlg::OnInitDialog() {
     m_refreshButton.EnableWindow(TRUE);
     LoadSettings();
     KeepSettings();
+    TellInterruptedRecoveries(*this);
     m_starting = false;
     if (m_startMinimized == 0) {
         m_trayIcon.ShowBalloon(kTrayIconId, this, "Zelvan", "Zelvan 起動中", 1000, 1);
@@ -132,7 +135,10 @@ void CMonitorDlg::OnCancel() {
 }
 
 void CMonitorDlg::OnNotify(int controlId, int code, int item) {
-    if (controlId == 1001 && code == NM_DBLCLK) OnDriveDoubleClick(item);
+    if (controlId != 1001) return;
+    // Enter and the row's menu reach the drive operations from the keyboard too.
+    if (code == NM_DBLCLK || code == NM_RETURN) OnDriveDoubleClick(item);
+    if (code == NM_RCLICK) OnDriveRowMenu(item);
 }
 
 void CMonitorDlg::PumpMessages() {

@@ -11,8 +11,8 @@
 
 #include "app/listhelper.h"
 #include "app/trayicon.h"
-#include "drives/autobackup.h"
-#include "drives/drivebackups.h"
+#include "run/autobackup.h"
+#include "run/drivebackups.h"
 #include "drives/driveslot.h"
 #include "drives/workwindow.h"
 #include "framework/controls.h"
@@ -33,7 +33,8 @@ using SettingsValues = std::vector<std::pair<std::string, std::string>>;
 // the work through WorkWindow.
 class CMonitorDlg : public CDialog, public WorkWindow {
   public:
-    CMonitorDlg();
+    // `standardRoot`: the default backup root; empty for BACKUP in the working folder.
+    explicit CMonitorDlg(std::string standardRoot = {});
     ~CMonitorDlg() override;
 
     // Means for long work (main window).
@@ -84,6 +85,7 @@ class CMonitorDlg : public CDialog, public WorkWindow {
     CListHelper m_listHelper;
     std::string m_backupRoot;
     std::string m_defaultRoot;
+    std::string m_standardRoot;  // as given; SetUpLocations makes m_defaultRoot of it
     int32_t m_busy = 0;
     bool m_pacedStatus = false;  // a file backup runs: status texts at the screen's pace
     std::array<std::unique_ptr<CDriveSlot>, kDriveCount> m_slots;
@@ -141,6 +143,7 @@ class CMonitorDlg : public CDialog, public WorkWindow {
     void AddDriveRow(int index);
     // The drive operations dialog (app/driveopshost.cpp).
     void OnDriveDoubleClick(int item);
+    void OnDriveRowMenu(int item);
 
     // --- automatic backup run ---
     AutoBackupRun m_autoBackup{*this, m_backups, [this] { AfterOutermostRun(); }};
@@ -166,6 +169,7 @@ class CMonitorDlg : public CDialog, public WorkWindow {
   public:
     // The pause before the device is opened; a bench of the copy sets it to 0.
     uint32_t m_imageSettleMs = 3000;
+    int32_t m_exfat = 1;  // [DESKTOP] EXFAT
 
   private:
     // --- tray icon and visibility ---

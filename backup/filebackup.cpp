@@ -8,6 +8,7 @@
 #include "backup/backupreport.h"
 #include "backup/filebackup_names.h"
 #include "backup/filebackup_run.h"
+#include "backup/runfolders.h"
 #include "drives/driveslot.h"
 #include "drives/movesafety.h"
 #include "drives/rootondrive.h"
@@ -61,6 +62,8 @@ void FileBackup::BackupFiles(int index) {
         busy = 0;
         return;
     }
+    // Kept until the end: a run killed meanwhile leaves its temporaries noted.
+    const RunFolderNote note(letter, dst);
     const std::string src = std::string(1, letter) + ":\\";
     CopyTree(src, dst, run);
     run.EndCopy();

@@ -49,9 +49,6 @@ class CopiedFiles {
     // Where the copy of the same file lies in the order of copies, if it is
     // unchanged since it was copied.
     std::optional<size_t> Find(const std::string& drivePath, const platform::FindData& entry) const;
-    bool Holds(const std::string& drivePath, const platform::FindData& entry) const {
-        return Find(drivePath, entry).has_value();
-    }
     // Forgets the copies whose entry's place (FindData::entryOffset) the test
     // picks; how many went.
     size_t DropIf(const std::function<bool(uint64_t entryOffset)>& pick);

@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "platform/fat/layout.h"
+#include "platform/host/hostreader.h"
+
 namespace {
 
 // Where each piece of the header lives; nothing else names these offsets.
@@ -83,4 +86,18 @@ uint64_t ImageHeader::TrackCount() const {
 
 uint64_t ImageHeader::VolumeBytes() const {
     return TrackCount() * sec * byte;
+}
+
+uint32_t ImageBootSerial(const std::string& image) {
+    auto file = platform::HostReader::Open(image);
+    if (!file) return 0;
+    uint8_t head[ImageHeader::kSize + sizeof(platform::fat::BootSector)] = {};
+    auto got = file->Read(head, sizeof head);
+    if (!got || got.value() != sizeof head) return 0;
+    platform::fat::BootSector boot;
+    std::memcpy(&boot, head + ImageHeader::kDataStart, sizeof boot);
+    auto layout = platform::fat::ParseBootSector(boot);
+    if (!layout) return 0;
+    const platform::fat::BootTail& tail = platform::fat::TailOf(boot, layout.value().type);
+    return platform::fat::HasVolumeId(tail) ? platform::fat::Load32(tail.volumeId) : 0;
 }

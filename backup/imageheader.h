@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "platform/geometry.h"
 
@@ -31,3 +32,7 @@ struct ImageHeader {
     uint64_t TrackCount() const;
     uint64_t VolumeBytes() const;
 };
+
+// BS_VolID of the FAT boot sector the image file's data begins with; 0 when
+// there is none.
+uint32_t ImageBootSerial(const std::string& path);

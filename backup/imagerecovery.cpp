@@ -8,8 +8,10 @@
 #include "backup/imagerecovery_write.h"
 #include "backup/recoverytexts.h"
 #include "drives/driveslot.h"
+#include "drives/recoveryrecord.h"
 #include "drives/unmountoffer.h"
 #include "drives/volumedevice.h"
+#include "drives/volumeidentity.h"
 #include "drives/workwindow.h"
 #include "platform/host/hostreader.h"
 
@@ -24,7 +26,7 @@ bool IsFatDrive(WorkWindow& window, int index) {
     const CDriveSlot* slot = window.Slot(index);
     std::string name;
     if (slot != nullptr) slot->GetFileSystemName(name);
-    return name.compare(0, 3, "FAT") == 0;
+    return IsFatFileSystem(name, window.Options().exfat != 0);
 }
 
 // Both questions; true when the user said OK to each that was asked.
@@ -89,9 +91,21 @@ void RecoverFrom(WorkWindow& window, int index, VolumeHandle& device, const std:
         window.MessageBox(texts::kCancelled);
         return;
     }
+    const char letter = static_cast<char>('A' + index);
+    const CDriveSlot* slot = window.Slot(index);
+    // Remembered before the first track: a recovery cut off leaves a mixed card.
+    if (!KeepRecoveryRecord(MakeRecoveryRecord(letter, device->size(),
+                                               slot != nullptr ? slot->GetSerial() : 0, path,
+                                               ImageBootSerial(path)))) {
+        CloseVolumeDevice(device);
+        window.MessageBox(texts::kNoRecord);
+        return;
+    }
     window.Busy() = 1;
     const RecoveryRun run = WriteImageBack(window, index, device, *file, header);
     window.Busy() = 0;
+    // A failed recovery that wrote anything leaves a mixed card too.
+    if (run.end == RecoveryRun::End::Done || run.written == 0) DropRecoveryRecord(letter);
     window.SetProgressPos(0);
     file.reset();
     CloseVolumeDevice(device);

@@ -20,6 +20,10 @@ const char* const kFinished =
     "リカバリ終了しました。\r\n安全のためいったんデバイスを取り外して\r\n"
     "再度挿入してからご使用ください";
 
+const char* const kNoRecord =
+    "リカバリの記録を書き込めないため、リカバリを行いませんでした\r\n"
+    "作業フォルダに書き込めるか確認してください";
+
 namespace {
 
 constexpr const char* kFailed = "リカバリに失敗しました。\r\n";

@@ -14,6 +14,7 @@ extern const char* const kSizeDiffers;
 extern const char* const kFinalQuestion;
 extern const char* const kCancelled;
 extern const char* const kFinished;
+extern const char* const kNoRecord;
 
 std::string Recovering(int index);
 std::string Verifying(int index);

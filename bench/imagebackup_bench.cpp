@@ -24,17 +24,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using benchtools::DropCaches;
+using benchtools::Median;
+using benchtools::RatioText;
+using benchtools::Seconds;
+using benchtools::TimeCommand;
+
 constexpr int kDrive = 'E' - 'A';
-
-double Seconds(std::chrono::steady_clock::time_point since) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
-double TimeCommand(const std::string& command) {
-    const auto start = std::chrono::steady_clock::now();
-    if (!Sh(command)) std::fprintf(stderr, "failed: %s\n", command.c_str());
-    return Seconds(start);
-}
 
 uint32_t TrackBytesOfDrive() {
     // Called with the bench folder current, as the program is started.
@@ -50,33 +46,12 @@ struct Samples {
     std::vector<double> dd, ours, cp;
 };
 
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-// Per round: the peer's time over ours (above 1: we are faster), as median (low-high).
-std::string RatioText(const std::vector<double>& peer, const std::vector<double>& ours) {
-    std::vector<double> r;
-    for (size_t k = 0; k < peer.size() && k < ours.size(); ++k) r.push_back(peer[k] / ours[k]);
-    char text[64];
-    std::snprintf(text, sizeof text, "%.3f (%.3f-%.3f)", Median(r),
-                  *std::min_element(r.begin(), r.end()), *std::max_element(r.begin(), r.end()));
-    return text;
-}
-
 std::string RateText(double bytes, const std::vector<double>& seconds) {
     char text[64];
     std::snprintf(text, sizeof text, "%8.1f MB/s (%.1f-%.1f)", bytes / Median(seconds) / 1e6,
                   bytes / *std::max_element(seconds.begin(), seconds.end()) / 1e6,
                   bytes / *std::min_element(seconds.begin(), seconds.end()) / 1e6);
     return text;
-}
-
-void DropCaches() {
-    Sh("sync");
-    Sh("echo 3 > /proc/sys/vm/drop_caches");
 }
 
 // One volume size, in a folder of its own that holds the drive map.

@@ -54,6 +54,8 @@ constexpr int LVCFMT_LEFT = 0;
 
 // Notification codes.
 constexpr int NM_DBLCLK = -3;
+constexpr int NM_RETURN = -4;  // Enter on a list's current row
+constexpr int NM_RCLICK = -5;  // a context menu asked for on a list's row
 
 // WM_ACTIVATE states.
 constexpr UINT WA_INACTIVE = 0;

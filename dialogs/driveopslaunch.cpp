@@ -4,19 +4,20 @@
 #include <string>
 
 #include "dialogs/driveopsdlg.h"
-#include "drives/drivebackups.h"
+#include "run/drivebackups.h"
 #include "drives/driveslot.h"
 #include "drives/volumeidentity.h"
 #include "drives/workwindow.h"
 
 namespace {
 
-// The slot's last look, not a new query; FAT, FAT12, FAT16 and FAT32 pass.
+// The slot's last look, not a new query; FAT, FAT12, FAT16 and FAT32 pass,
+// and exFAT where the settings accept it.
 bool IsFatDrive(WorkWindow& window, int index) {
     std::string fileSystem;
     const CDriveSlot* slot = window.Slot(index);
     if (slot != nullptr) slot->GetFileSystemName(fileSystem);
-    return IsFatFileSystem(fileSystem);
+    return IsFatFileSystem(fileSystem, window.Options().exfat != 0);
 }
 
 void CarryOut(DriveOpsHost& host, int32_t action, int index) {

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "drives/volumedevice.h"
+#include "platform/exfat/exfatdrive.h"
 #include "platform/fat/layout.h"
 #include "platform/fat/records.h"
 
@@ -93,6 +94,11 @@ bool WriteBootArea(const platform::DriveMap& drives, int driveIndex, const BootA
 bool WriteVolumeSerial(const platform::DriveMap& drives, int driveIndex, uint32_t serial) {
     BootArea area{};
     if (!ReadBootArea(drives, driveIndex, area)) return false;
+    if (platform::exfat::IsExfatBootSector(area.data(), area.size())) {
+        return platform::exfat::WriteDriveSerial(drives, static_cast<char>('A' + driveIndex),
+                                                 serial)
+            .ok();
+    }
     // The medium may have been exchanged since the drive was last looked at.
     if (!IsFatBootSector(area)) return false;
     StoreSerial(area.data(), IsFat32Layout(area.data()), serial);

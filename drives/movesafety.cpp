@@ -1,5 +1,6 @@
 #include "drives/movesafety.h"
 
+#include "drives/interruptedrecovery.h"
 #include "drives/workwindow.h"
 #include "platform/devices/systemvolume.h"
 #include "platform/drivemap.h"
@@ -24,8 +25,10 @@ std::string SystemUseText(const platform::SystemUse& use) {
 
 std::string WhyNoMove(WorkWindow& window, int index) {
     const char letter = static_cast<char>('A' + index);
-    const std::string use =
-        SystemUseText(platform::SystemUseOf(window.Drives().DeviceNumber(letter)));
+    std::string use = SystemUseText(platform::SystemUseOf(window.Drives().DeviceNumber(letter)));
+    if (use.empty() && InterruptedRecoveryOn(window, index)) {
+        use = "リカバリが完了していないメディアです";
+    }
     if (use.empty()) return "";
     return std::string("ドライブ '") + letter + "' は" + use +
            "\r\nファイルはコピーしましたが、何も削除していません";

@@ -9,6 +9,6 @@ std::string SerialText(uint32_t serial) {
     return text;
 }
 
-bool IsFatFileSystem(const std::string& name) {
-    return name.compare(0, 3, "FAT") == 0;
+bool IsFatFileSystem(const std::string& name, bool exfatAccepted) {
+    return name.compare(0, 3, "FAT") == 0 || (exfatAccepted && name == "exFAT");
 }

@@ -14,7 +14,8 @@ struct VolumeIdentity {
 // "%.4X-%.4X" of the upper and lower 16 bits.
 std::string SerialText(uint32_t serial);
 
-// FAT, FAT12, FAT16 and FAT32: the file systems the backups and writes serve.
-bool IsFatFileSystem(const std::string& name);
+// FAT, FAT12, FAT16 and FAT32, and exFAT where it is accepted: the file
+// systems the backups and writes serve.
+bool IsFatFileSystem(const std::string& name, bool exfatAccepted);
 // What the user is told when a drive holds another file system.
 constexpr const char* kNotFatText = "FAT系フォーマット以外処理できません";

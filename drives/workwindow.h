@@ -22,6 +22,7 @@ struct WorkOptions {
     int32_t serialFilter = 0;
     std::string backupRoot;
     uint32_t imageSettleMs = 3000;  // the pause before the device is opened
+    int32_t exfat = 1;              // exFAT is served where FAT is ([DESKTOP] EXFAT)
 };
 
 // What an open-file dialog shows: one filter entry and where it starts.
@@ -33,9 +34,11 @@ struct FileOpenRequest {
     std::string defaultExtension;
 };
 
-// What long work needs from the window it runs in: its state, the status
-// line, the progress bar, the drive list's rows, the user's attention, and the
-// event drain. The main window implements it; tests of the work record it.
+// The view long work shows itself and asks the user through: the status line
+// with its pacing, the progress bar, the drive list's rows, boxes, questions
+// and balloons, the event drain and the stop request, beside the state the
+// work reads. It starts no work: the work starts its own (drivebackups.h).
+// The main window implements it; tests of the work record it.
 class WorkWindow {
   public:
     virtual ~WorkWindow() = default;

@@ -77,8 +77,9 @@ QWidget* MakeGroupBox(const ControlTemplate& c, QWidget* parent) {
 QWidget* MakeListView(const ControlTemplate& c, QWidget* parent) {
     auto* tree = new QTreeWidget(parent);
     SetUpReportView(tree, Has(c, kSorted));
-    // The window's context menu is offered outside the list only.
-    tree->setContextMenuPolicy(Qt::PreventContextMenu);
+    // A row's context menu is its dialog's to fill; the window's own menu is
+    // offered outside the list only.
+    tree->setContextMenuPolicy(Qt::CustomContextMenu);
     return tree;
 }
 

@@ -15,6 +15,8 @@
 #include "framework/dialog.h"
 #include "framework/dialogunits.h"
 #include "framework/fontmetrics.h"
+#include "framework/popupmenu.h"
+#include "framework/rowkeys.h"
 #include "framework/widgetcast.h"
 
 namespace {
@@ -109,6 +111,17 @@ void DialogWidget::Wire(const ControlTemplate& control, QWidget* widget) {
                 [owner, id, tree](QTreeWidgetItem* row) {
                     owner->DispatchNotify(id, NM_DBLCLK, tree->indexOfTopLevelItem(row));
                 });
+        new RowKeys(tree, [owner, id](int code, int row) { owner->DispatchNotify(id, code, row); });
+        // The row under the pointer, or the current one where the menu was
+        // asked for from the keyboard.
+        connect(tree, &QWidget::customContextMenuRequested, this,
+                [owner, id, tree](const QPoint& at) {
+                    QTreeWidgetItem* row = tree->itemAt(at);
+                    if (row == nullptr) row = tree->currentItem();
+                    if (row == nullptr) return;
+                    tree->setCurrentItem(row);
+                    owner->DispatchNotify(id, NM_RCLICK, tree->indexOfTopLevelItem(row));
+                });
     } else if (auto* list = qobject_cast<QListWidget*>(widget);
                list && (control.styles & kNotify)) {
         connect(list, &QListWidget::itemSelectionChanged, this,
@@ -202,13 +215,7 @@ void DialogWidget::contextMenuEvent(QContextMenuEvent* e) {
     const CMenu* system = m_owner.GetSystemMenu(FALSE);
     if (system->Entries().empty()) return;
     QMenu menu(this);
-    for (const CMenu::Entry& entry : system->Entries()) {
-        if (entry.separator) {
-            menu.addSeparator();
-        } else {
-            menu.addAction(ToQt(entry.text))->setData(entry.id);
-        }
-    }
+    FillQMenu(menu, *system);
     if (QAction* chosen = menu.exec(e->globalPos())) {
         m_owner.DispatchSysCommand(chosen->data().toUInt(), 0);
     }

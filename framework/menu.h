@@ -27,3 +27,10 @@ class CMenu {
   private:
     std::vector<Entry> m_entries;
 };
+
+class CWnd;
+
+// Shows `menu` as a context menu of `anchor`: at the pointer when it lies on
+// the control, else at the control's current row (the menu key). The chosen
+// entry's id, 0 when none was chosen.
+UINT TrackPopupMenu(const CMenu& menu, const CWnd& anchor);

@@ -3,7 +3,9 @@
 #include <cstdlib>
 
 #include <QApplication>
+#include <QStyle>
 
+#include "framework/focusstyle.h"
 #include "framework/qttranslations.h"
 #include "framework/responder.h"
 
@@ -17,6 +19,8 @@ int CWinApp::Run(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zelvan"));
     QApplication::setQuitOnLastWindowClosed(false);
+    // The application owns the style.
+    QApplication::setStyle(new FocusStyle(QApplication::style()->name()));
     const QtTranslations translations;
     InitInstance();
     return m_exitCode;

@@ -17,11 +17,13 @@ std::string SysfsValue(uint64_t device, const char* name) {
     return value;
 }
 
-// No device behind the number any more; for a failed transfer a medium of
-// no size counts too (a detached loop device, a card pulled from its reader).
+// No device behind the number any more; for a failed or cut-short transfer a
+// medium of no size counts too (a detached loop device, a card pulled from
+// its reader).
 bool DeviceGone(uint64_t device, DeviceError e) {
+    const bool transfer = e == DeviceError::Io || e == DeviceError::OutOfRange;
     return access(DriveMap::SysfsBlockPath(device).c_str(), F_OK) != 0 ||
-           (e == DeviceError::Io && SysfsValue(device, "size") == "0");
+           (transfer && SysfsValue(device, "size") == "0");
 }
 
 std::string Joined(const std::vector<std::string>& points) {
@@ -70,18 +72,20 @@ std::string DescribeDeviceError(DeviceError e) {
     return "不明なデバイスエラーです";
 }
 
+DeviceError ToldDeviceError(DeviceError e, uint64_t device) {
+    if (device == 0) return e;
+    if (e == DeviceError::Access && SysfsValue(device, "ro") == "1") return DeviceError::ReadOnly;
+    const bool failed =
+        e == DeviceError::Io || e == DeviceError::OutOfRange || e == DeviceError::NoMedium;
+    if (failed && DeviceGone(device, e)) return DeviceError::Gone;
+    return e;
+}
+
 std::string DescribeDeviceError(DeviceError e, uint64_t device) {
-    if (device == 0) return DescribeDeviceError(e);
-    if (e == DeviceError::Busy) {
+    if (device != 0 && e == DeviceError::Busy) {
         if (std::string text = BusyText(device); !text.empty()) return text;
     }
-    if (e == DeviceError::Access && SysfsValue(device, "ro") == "1") {
-        return DescribeDeviceError(DeviceError::ReadOnly);
-    }
-    if ((e == DeviceError::Io || e == DeviceError::NoMedium) && DeviceGone(device, e)) {
-        return DescribeDeviceError(DeviceError::Gone);
-    }
-    return DescribeDeviceError(e);
+    return DescribeDeviceError(ToldDeviceError(e, device));
 }
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace platform {
@@ -20,6 +21,10 @@ enum class DeviceError {
 };
 
 std::string DescribeDeviceError(DeviceError e);
+// The error as the block device it happened on tells it now (0: not known):
+// a failed or cut-short transfer on a device that is gone or holds no bytes
+// any more is Gone, a refusal on a read-only medium is ReadOnly.
+DeviceError ToldDeviceError(DeviceError e, uint64_t device);
 // The same, told of the block device it happened on (0: not known): where the
 // volume is mounted, whether the medium is read-only, whether it is gone.
 std::string DescribeDeviceError(DeviceError e, uint64_t device);

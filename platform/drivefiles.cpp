@@ -1,33 +1,72 @@
 #include "platform/drivefiles.h"
 
+#include <cerrno>
+#include <cstring>
+
 namespace platform {
+namespace {
+
+// A device's reason in the words of its boxes, then the system's.
+std::string DeviceReason(DeviceError e, int code) {
+    return DescribeDeviceError(e) + "\r\n" + std::strerror(code);
+}
+
+}  // namespace
+
+FileError FileErrorOf(DeviceError e) {
+    switch (e) {
+        case DeviceError::Gone:
+        case DeviceError::NoMedium:
+            return FileError::DeviceGone;
+        case DeviceError::ReadOnly:
+            return FileError::DeviceReadOnly;
+        case DeviceError::Busy:
+            return FileError::DeviceBusy;
+        case DeviceError::NoEntry:
+        case DeviceError::Unrecognised:
+        case DeviceError::Invalid:
+            return FileError::NoDrive;
+        case DeviceError::Access:
+        case DeviceError::NoSpace:
+        case DeviceError::Io:
+        case DeviceError::OutOfRange:
+            break;
+    }
+    return FileError::DeviceIo;
+}
 
 std::string DescribeFileError(FileError e) {
     switch (e) {
         case FileError::NoDrive:
-            return "the drive's volume could not be opened";
+            return "ドライブのボリュームを開けませんでした";
         case FileError::NotFat:
-            return "the volume holds no FAT file system";
+            return "FAT ファイルシステムではありません";
         case FileError::NotFound:
-            return "no such file or folder";
+            return "ファイルまたはフォルダが見つかりません";
         case FileError::Damaged:
-            return "the volume's structures are damaged";
+            return "ボリュームの構造が壊れています";
         case FileError::UnsafeName:
-            return "the name cannot be used";
+            return "使用できない名前です";
         case FileError::ReadOnly:
-            return "the file is read-only";
+            return "読み取り専用のファイルです";
         case FileError::Exists:
-            return "the destination exists";
+            return "コピー先に同じ名前のファイルがあります";
         case FileError::DeviceIo:
-            return "the device failed";
+            return DeviceReason(DeviceError::Io, EIO);
+        case FileError::DeviceGone:
+            return DeviceReason(DeviceError::Gone, ENOMEDIUM);
+        case FileError::DeviceReadOnly:
+            return DeviceReason(DeviceError::ReadOnly, EROFS);
+        case FileError::DeviceBusy:
+            return DeviceReason(DeviceError::Busy, EBUSY);
         case FileError::HostIo:
-            return "the destination could not be written";
+            return "コピー先に書き込めませんでした";
         case FileError::Mismatch:
-            return "the copy differs from the source";
+            return "コピーが元のファイルと一致しません";
         case FileError::VolumeFull:
-            return "the volume is full";
+            return "ボリュームに空きがありません";
     }
-    return "unknown error";
+    return "不明なエラーです";
 }
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/deviceerror.h"
 #include "platform/fat/records.h"
 
 // What a drive's files are told by, whichever engine reads the volume: the
@@ -21,18 +22,25 @@ enum : uint32_t {
 
 // Why a file operation failed.
 enum class FileError {
-    NoDrive,     // the drive's volume could not be opened
-    NotFat,      // the volume holds no FAT file system the engine reads
-    NotFound,    // no such file or folder on the volume
-    Damaged,     // the volume's structures are inconsistent (loop, out of range)
-    UnsafeName,  // a name that cannot be used on the host ('/', "..", NUL)
-    ReadOnly,    // the file carries the read-only attribute
-    Exists,      // the destination exists and must not be replaced
-    DeviceIo,    // the device failed
-    HostIo,      // the host file system failed (full, no permission)
-    Mismatch,    // the copy read back differs from the source
-    VolumeFull,  // no room on the volume for a new entry
+    NoDrive,         // the drive's volume could not be opened
+    NotFat,          // the volume holds no FAT file system the engine reads
+    NotFound,        // no such file or folder on the volume
+    Damaged,         // the volume's structures are inconsistent (loop, out of range)
+    UnsafeName,      // a name that cannot be used on the host ('/', "..", NUL)
+    ReadOnly,        // the file carries the read-only attribute
+    Exists,          // the destination exists and must not be replaced
+    DeviceIo,        // the device failed otherwise
+    DeviceGone,      // the device or its medium went away (a card pulled out)
+    DeviceReadOnly,  // the medium takes no writes (a locked card)
+    DeviceBusy,      // another holder has the volume
+    HostIo,          // the host file system failed (full, no permission)
+    Mismatch,        // the copy read back differs from the source
+    VolumeFull,      // no room on the volume for a new entry
 };
+// The error a device failure is to a file operation.
+FileError FileErrorOf(DeviceError e);
+// The words of the boxes the user reads; a device's reason is followed by
+// the system's own words for it, on a line of their own.
 std::string DescribeFileError(FileError e);
 
 struct FindData {

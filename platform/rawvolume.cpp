@@ -105,7 +105,10 @@ RawVolume::RawVolume(UniqueFd fd, VolumeWindow window, VolumeAccess access, MEDI
       m_window(std::move(window)),
       m_access(access),
       m_media(media),
-      m_ownWrites(std::move(ownWrites)) {}
+      m_ownWrites(std::move(ownWrites)) {
+    struct stat st {};
+    if (m_window.isBlockDevice && fstat(m_fd.get(), &st) == 0) m_device = st.st_rdev;
+}
 
 RawVolume::~RawVolume() {
     if (m_access == VolumeAccess::Write) m_ownWrites->Closing(m_fd.get());

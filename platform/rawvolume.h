@@ -51,6 +51,9 @@ class RawVolume {
 
     // Flushes written data to the device.
     Result<void, DeviceError> Flush();
+    // A failure of this volume's transfers as its device tells it now (a
+    // medium gone, a medium made read-only).
+    DeviceError Told(DeviceError e) const { return ToldDeviceError(e, m_device); }
     // Starts writing the window's dirty pages out without waiting, so that a
     // long write overlaps with its source's reads; only Flush tells whether
     // the data is safe.
@@ -67,6 +70,7 @@ class RawVolume {
     VolumeAccess m_access;
     uint64_t m_position = 0;
     MEDIA_TYPE m_media;
+    uint64_t m_device = 0;                   // the block device's number (0: an image file)
     std::shared_ptr<OwnWrites> m_ownWrites;  // told of the close of a write open
 };
 

@@ -56,16 +56,10 @@ uint64_t SourceDevice(const std::string& line, const std::string& point, bool& n
     return st.st_rdev;
 }
 
-struct Mount {
-    uint64_t device;
-    std::string point;
-    bool whole;         // the file system's root is shown there, not a folder bound below it
-    bool named = true;  // mountinfo names the device; else its daemon was found holding it
-};
+}  // namespace
 
-// Every mount of a block device, first mounted first.
-std::vector<Mount> BlockMounts(const std::string& mountinfo) {
-    std::vector<Mount> mounts;
+std::vector<BlockMount> BlockMounts(const std::string& mountinfo) {
+    std::vector<BlockMount> mounts;
     std::ifstream in(mountinfo);
     for (std::string line; std::getline(in, line);) {
         std::istringstream fields(line);
@@ -80,6 +74,8 @@ std::vector<Mount> BlockMounts(const std::string& mountinfo) {
     return mounts;
 }
 
+namespace {
+
 // Where a partition begins on its disk, in bytes; 0 for a whole disk.
 uint64_t PartitionStart(uint64_t device) {
     std::ifstream in(DriveMap::SysfsBlockPath(device) + "/start");
@@ -88,7 +84,7 @@ uint64_t PartitionStart(uint64_t device) {
 }
 
 // A mount of the device itself or of a partition on it.
-bool IsOnDevice(const Mount& m, uint64_t device) {
+bool IsOnDevice(const BlockMount& m, uint64_t device) {
     return m.device == device || DiskOfDevice(m.device) == device;
 }
 
@@ -105,7 +101,7 @@ uint64_t DiskOfDevice(uint64_t device) {
 std::vector<std::string> MountPointsOf(uint64_t device, const std::string& mountinfo) {
     std::vector<std::string> points;
     if (device == 0) return points;
-    for (const Mount& m : BlockMounts(mountinfo)) {
+    for (const BlockMount& m : BlockMounts(mountinfo)) {
         if (IsOnDevice(m, device)) points.push_back(m.point);
     }
     return points;
@@ -113,7 +109,7 @@ std::vector<std::string> MountPointsOf(uint64_t device, const std::string& mount
 
 bool MountedThroughDaemon(uint64_t device, const std::string& mountinfo) {
     if (device == 0) return false;
-    for (const Mount& m : BlockMounts(mountinfo)) {
+    for (const BlockMount& m : BlockMounts(mountinfo)) {
         if (!m.named && IsOnDevice(m, device)) return true;
     }
     return false;
@@ -122,7 +118,7 @@ bool MountedThroughDaemon(uint64_t device, const std::string& mountinfo) {
 std::vector<uint64_t> MountedDevicesOf(uint64_t device, const std::string& mountinfo) {
     std::vector<uint64_t> devices;
     if (device == 0) return devices;
-    const std::vector<Mount> mounts = BlockMounts(mountinfo);
+    const std::vector<BlockMount> mounts = BlockMounts(mountinfo);
     for (auto m = mounts.rbegin(); m != mounts.rend(); ++m) {
         if (IsOnDevice(*m, device)) devices.push_back(m->device);
     }
@@ -138,7 +134,7 @@ bool PathOnDevice(const std::string& path, uint64_t device, const std::string& m
         if (slash == std::string::npos || existing == "/") return false;
         existing = slash == 0 ? "/" : existing.substr(0, slash);
     }
-    for (const Mount& m : BlockMounts(mountinfo)) {
+    for (const BlockMount& m : BlockMounts(mountinfo)) {
         struct stat at {};
         if (IsOnDevice(m, device) && stat(m.point.c_str(), &at) == 0 && at.st_dev == st.st_dev) {
             return true;
@@ -149,7 +145,7 @@ bool PathOnDevice(const std::string& path, uint64_t device, const std::string& m
 
 std::string VolumeMountPoint(uint64_t device, uint64_t offset, const std::string& mountinfo) {
     if (device == 0) return "";
-    for (const Mount& m : BlockMounts(mountinfo)) {
+    for (const BlockMount& m : BlockMounts(mountinfo)) {
         // A folder of the volume bound elsewhere shows only part of its files.
         if (!m.whole) continue;
         const bool whole = m.device == device && offset == 0;

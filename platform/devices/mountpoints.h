@@ -6,6 +6,17 @@
 
 namespace platform {
 
+// One mount of a block device; a FUSE mount counts as a mount of the block
+// device its source names.
+struct BlockMount {
+    uint64_t device;
+    std::string point;
+    bool whole;         // the file system's root is shown there, not a folder bound below it
+    bool named = true;  // mountinfo names the device; else its daemon was found holding it
+};
+// Every mount of a block device that mountinfo lists, first mounted first.
+std::vector<BlockMount> BlockMounts(const std::string& mountinfo = "/proc/self/mountinfo");
+
 // Where the block device, or a partition on it when it is a whole disk, is
 // mounted, as /proc/self/mountinfo lists it by device number; first mounted first.
 std::vector<std::string> MountPointsOf(uint64_t device,

@@ -9,6 +9,8 @@
 
 #include <sys/sysmacros.h>
 
+#include "platform/devices/mountpoints.h"
+
 namespace platform {
 namespace {
 
@@ -82,13 +84,9 @@ struct SystemDevices {
 
 SystemDevices ReadSystemDevices(const std::string& root) {
     SystemDevices system;
-    std::ifstream mounts(Join(root, "/proc/self/mountinfo"));
-    for (std::string line; std::getline(mounts, line);) {
-        std::istringstream fields(line);
-        std::string id, parent, dev, source, point;
-        fields >> id >> parent >> dev >> source >> point;
-        if (point == "/" || point == "/boot" || point == "/boot/efi" || point == "/efi") {
-            system.numbers.insert(DeviceNumber(dev));
+    for (const BlockMount& m : BlockMounts(Join(root, "/proc/self/mountinfo"))) {
+        if (m.point == "/" || m.point == "/boot" || m.point == "/boot/efi" || m.point == "/efi") {
+            system.numbers.insert(m.device);
         }
     }
     std::ifstream swaps(Join(root, "/proc/swaps"));

@@ -23,6 +23,10 @@ Result<void, DeviceError> RawVolumeSource::Flush() {
     return m_volume.Flush();
 }
 
+DeviceError RawVolumeSource::Told(DeviceError e) const {
+    return m_volume.Told(e);
+}
+
 bool RawVolumeSource::writable() const {
     return m_volume.writable();
 }
@@ -68,6 +72,29 @@ Result<void, DeviceError> WriteExact(BlockSource& source, uint64_t offset, const
         offset += put;
         len -= put;
     }
+    return {};
+}
+
+FileError DeviceFault(const BlockSource& source, DeviceError e) {
+    return FileErrorOf(source.Told(e));
+}
+
+Result<void, FileError> ReadFully(BlockSource& source, uint64_t offset, void* buf, size_t len) {
+    auto read = ReadExact(source, offset, buf, len);
+    if (!read) return DeviceFault(source, read.error());
+    return {};
+}
+
+Result<void, FileError> WriteFully(BlockSource& source, uint64_t offset, const void* buf,
+                                   size_t len) {
+    auto written = WriteExact(source, offset, buf, len);
+    if (!written) return DeviceFault(source, written.error());
+    return {};
+}
+
+Result<void, FileError> FlushFully(BlockSource& source) {
+    auto flushed = source.Flush();
+    if (!flushed) return DeviceFault(source, flushed.error());
     return {};
 }
 

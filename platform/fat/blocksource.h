@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/deviceerror.h"
+#include "platform/drivefiles.h"
 #include "platform/result.h"
 
 namespace platform {
@@ -30,6 +31,8 @@ class BlockSource {
     // position. 0 when it cannot: the caller then reads and writes itself,
     // which also tells a failing volume from a failing host file.
     virtual size_t SendAt(uint64_t /*offset*/, int /*fd*/, size_t /*len*/) { return 0; }
+    // A failure of its transfers as the device under it tells it now.
+    virtual DeviceError Told(DeviceError e) const { return e; }
 };
 
 // A drive's raw volume.
@@ -42,6 +45,7 @@ class RawVolumeSource : public BlockSource {
     Result<void, DeviceError> Flush() override;
     bool writable() const override;
     size_t SendAt(uint64_t offset, int fd, size_t len) override;
+    DeviceError Told(DeviceError e) const override;
 
   private:
     RawVolume& m_volume;
@@ -66,5 +70,13 @@ class MemorySource : public BlockSource {
 Result<void, DeviceError> ReadExact(BlockSource& source, uint64_t offset, void* buf, size_t len);
 Result<void, DeviceError> WriteExact(BlockSource& source, uint64_t offset, const void* buf,
                                      size_t len);
+
+// The engine's own transfers: a device failure becomes the file error that
+// keeps the device's reason as it tells it (gone, read-only), any other DeviceIo.
+FileError DeviceFault(const BlockSource& source, DeviceError e);
+Result<void, FileError> ReadFully(BlockSource& source, uint64_t offset, void* buf, size_t len);
+Result<void, FileError> WriteFully(BlockSource& source, uint64_t offset, const void* buf,
+                                   size_t len);
+Result<void, FileError> FlushFully(BlockSource& source);
 
 }  // namespace platform::fat

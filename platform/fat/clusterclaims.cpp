@@ -10,26 +10,32 @@ Result<uint64_t, FileError> ClusterClaims::Claim(FatVolume& volume, const DirIte
                                                  uint64_t owner) {
     if (item.size == 0) return uint64_t{0};
     const Layout& l = volume.layout();
-    if (m_claimed.empty()) m_claimed.assign(size_t{l.clusterCount} + 2, false);
     const uint64_t needed = (uint64_t{item.size} + l.clusterBytes - 1) / l.clusterBytes;
     auto chain = ZLV_TRY(volume.fat().Walk(item.firstCluster, needed));
-    uint64_t clusters = 0;
+    return ClaimChain(chain, item.size, l.clusterBytes, uint64_t{l.clusterCount} + 2, owner);
+}
+
+uint64_t ClusterClaims::ClaimChain(const Chain& chain, uint64_t size, uint32_t clusterBytes,
+                                   uint64_t clusters, uint64_t owner) {
+    if (size == 0) return 0;
+    if (m_claimed.empty()) m_claimed.assign(static_cast<size_t>(clusters), false);
+    uint64_t taken = 0;
     for (const ClusterRun& run : chain.runs) {
-        uint32_t taken = 0;
-        for (; taken < run.count; ++taken) {
-            const uint32_t c = run.first + taken;
+        uint32_t n = 0;
+        for (; n < run.count; ++n) {
+            const uint32_t c = run.first + n;
             if (c >= m_claimed.size() || m_claimed[c]) break;
             m_claimed[c] = true;
         }
-        if (taken > 0) m_runs.push_back(Run{run.first, taken, owner});
-        clusters += taken;
-        if (taken < run.count) {
-            NoteOwnerOf(run.first + taken);
+        if (n > 0) m_runs.push_back(Run{run.first, n, owner});
+        taken += n;
+        if (n < run.count) {
+            NoteOwnerOf(run.first + n);
             m_shared.insert(owner);
-            return std::min<uint64_t>(item.size, clusters * l.clusterBytes);
+            return std::min<uint64_t>(size, taken * clusterBytes);
         }
     }
-    return uint64_t{item.size};
+    return size;
 }
 
 void ClusterClaims::NoteOwnerOf(uint32_t cluster) {

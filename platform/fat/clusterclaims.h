@@ -24,6 +24,10 @@ class ClusterClaims {
     // before, and gives the bytes of the item that lie before it (its size
     // when none was).
     Result<uint64_t, FileError> Claim(FatVolume& volume, const DirItem& item, uint64_t owner);
+    // The same for a chain walked by the caller: `clusters` is the volume's
+    // highest cluster number plus one.
+    uint64_t ClaimChain(const Chain& chain, uint64_t size, uint32_t clusterBytes, uint64_t clusters,
+                        uint64_t owner);
     // Whether another entry ran into the clusters of `owner`.
     bool Shared(uint64_t owner) const { return m_shared.count(owner) != 0; }
 

@@ -10,9 +10,7 @@ namespace {
 Result<void, FileError> MarkSlotsFree(FatVolume& volume, const DirImage& image, size_t first,
                                       size_t last) {
     for (size_t slot = first; slot <= last; ++slot) {
-        if (!WriteExact(volume.source(), image.SlotOffset(slot), &kEntryDeleted, 1)) {
-            return FileError::DeviceIo;
-        }
+        ZLV_TRY(WriteFully(volume.source(), image.SlotOffset(slot), &kEntryDeleted, 1));
     }
     return {};
 }
@@ -22,9 +20,7 @@ Result<void, FileError> StillInPlace(FatVolume& volume, const DirImage& image,
                                      const DirItem& item) {
     if (item.shortSlot >= image.slotCount()) return FileError::NotFound;
     DirEntry e;
-    if (!ReadExact(volume.source(), image.SlotOffset(item.shortSlot), &e, sizeof e)) {
-        return FileError::DeviceIo;
-    }
+    ZLV_TRY(ReadFully(volume.source(), image.SlotOffset(item.shortSlot), &e, sizeof e));
     const uint32_t cluster = FirstClusterOf(e, volume.layout().type == FatType::Fat32);
     const bool same = e.name[0] != kEntryEnd && e.name[0] != kEntryDeleted &&
                       e.attributes == item.attributes && cluster == item.firstCluster &&

@@ -6,14 +6,14 @@ namespace platform::fat {
 namespace {
 
 // Reads the clusters of the runs into one buffer, in big transfers.
-bool ReadRuns(BlockSource& source, const Layout& layout, const std::vector<ClusterRun>& runs,
-              uint8_t* out) {
+Result<void, FileError> ReadRuns(BlockSource& source, const Layout& layout,
+                                 const std::vector<ClusterRun>& runs, uint8_t* out) {
     for (const ClusterRun& run : runs) {
         size_t len = static_cast<size_t>(run.count) * layout.clusterBytes;
-        if (!ReadExact(source, layout.ClusterOffset(run.first), out, len)) return false;
+        ZLV_TRY(ReadFully(source, layout.ClusterOffset(run.first), out, len));
         out += len;
     }
-    return true;
+    return {};
 }
 
 }  // namespace
@@ -31,9 +31,7 @@ Result<DirImage, FileError> ReadDirImage(BlockSource& source, FatTable& fat, con
     if (dir.cluster == 0 && layout.type != FatType::Fat32) {
         image.fixedOffset = layout.rootOffset;
         image.bytes.resize(static_cast<size_t>(layout.rootBytes));
-        if (!ReadExact(source, layout.rootOffset, image.bytes.data(), image.bytes.size())) {
-            return FileError::DeviceIo;
-        }
+        ZLV_TRY(ReadFully(source, layout.rootOffset, image.bytes.data(), image.bytes.size()));
         return image;
     }
     uint64_t limit = std::max<uint64_t>(1, kMaxDirectoryBytes / layout.clusterBytes);
@@ -45,7 +43,7 @@ Result<DirImage, FileError> ReadDirImage(BlockSource& source, FatTable& fat, con
             image.clusterOffsets.push_back(layout.ClusterOffset(run.first + i));
         }
     }
-    if (!ReadRuns(source, layout, chain.runs, image.bytes.data())) return FileError::DeviceIo;
+    ZLV_TRY(ReadRuns(source, layout, chain.runs, image.bytes.data()));
     return image;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/fat/fattable.h"
 
+#include "platform/fat/chainwalk.h"
+
 #include <algorithm>
 
 namespace platform::fat {
@@ -22,9 +24,7 @@ Result<FatTable::Window*, FileError> FatTable::WindowFor(uint64_t offset) {
     size_t len = static_cast<size_t>(std::min<uint64_t>(kWindowBytes, m_layout.fatBytes - start));
     victim->bytes.resize(len);
     victim->start = UINT64_MAX;
-    if (!ReadExact(m_source, m_layout.fatOffset + start, victim->bytes.data(), len)) {
-        return FileError::DeviceIo;
-    }
+    ZLV_TRY(ReadFully(m_source, m_layout.fatOffset + start, victim->bytes.data(), len));
     victim->start = start;
     victim->lastUse = ++m_clock;
     return victim;
@@ -35,9 +35,7 @@ Result<void, FileError> FatTable::FlushWindow(Window& w) {
     // Every copy gets the same bytes, so the FATs stay mirrors of each other.
     for (uint32_t copy = 0; copy < m_layout.fatCount; ++copy) {
         uint64_t at = m_layout.fatOffset + copy * m_layout.fatBytes + w.start + w.dirtyLo;
-        if (!WriteExact(m_source, at, w.bytes.data() + w.dirtyLo, w.dirtyHi - w.dirtyLo)) {
-            return FileError::DeviceIo;
-        }
+        ZLV_TRY(WriteFully(m_source, at, w.bytes.data() + w.dirtyLo, w.dirtyHi - w.dirtyLo));
     }
     w.dirtyLo = SIZE_MAX;
     w.dirtyHi = 0;
@@ -94,65 +92,12 @@ ChainEnd FatTable::Classify(uint32_t next) const {
     return m_layout.IsCluster(next) ? ChainEnd::Limit : ChainEnd::OutOfRange;
 }
 
-namespace {
-
-// Clusters already on the chain: a scan of the runs while the chain is short,
-// a bit per cluster of the volume once it is long.
-class SeenClusters {
-  public:
-    explicit SeenClusters(uint32_t clusterCount) : m_count(clusterCount) {}
-    bool Contains(const Chain& chain, uint32_t c) const {
-        if (!m_bits.empty()) return m_bits[c - 2];
-        for (const ClusterRun& r : chain.runs) {
-            if (c >= r.first && c - r.first < r.count) return true;
-        }
-        return false;
-    }
-    void Add(const Chain& chain, uint32_t c) {
-        if (m_bits.empty() && chain.runs.size() < kScanRuns) return;
-        if (m_bits.empty()) {
-            m_bits.resize(m_count);
-            for (const ClusterRun& r : chain.runs) {
-                for (uint32_t i = 0; i < r.count; ++i) m_bits[r.first + i - 2] = true;
-            }
-        }
-        m_bits[c - 2] = true;
-    }
-
-  private:
-    static constexpr size_t kScanRuns = 32;
-    uint32_t m_count;
-    std::vector<bool> m_bits;
-};
-
-void Append(Chain& chain, uint32_t c) {
-    if (!chain.runs.empty() && chain.runs.back().first + chain.runs.back().count == c) {
-        ++chain.runs.back().count;
-    } else {
-        chain.runs.push_back({c, 1});
-    }
-    ++chain.clusters;
-}
-
-}  // namespace
-
 Result<Chain, FileError> FatTable::Walk(uint32_t start, uint64_t limit) {
-    Chain chain;
-    SeenClusters seen(m_layout.clusterCount);
-    uint32_t c = start;
-    chain.end = m_layout.IsCluster(c) ? ChainEnd::Limit : ChainEnd::OutOfRange;
-    while (chain.end == ChainEnd::Limit && chain.clusters < limit) {
-        if (seen.Contains(chain, c)) {
-            chain.end = ChainEnd::Loop;
-            break;
-        }
-        seen.Add(chain, c);
-        Append(chain, c);
-        auto next = ZLV_TRY(Get(c));
-        chain.end = Classify(next);
-        c = next;
-    }
-    return chain;
+    return WalkChain(start, limit, m_layout.clusterCount,
+                     [this](uint32_t c) -> Result<std::pair<uint32_t, ChainEnd>, FileError> {
+                         auto next = ZLV_TRY(Get(c));
+                         return std::pair(next, Classify(next));
+                     });
 }
 
 Result<uint32_t, FileError> FatTable::FindFree(uint32_t from) {

@@ -38,7 +38,7 @@ std::optional<std::time_t> SolveLocal(std::tm wanted) {
 
 }  // namespace
 
-int64_t FatStampToEpoch(uint16_t date, uint16_t time) {
+std::tm FatStampFields(uint16_t date, uint16_t time) {
     std::tm tm{};
     tm.tm_year = 80 + (date >> 9);
     tm.tm_mon = ((date >> 5) & 0x0F) - 1;
@@ -46,6 +46,11 @@ int64_t FatStampToEpoch(uint16_t date, uint16_t time) {
     tm.tm_hour = time >> 11;
     tm.tm_min = (time >> 5) & 0x3F;
     tm.tm_sec = (time & 0x1F) * 2;
+    return tm;
+}
+
+int64_t FatStampToEpoch(uint16_t date, uint16_t time) {
+    std::tm tm = FatStampFields(date, time);
     if (std::optional<std::time_t> t = SolveLocal(tm)) return static_cast<int64_t>(*t);
     tm.tm_isdst = -1;
     return static_cast<int64_t>(std::mktime(&tm));

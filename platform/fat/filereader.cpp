@@ -4,37 +4,42 @@
 
 namespace platform::fat {
 
-Result<ReadOutcome, FileError> ForEachDataRange(FatVolume& volume, const DirItem& item,
-                                                const RangeSink& sink) {
+Result<ReadOutcome, FileError> SendRuns(const Chain& chain, uint64_t size, uint64_t heapOffset,
+                                        uint32_t clusterBytes, const RangeSink& sink) {
     ReadOutcome out;
-    if (item.size == 0) {
-        out.complete = true;
-        return out;
-    }
-    const Layout& l = volume.layout();
-    uint64_t needed = (static_cast<uint64_t>(item.size) + l.clusterBytes - 1) / l.clusterBytes;
-    auto chain = ZLV_TRY(volume.fat().Walk(item.firstCluster, needed));
-    uint64_t left = std::min<uint64_t>(item.size, chain.clusters * l.clusterBytes);
+    uint64_t left = std::min<uint64_t>(size, chain.clusters * clusterBytes);
     for (const ClusterRun& run : chain.runs) {
         if (left == 0) break;
-        const uint64_t len =
-            std::min<uint64_t>(left, static_cast<uint64_t>(run.count) * l.clusterBytes);
-        if (!ZLV_TRY(sink(l.ClusterOffset(run.first), len))) {
+        const uint64_t len = std::min<uint64_t>(left, uint64_t{run.count} * clusterBytes);
+        if (!ZLV_TRY(sink(heapOffset + uint64_t{run.first - 2} * clusterBytes, len))) {
             out.stopped = true;
             break;
         }
         out.bytes += len;
         left -= len;
     }
-    out.complete = !out.stopped && out.bytes == item.size;
+    out.complete = !out.stopped && out.bytes == size;
     return out;
+}
+
+Result<ReadOutcome, FileError> ForEachDataRange(FatVolume& volume, const DirItem& item,
+                                                const RangeSink& sink) {
+    if (item.size == 0) {
+        ReadOutcome out;
+        out.complete = true;
+        return out;
+    }
+    const Layout& l = volume.layout();
+    uint64_t needed = (static_cast<uint64_t>(item.size) + l.clusterBytes - 1) / l.clusterBytes;
+    auto chain = ZLV_TRY(volume.fat().Walk(item.firstCluster, needed));
+    return SendRuns(chain, item.size, l.dataOffset, l.clusterBytes, sink);
 }
 
 Result<bool, FileError> ReadRange(BlockSource& source, uint64_t offset, uint64_t len,
                                   std::vector<uint8_t>& buffer, const PieceSink& sink) {
     while (len > 0) {
         const size_t piece = static_cast<size_t>(std::min<uint64_t>(len, buffer.size()));
-        if (!ReadExact(source, offset, buffer.data(), piece)) return FileError::DeviceIo;
+        ZLV_TRY(ReadFully(source, offset, buffer.data(), piece));
         if (!sink(buffer.data(), piece)) return false;
         offset += piece;
         len -= piece;

@@ -21,6 +21,10 @@ struct ReadOutcome {
 // Takes one range of a file's data, as a byte offset and length on the
 // volume: true goes on, false stops, an error ends the read with it.
 using RangeSink = std::function<Result<bool, FileError>(uint64_t offset, uint64_t len)>;
+// Hands the runs' bytes to `sink` as ranges, in order and cut at `size`; the
+// heap's cluster 2 lies at heapOffset.
+Result<ReadOutcome, FileError> SendRuns(const Chain& chain, uint64_t size, uint64_t heapOffset,
+                                        uint32_t clusterBytes, const RangeSink& sink);
 // Hands a file's data to `sink` as ranges of contiguous clusters, in order and
 // cut at its size.
 Result<ReadOutcome, FileError> ForEachDataRange(FatVolume& volume, const DirItem& item,

@@ -37,13 +37,11 @@ Result<void, FileError> AdjustFsInfo(FatVolume& volume, int64_t freeDelta, uint3
     const Layout& l = volume.layout();
     if (l.type != FatType::Fat32 || l.fsInfoOffset == 0) return {};
     FsInfo info;
-    if (!ReadExact(volume.source(), l.fsInfoOffset, &info, sizeof info)) return FileError::DeviceIo;
+    ZLV_TRY(ReadFully(volume.source(), l.fsInfoOffset, &info, sizeof info));
     if (!Signed(info)) return {};
     AdjustCount(info, freeDelta, l.clusterCount);
     AdjustNextFree(info, l, lowestFreed, nextFreeAfterTaking);
-    if (!WriteExact(volume.source(), l.fsInfoOffset, &info, sizeof info)) {
-        return FileError::DeviceIo;
-    }
+    ZLV_TRY(WriteFully(volume.source(), l.fsInfoOffset, &info, sizeof info));
     return {};
 }
 

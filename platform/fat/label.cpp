@@ -31,8 +31,7 @@ DirEntry LabelEntry(const RawName& name) {
 }
 
 Result<void, FileError> WriteEntry(FatVolume& volume, uint64_t offset, const DirEntry& e) {
-    if (!WriteExact(volume.source(), offset, &e, sizeof e)) return FileError::DeviceIo;
-    return {};
+    return WriteFully(volume.source(), offset, &e, sizeof e);
 }
 
 Result<void, FileError> WriteRootEntry(FatVolume& volume, const std::optional<RawName>& label) {
@@ -40,7 +39,7 @@ Result<void, FileError> WriteRootEntry(FatVolume& volume, const std::optional<Ra
     if (root.label) {
         uint64_t at = root.image.SlotOffset(root.label->slot);
         if (!label) {
-            if (!WriteExact(volume.source(), at, &kEntryDeleted, 1)) return FileError::DeviceIo;
+            ZLV_TRY(WriteFully(volume.source(), at, &kEntryDeleted, 1));
             return {};
         }
         return WriteEntry(volume, at, LabelEntry(*label));
@@ -58,7 +57,7 @@ Result<void, FileError> WriteBootLabel(FatVolume& volume, const RawName& name) {
     const Layout& l = volume.layout();
     if (!l.hasBootLabel) return {};
     BootSector boot;
-    if (!ReadExact(volume.source(), 0, &boot, sizeof boot)) return FileError::DeviceIo;
+    ZLV_TRY(ReadFully(volume.source(), 0, &boot, sizeof boot));
     BootSector backup;
     bool mirror = l.backupBootOffset != 0 &&
                   ReadExact(volume.source(), l.backupBootOffset, &backup, sizeof backup) &&
@@ -66,10 +65,8 @@ Result<void, FileError> WriteBootLabel(FatVolume& volume, const RawName& name) {
                   // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
                   std::memcmp(&boot, &backup, sizeof boot) == 0;
     std::memcpy(TailOf(boot, l.type).volumeLabel, name.data(), name.size());
-    if (!WriteExact(volume.source(), 0, &boot, sizeof boot)) return FileError::DeviceIo;
-    if (mirror && !WriteExact(volume.source(), l.backupBootOffset, &boot, sizeof boot)) {
-        return FileError::DeviceIo;
-    }
+    ZLV_TRY(WriteFully(volume.source(), 0, &boot, sizeof boot));
+    if (mirror) ZLV_TRY(WriteFully(volume.source(), l.backupBootOffset, &boot, sizeof boot));
     return {};
 }
 
@@ -94,7 +91,7 @@ Result<std::optional<RawName>, FileError> EncodeLabel(const std::string& utf8) {
 Result<void, FileError> WriteLabel(FatVolume& volume, const std::optional<RawName>& label) {
     ZLV_TRY(WriteRootEntry(volume, label));
     ZLV_TRY(WriteBootLabel(volume, label ? *label : kNoName));
-    return volume.source().Flush() ? Result<void, FileError>() : FileError::DeviceIo;
+    return FlushFully(volume.source());
 }
 
 std::string ReadRootLabel(FatVolume& volume) {

@@ -1,5 +1,7 @@
 #include "platform/fat/longname.h"
 
+#include "platform/utf16.h"
+
 namespace platform::fat {
 namespace {
 
@@ -7,46 +9,6 @@ void PutUnits(std::u16string& units, size_t at, const uint8_t* p, int count) {
     for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
         units[at + i] = static_cast<char16_t>(Load16(p + 2 * i));
     }
-}
-
-void AppendUtf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | cp >> 6);
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | cp >> 12);
-        out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | cp >> 18);
-        out += static_cast<char>(0x80 | (cp >> 12 & 0x3F));
-        out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
-bool IsHigh(char16_t u) {
-    return u >= 0xD800 && u < 0xDC00;
-}
-bool IsLow(char16_t u) {
-    return u >= 0xDC00 && u < 0xE000;
-}
-
-// UTF-16 code units up to the first NUL as UTF-8; unpaired surrogates become U+FFFD.
-std::string Utf16ToUtf8(const std::u16string& units) {
-    std::string out;
-    for (size_t i = 0; i < units.size() && units[i] != 0; ++i) {
-        char16_t u = units[i];
-        if (IsHigh(u) && i + 1 < units.size() && IsLow(units[i + 1])) {
-            AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00));
-            ++i;
-        } else {
-            AppendUtf8(out, (IsHigh(u) || IsLow(u)) ? 0xFFFD : u);
-        }
-    }
-    return out;
 }
 
 }  // namespace

@@ -13,7 +13,10 @@ Result<std::unique_ptr<MountedDrive>, FileError> MountedDrive::Open(const DriveM
                                                                     char letter,
                                                                     VolumeAccess access) {
     auto raw = RawVolume::Open(map, letter, access);
-    if (!raw) return raw.error() == DeviceError::Io ? FileError::DeviceIo : FileError::NoDrive;
+    // No permission to open it is a drive that cannot be opened, not a failing device.
+    if (!raw) {
+        return raw.error() == DeviceError::Access ? FileError::NoDrive : FileErrorOf(raw.error());
+    }
     std::unique_ptr<MountedDrive> drive(new MountedDrive(std::move(*raw)));
     auto volume = ZLV_TRY(FatVolume::Mount(drive->m_source));
     drive->m_volume = std::move(volume);
@@ -22,11 +25,14 @@ Result<std::unique_ptr<MountedDrive>, FileError> MountedDrive::Open(const DriveM
 
 Result<uint64_t, FileError> MountedDrive::Identity() {
     std::array<uint8_t, 512> boot{};
-    if (!ReadExact(m_source, 0, boot.data(), boot.size())) return FileError::DeviceIo;
+    ZLV_TRY(ReadFully(m_source, 0, boot.data(), boot.size()));
+    return VolumeDigest(m_source.size(), boot.data(), boot.size());
+}
+
+uint64_t VolumeDigest(uint64_t size, const uint8_t* boot, size_t len) {
     ContentHash digest;
-    const uint64_t size = m_source.size();
     digest.Update(reinterpret_cast<const uint8_t*>(&size), sizeof size);
-    digest.Update(boot.data(), boot.size());
+    digest.Update(boot, len);
     return digest.Final();
 }
 

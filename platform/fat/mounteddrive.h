@@ -32,4 +32,7 @@ class MountedDrive {
     std::unique_ptr<FatVolume> m_volume;
 };
 
+// The digest of a volume's size and the bytes of its boot sector.
+uint64_t VolumeDigest(uint64_t size, const uint8_t* boot, size_t len);
+
 }  // namespace platform::fat

@@ -17,10 +17,8 @@ Result<uint32_t, FileError> LastRootCluster(FatVolume& volume) {
 
 Result<void, FileError> ZeroCluster(FatVolume& volume, uint32_t cluster) {
     std::vector<uint8_t> zeros(volume.layout().clusterBytes, 0);
-    if (!WriteExact(volume.source(), volume.layout().ClusterOffset(cluster), zeros.data(),
-                    zeros.size())) {
-        return FileError::DeviceIo;
-    }
+    ZLV_TRY(WriteFully(volume.source(), volume.layout().ClusterOffset(cluster), zeros.data(),
+                       zeros.size()));
     return {};
 }
 

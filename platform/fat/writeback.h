@@ -34,6 +34,7 @@ class WriteBack : public BlockSource {
     // Writes out what is held, then flushes the device.
     Result<void, DeviceError> Flush() override;
     size_t SendAt(uint64_t offset, int fd, size_t len) override;
+    DeviceError Told(DeviceError e) const override { return m_inner.Told(e); }
 
     // Writes out what is held without the final device flush.
     Result<void, DeviceError> WriteOut();

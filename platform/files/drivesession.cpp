@@ -3,9 +3,11 @@
 #include <tuple>
 #include <utility>
 
-#include "platform/fat/drivepath.h"
+#include "platform/exfat/label.h"
 #include "platform/fat/label.h"
 #include "platform/fat/mounteddrive.h"
+#include "platform/files/drivepath.h"
+#include "platform/files/exfatfiles.h"
 #include "platform/files/fatfiles.h"
 #include "platform/files/treefiles.h"
 #include "platform/tree/mountedtree.h"
@@ -13,15 +15,31 @@
 namespace platform {
 namespace {
 
+// The engine for what the volume holds, FAT or exFAT, and its root's label.
+Result<std::unique_ptr<VolumeFiles>, FileError> OpenEngine(const DriveMap& map, char letter,
+                                                           VolumeAccess access,
+                                                           std::string& label) {
+    auto fatDrive = fat::MountedDrive::Open(map, letter, access);
+    if (fatDrive) {
+        label = fat::ReadRootLabel((*fatDrive)->volume());
+        return std::unique_ptr<VolumeFiles>(new FatFiles(std::move(*fatDrive)));
+    }
+    if (fatDrive.error() != FileError::NotFat) return fatDrive.error();
+    auto drive = ZLV_TRY(exfat::ExfatDrive::Open(map, letter, access));
+    label = exfat::ReadLabel(drive->volume());
+    return std::unique_ptr<VolumeFiles>(new ExfatFiles(std::move(drive)));
+}
+
 // The way into the volume's files, chosen once for the session.
 Result<std::unique_ptr<VolumeFiles>, FileError> OpenVolumeFiles(const DriveMap& map, char letter,
                                                                 VolumeAccess access) {
-    auto drive = ZLV_TRY(fat::MountedDrive::Open(map, letter, access));
+    std::string label;
+    auto engine = ZLV_TRY(OpenEngine(map, letter, access, label));
     const std::string point =
         access == VolumeAccess::Read ? map.VolumeMountPoint(letter) : std::string();
-    if (point.empty()) return std::unique_ptr<VolumeFiles>(new FatFiles(std::move(drive)));
-    auto tree = ZLV_TRY(MountedTree::Open(point, fat::ReadRootLabel(drive->volume())));
-    return std::unique_ptr<VolumeFiles>(new TreeFiles(std::move(drive), std::move(tree)));
+    if (point.empty()) return engine;
+    auto tree = ZLV_TRY(MountedTree::Open(point, label));
+    return std::unique_ptr<VolumeFiles>(new TreeFiles(std::move(engine), std::move(tree)));
 }
 
 }  // namespace
@@ -50,7 +68,7 @@ Result<void, FileError> DriveSession::Flush() {
 }
 
 SearchHandle DriveSession::FindFirst(const std::string& pattern, FindData& found) {
-    auto folder = fat::ParseSearchPattern(pattern);
+    auto folder = ParseSearchPattern(pattern);
     if (!folder || folder->letter != m_letter) return SearchHandle();
     return m_files->Search(folder->parts, found, m_token, m_unsafeNames);
 }
@@ -80,8 +98,8 @@ Result<void, FileError> DriveSession::DeleteFound(const SearchHandle& search) {
 
 Result<void, FileError> SetVolumeLabelA(const DriveMap& map, char letter,
                                         const std::string& label) {
-    // A label that cannot be written is refused before the drive is opened.
-    ZLV_TRY(fat::EncodeLabel(label));
+    // A label that neither engine could write is refused before the drive is opened.
+    if (auto fatLabel = fat::EncodeLabel(label); !fatLabel) ZLV_TRY(exfat::EncodeLabel(label));
     auto session = ZLV_TRY(DriveSession::Open(map, letter, VolumeAccess::Write));
     return session->SetLabel(label);
 }

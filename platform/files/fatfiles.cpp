@@ -46,7 +46,7 @@ Result<void, FileError> FatFiles::Delete(const DriveSearch& search) {
 }
 
 Result<void, FileError> FatFiles::Flush() {
-    if (!m_drive->volume().source().Flush()) return FileError::DeviceIo;
+    ZLV_TRY(fat::FlushFully(m_drive->volume().source()));
     m_unwrittenDeletes = 0;
     return {};
 }

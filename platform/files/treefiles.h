@@ -2,19 +2,19 @@
 
 #include <memory>
 
-#include "platform/fat/mounteddrive.h"
 #include "platform/files/volumefiles.h"
 #include "platform/tree/mountedtree.h"
 
 namespace platform {
 
 // A volume's files as the file system that has it mounted shows them (the
-// kernel's view, the one writer of the device meanwhile); the raw device is
-// only read, through a shared open, for the volume's identity.
+// kernel's view, the one writer of the device meanwhile); the engine over the
+// raw device (FAT or exFAT, opened for reading through a shared open) gives
+// only the volume's identity.
 class TreeFiles final : public VolumeFiles {
   public:
-    TreeFiles(std::unique_ptr<fat::MountedDrive> drive, std::unique_ptr<MountedTree> tree)
-        : m_drive(std::move(drive)), m_tree(std::move(tree)) {}
+    TreeFiles(std::unique_ptr<VolumeFiles> engine, std::unique_ptr<MountedTree> tree)
+        : m_engine(std::move(engine)), m_tree(std::move(tree)) {}
 
     SearchHandle Search(const std::vector<std::string>& parts, FindData& found,
                         std::weak_ptr<const void> token, size_t& unsafeNames) override;
@@ -26,14 +26,14 @@ class TreeFiles final : public VolumeFiles {
     size_t UnwrittenDeletes() const override { return 0; }
     // The file system keeps its own chains: no two files share data through it.
     bool SharesData(uint64_t /*entryOffset*/) const override { return false; }
-    Result<uint64_t, FileError> Identity() override { return m_drive->Identity(); }
+    Result<uint64_t, FileError> Identity() override { return m_engine->Identity(); }
     // The label is the raw device's, which the mounted file system holds.
     Result<void, FileError> SetLabel(const std::string& /*label*/) override {
         return FileError::ReadOnly;
     }
 
   private:
-    std::unique_ptr<fat::MountedDrive> m_drive;
+    std::unique_ptr<VolumeFiles> m_engine;
     std::unique_ptr<MountedTree> m_tree;
 };
 

@@ -79,7 +79,7 @@ int LinkUnnamed(int fd, const std::string& name) {
 // cannot make (a name to replace, or no /proc).
 Result<std::string, HostError> NameUnnamed(int fd, const std::string& folder) {
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        std::string name = folder + "/.zlvpart-" + RandomSuffix(attempt);
+        std::string name = folder + "/" + kTemporaryPrefix + RandomSuffix(attempt);
         const int error = LinkUnnamed(fd, name);
         if (error == 0) return name;
         if (error != EEXIST) return HostError{error};

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <memory>
 
 #include <dirent.h>
@@ -52,21 +53,46 @@ bool MakeFoldersBelow(const std::string& root, const std::string& below) {
     return true;
 }
 
-int RemoveStaleTemporaries(const std::string& folder) {
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), closedir);
+namespace {
+
+// Our temporaries in the open folder written to before staleBefore; with
+// depth, those in the folders below it as well (never through a link).
+int RemoveTemporariesAt(UniqueFd folder, time_t staleBefore, int depth) {
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(fdopendir(folder.get()), closedir);
     if (!dir) return 0;
+    folder.release();
     const int at = dirfd(dir.get());
     const size_t prefix = std::strlen(kTemporaryPrefix);
-    const time_t staleBefore = time(nullptr) - kStaleSeconds;
     int removed = 0;
     while (const dirent* e = readdir(dir.get())) {
-        if (std::strncmp(e->d_name, kTemporaryPrefix, prefix) != 0) continue;
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
         struct stat st {};
         if (fstatat(at, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISDIR(st.st_mode) && depth > 0) {
+            removed += RemoveTemporariesAt(
+                UniqueFd(openat(at, e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)),
+                staleBefore, depth - 1);
+            continue;
+        }
+        if (std::strncmp(e->d_name, kTemporaryPrefix, prefix) != 0) continue;
         if (!S_ISREG(st.st_mode) || st.st_mtime > staleBefore) continue;
         if (unlinkat(at, e->d_name, 0) == 0) ++removed;
     }
     return removed;
+}
+
+UniqueFd OpenFolder(const std::string& folder) {
+    return UniqueFd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+}  // namespace
+
+int RemoveStaleTemporaries(const std::string& folder) {
+    return RemoveTemporariesAt(OpenFolder(folder), time(nullptr) - kStaleSeconds, 0);
+}
+
+int RemoveTemporariesBelow(const std::string& folder, int depth) {
+    return RemoveTemporariesAt(OpenFolder(folder), std::numeric_limits<time_t>::max(), depth);
 }
 
 }  // namespace platform

@@ -23,4 +23,9 @@ bool MakeFoldersBelow(const std::string& root, const std::string& below);
 // written stay); how many went.
 int RemoveStaleTemporaries(const std::string& folder);
 
+// Removes every temporary file of ours in the folder and in the folders below
+// it, down to `depth` levels, whatever its age: for a folder whose writer is
+// known to be gone. How many went.
+int RemoveTemporariesBelow(const std::string& folder, int depth);
+
 }  // namespace platform

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
+#include <string_view>
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -31,7 +33,38 @@ int MakeFolders(const std::string& path) {
     }
 }
 
+// The pictures folder a user-dirs.dirs line names: "$HOME/..." or absolute;
+// empty for any other line, and for the home folder itself (the folder turned off).
+std::string PicturesFolderOf(const std::string& line, const std::string& home) {
+    constexpr std::string_view kKey = "XDG_PICTURES_DIR=\"";
+    if (line.rfind(kKey, 0) != 0 || line.size() < kKey.size() + 1 || line.back() != '"') return {};
+    std::string value = line.substr(kKey.size(), line.size() - kKey.size() - 1);
+    if (value.rfind("$HOME", 0) == 0) value = home + value.substr(5);
+    while (value.size() > 1 && value.back() == '/') value.pop_back();
+    if (value.empty() || value.front() != '/' || value == home) return {};
+    return value;
+}
+
+std::string PicturesFolder(const std::string& home) {
+    std::string config = Environment("XDG_CONFIG_HOME");
+    if (config.empty() || config.front() != '/') config = home + "/.config";
+    std::ifstream dirs(config + "/user-dirs.dirs");
+    std::string found;
+    // The last line for the key counts, as for the desktop's own tools.
+    for (std::string line; std::getline(dirs, line);) {
+        if (std::string folder = PicturesFolderOf(line, home); !folder.empty()) found = folder;
+    }
+    return found;
+}
+
 }  // namespace
+
+std::string VisibleBackupRoot() {
+    const std::string home = HomeFolder();
+    if (home.empty()) return {};
+    const std::string pictures = PicturesFolder(home);
+    return (pictures.empty() ? home : pictures) + "/Zelvan";
+}
 
 std::string UserDataFolder() {
     const std::string data = Environment("XDG_DATA_HOME");

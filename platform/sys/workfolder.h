@@ -10,6 +10,11 @@ namespace platform {
 // empty or relative; empty when there is no home folder either.
 std::string UserDataFolder();
 
+// Where the backups go by default in the data folder, a folder the user sees:
+// "Zelvan" in the pictures folder of $XDG_CONFIG_HOME/user-dirs.dirs (or
+// ~/.config/user-dirs.dirs), else ~/Zelvan; empty when there is no home folder.
+std::string VisibleBackupRoot();
+
 // Makes `path` (and its missing parents) and enters it. 0 on success, else the
 // errno value of the step that failed.
 [[nodiscard]] int EnterWorkFolder(const std::string& path);

@@ -17,6 +17,12 @@ namespace {
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
+// What the file system's failure is to a file operation (a card pulled out, a
+// medium made read-only), by the errno it failed with.
+FileError TreeFault(int err) {
+    return FileErrorOf(DeviceErrorFromErrno(err));
+}
+
 // One open file of the mounted tree, of the size it had when opened.
 class FileSource : public fat::BlockSource {
   public:
@@ -55,7 +61,7 @@ Result<fat::ReadOutcome, FileError> WriteWhole(int fd, uint64_t size, fat::HostC
     for (;;) {
         const ssize_t n = read(fd, buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return FileError::DeviceIo;
+        if (n < 0) return TreeFault(errno);
         if (n == 0) break;
         if (!copy.Write(buffer.data(), static_cast<size_t>(n))) return FileError::HostIo;
         outcome.bytes += static_cast<uint64_t>(n);
@@ -71,13 +77,13 @@ Result<UniqueFd, FileError> OpenEntry(int folder, const FindData& entry, uint64_
     UniqueFd fd(openat(folder, entry.name.c_str(),
                        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd.valid()) {
-        return errno == ENOENT || errno == ELOOP ? FileError::NotFound : FileError::DeviceIo;
+        return errno == ENOENT || errno == ELOOP ? FileError::NotFound : TreeFault(errno);
     }
-    if (fstat(fd.get(), &st) != 0) return FileError::DeviceIo;
+    if (fstat(fd.get(), &st) != 0) return TreeFault(errno);
     if (!S_ISREG(st.st_mode) || st.st_dev != device || st.st_ino != entry.entryOffset) {
         return FileError::NotFound;
     }
-    if (fcntl(fd.get(), F_SETFL, 0) != 0) return FileError::DeviceIo;
+    if (fcntl(fd.get(), F_SETFL, 0) != 0) return TreeFault(errno);
     return fd;
 }
 
@@ -148,13 +154,13 @@ Result<void, FileError> MountedTree::Delete(const TreeSearch& search, const Find
     // As on the card itself, a read-only file is kept (its folder would let it go).
     if (now.attributes & FILE_ATTRIBUTE_READONLY) return FileError::ReadOnly;
     if (unlinkat(search.folder(), entry.name.c_str(), 0) != 0) {
-        return errno == ENOENT ? FileError::NotFound : FileError::DeviceIo;
+        return errno == ENOENT ? FileError::NotFound : TreeFault(errno);
     }
     return {};
 }
 
 Result<void, FileError> MountedTree::Sync() {
-    if (syncfs(m_root.get()) != 0) return FileError::DeviceIo;
+    if (syncfs(m_root.get()) != 0) return TreeFault(errno);
     return {};
 }
 

@@ -72,6 +72,7 @@ struct FolderCase {
     const char* args;
     const char* env;     // before the program
     const char* workIn;  // relative to the test's folder
+    const char* root;    // the backup root, relative to it too
 };
 
 void PrintTo(const FolderCase& c, std::ostream* out) {
@@ -91,6 +92,10 @@ TEST_P(StartFolder, WorksInTheFolderItIsGiven) {
     const FolderCase& c = GetParam();
     testsupport::TempDir dir;
     std::filesystem::create_directories(dir / "start");
+    // Pictures in a folder of their own, for the cases that name this config.
+    std::filesystem::create_directories(dir / "conf");
+    testsupport::WriteFile(dir / "conf/user-dirs.dirs",
+                           "# written by the desktop\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n");
     const std::string log = dir / "zelvan.log";
     const std::string script = c.env + std::string(" ") + Quote(Binary()) + " " + c.args + " 2>" +
                                Quote(log) + " & pid=$!; " +
@@ -103,19 +108,27 @@ TEST_P(StartFolder, WorksInTheFolderItIsGiven) {
     const std::string work = dir / c.workIn;
     EXPECT_TRUE(std::filesystem::is_regular_file(work + "/ZVL12.ini"))
         << testsupport::ReadFile(log);
-    EXPECT_TRUE(std::filesystem::is_directory(work + "/BACKUP"));
+    EXPECT_TRUE(std::filesystem::is_directory(dir / c.root)) << c.root;
+    EXPECT_NE(testsupport::ReadFile(work + "/ZVL12.ini").find("DEFDIR=" + (dir / c.root) + "\n"),
+              std::string::npos)
+        << testsupport::ReadFile(work + "/ZVL12.ini");
     if (work != dir / "start") {
         EXPECT_TRUE(testsupport::NamesIn(dir / "start").empty());
     }
 }
 
 const FolderCase kFolderCases[] = {
-    {"CurrentFolderByDefault", "", "", "start"},
-    {"FolderMadeWithItsParents", "-C ../cards/desk", "", "cards/desk"},
-    {"LongFolder", "--folder=../cards", "", "cards"},
-    {"DataFolderOfXdg", "--data-folder", "XDG_DATA_HOME=\"$PWD/../xdg\"", "xdg/zelvan"},
-    {"DataFolderInTheHome", "-D", "XDG_DATA_HOME=", "home/.local/share/zelvan"},
-    {"RelativeXdgDataHomeIsIgnored", "-D", "XDG_DATA_HOME=rel", "home/.local/share/zelvan"},
+    {"CurrentFolderByDefault", "", "", "start", "start/BACKUP"},
+    {"FolderMadeWithItsParents", "-C ../cards/desk", "", "cards/desk", "cards/desk/BACKUP"},
+    {"LongFolder", "--folder=../cards", "", "cards", "cards/BACKUP"},
+    // In the data folder the backups go to a folder the user sees.
+    {"DataFolderOfXdg", "--data-folder", "XDG_DATA_HOME=\"$PWD/../xdg\"", "xdg/zelvan",
+     "home/Zelvan"},
+    {"DataFolderInTheHome", "-D", "XDG_DATA_HOME=", "home/.local/share/zelvan", "home/Zelvan"},
+    {"RelativeXdgDataHomeIsIgnored", "-D", "XDG_DATA_HOME=rel", "home/.local/share/zelvan",
+     "home/Zelvan"},
+    {"DataFolderWithThePicturesFolder", "-D", "XDG_CONFIG_HOME=\"$PWD/../conf\"",
+     "home/.local/share/zelvan", "home/Bilder/Zelvan"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Folders, StartFolder, testing::ValuesIn(kFolderCases),

@@ -13,7 +13,6 @@
 #include "platform/host/hostfs.h"
 #include "tests/backup/filebackup_volume.h"
 #include "tests/backup/filebackup_window.h"
-#include "tests/support/drivefiles.h"
 #include "tests/support/testsupport.h"
 
 namespace fs = std::filesystem;
@@ -275,12 +274,12 @@ TEST(FileBackupMove, FilesBeyondTheRecordLimitStayOnTheVolume) {
     std::vector<std::pair<std::string, platform::FindData>> files;
     platform::FindData entry;
     platform::SearchHandle search = run.FindFirst("E:\\*", entry);
-    for (bool more = bool(search); more; more = testsupport::FindNextFileA(search, entry)) {
+    for (bool more = bool(search); more; more = run.FindNext(search, entry)) {
         const std::string path = "E:\\" + entry.name;
         run.Copy(search, path, entry, dst + entry.name);
         files.emplace_back(path, entry);
     }
-    testsupport::FindClose(search);
+    search.reset();
     run.EndCopy();
     ASSERT_EQ(files.size(), 3u);
     EXPECT_EQ(DiffTrees(card.expected, dst), "");

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "dialogs/driveopslaunch.h"
-#include "drives/autobackup.h"
+#include "run/autobackup.h"
 #include "tests/dialogs/opsrun.h"
 #include "tests/support/backupmedia.h"
 #include "tests/support/modalcontrols.h"

@@ -75,7 +75,7 @@ TEST_F(CopyTest, RefusesAndLeavesNothing) {
     };
     for (const Case& c : cases) {
         auto r = testsupport::CopyFileA(testsupport::CurrentDriveMap(), c.source, c.destination,
-                                     c.failIfExists);
+                                        c.failIfExists);
         ASSERT_FALSE(r.ok()) << c.what;
         EXPECT_EQ(r.error(), c.error) << c.what;
     }
@@ -111,7 +111,7 @@ TEST_F(CopyTest, HostFailureLeavesNoTemporary) {
         ScopedMount mnt(drive.Temp(std::string("mnt-") + c.what), c.options);
         if (!mnt.mounted) GTEST_SKIP() << "cannot mount tmpfs: " << mnt.error;
         auto r = testsupport::CopyFileA(testsupport::CurrentDriveMap(), "E:\\NEW.BIN",
-                                     mnt.dir + "/NEW.BIN", false);
+                                        mnt.dir + "/NEW.BIN", false);
         ASSERT_FALSE(r.ok()) << c.what;
         EXPECT_EQ(r.error(), FileError::HostIo) << c.what;
         EXPECT_TRUE(NamesIn(mnt.dir).empty()) << c.what;

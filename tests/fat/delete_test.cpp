@@ -53,8 +53,8 @@ TEST_P(DeleteTest, RemovesNamesAndFreesChains) {
     for (size_t i = 0; i < std::size(names); ++i) freed += i + 2;
     uint64_t usedBefore = d.FsckClusters().first;
     for (const char* n : names) {
-        auto r =
-            testsupport::DeleteFileA(testsupport::CurrentDriveMap(), std::string("E:\\FOLDER\\") + n);
+        auto r = testsupport::DeleteFileA(testsupport::CurrentDriveMap(),
+                                          std::string("E:\\FOLDER\\") + n);
         ASSERT_TRUE(r.ok()) << n << ": " << platform::DescribeFileError(r.error());
     }
     ASSERT_TRUE(

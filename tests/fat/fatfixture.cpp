@@ -286,7 +286,7 @@ static void Walk(const std::string& src, const std::string& dst, int depth, int 
         }
         out.listed.push_back(src + entry.name);
         auto report = testsupport::CopyFileA(testsupport::CurrentDriveMap(), src + entry.name,
-                                          dst + entry.name, false);
+                                             dst + entry.name, false);
         if (!report || !report->verified) out.failed.push_back(src + entry.name);
     } while (testsupport::FindNextFileA(search, entry));
     testsupport::FindClose(search);

@@ -179,11 +179,12 @@ TEST_P(HostileTest, SearchRefusesAncestorLoop) {
     Populate(d);
     d.SetFirstCluster(Entry(d, "S2         "), ClusterOf(d, "D          "));
     platform::FindData found;
-    EXPECT_TRUE(testsupport::FindFirstFileA(testsupport::CurrentDriveMap(), "E:\\D\\SUB\\*", found));
+    EXPECT_TRUE(
+        testsupport::FindFirstFileA(testsupport::CurrentDriveMap(), "E:\\D\\SUB\\*", found));
     EXPECT_FALSE(
         testsupport::FindFirstFileA(testsupport::CurrentDriveMap(), "E:\\D\\SUB\\S2\\*", found));
-    EXPECT_FALSE(
-        testsupport::FindFirstFileA(testsupport::CurrentDriveMap(), "E:\\D\\SUB\\S2\\SUB\\*", found));
+    EXPECT_FALSE(testsupport::FindFirstFileA(testsupport::CurrentDriveMap(),
+                                             "E:\\D\\SUB\\S2\\SUB\\*", found));
 }
 
 std::string KindName(const testing::TestParamInfo<FatKind>& info) {

@@ -11,12 +11,11 @@
 #include <filesystem>
 
 #include "platform/copy/copybatch.h"
-#include "platform/files/drivesession.h"
 #include "platform/fat/blocksource.h"
-#include "platform/fat/fatvolume.h"
 #include "platform/fat/copyitem.h"
+#include "platform/fat/fatvolume.h"
+#include "platform/files/drivesession.h"
 #include "tests/fat/fatfixture.h"
-#include "tests/support/drivefiles.h"
 #include "tests/support/testsupport.h"
 #include "tests/support/volumemedia.h"
 #include "tests/support/volumewindow.h"
@@ -136,11 +135,11 @@ TEST(SendCopy, PartitionedCardCopiesFromItsPartition) {
         platform::CopyBatch batch(durability);
         platform::FindData found;
         platform::SearchHandle search = (*session)->FindFirst("E:\\*", found);
-        for (bool more = bool(search); more; more = testsupport::FindNextFileA(search, found)) {
+        for (bool more = bool(search); more; more = (*session)->FindNext(search, found)) {
             EXPECT_TRUE((*session)->CopyFound(search, fs::path(dest) / found.name, false, &batch))
                 << found.name;
         }
-        testsupport::FindClose(search);
+        search.reset();
         ASSERT_TRUE(batch.Finish(dest));
         EXPECT_EQ(testsupport::NamesIn(dest), testsupport::NamesIn(expected));
         for (const std::string& name : testsupport::NamesIn(expected)) {

@@ -41,7 +41,7 @@ std::vector<platform::CopyReport> CopyFolder(DriveSession& session, const std::s
     std::vector<platform::CopyReport> reports;
     FindData found;
     platform::SearchHandle search = session.FindFirst(pattern, found);
-    for (bool more = bool(search); more; more = testsupport::FindNextFileA(search, found)) {
+    for (bool more = bool(search); more; more = session.FindNext(search, found)) {
         if (found.attributes & platform::FILE_ATTRIBUTE_DIRECTORY) continue;
         auto r = session.CopyFound(search, dest + "/" + found.name, false, &batch);
         EXPECT_TRUE(r.ok()) << found.name;
@@ -137,8 +137,9 @@ TEST_P(SessionTest, ReadBackCatchesChangedCopies) {
     CopyBatch batch;
     FindData found;
     auto search = session->FindFirst("E:\\*", found);
-    while (search && found.name != "PHOTO.JPG")
-        ASSERT_TRUE(testsupport::FindNextFileA(search, found));
+    while (search && found.name != "PHOTO.JPG") {
+        ASSERT_TRUE(session->FindNext(search, found));
+    }
     const std::string copy = dest + "/PHOTO.JPG";
     auto report = session->CopyFound(search, copy, false, &batch);
     ASSERT_TRUE(report.ok());
@@ -226,7 +227,7 @@ TEST_P(SessionTest, DeleteFoundRemovesTheEntryTheSearchReported) {
         << "the session holds the volume alone";
     std::vector<std::string> deleted, kept;
     platform::SearchHandle search = session->FindFirst("E:\\*", found);
-    for (bool more = bool(search); more; more = testsupport::FindNextFileA(search, found)) {
+    for (bool more = bool(search); more; more = session->FindNext(search, found)) {
         auto r = session->DeleteFound(search);
         (r ? deleted : kept).push_back(found.name);
         if (!r) continue;

@@ -48,7 +48,8 @@ std::set<std::string> Lines(const std::string& text) {
 std::vector<platform::FindData> List(const std::string& pattern) {
     std::vector<platform::FindData> out;
     platform::FindData d;
-    platform::SearchHandle s = testsupport::FindFirstFileA(testsupport::CurrentDriveMap(), pattern, d);
+    platform::SearchHandle s =
+        testsupport::FindFirstFileA(testsupport::CurrentDriveMap(), pattern, d);
     if (!s) return out;
     do {
         out.push_back(d);
@@ -228,8 +229,8 @@ TEST_P(ShortNameTest, DecodeLikeMtools) {
         auto mdir = d.Mtools("mdir -b -a ::/", c.cp932);
         EXPECT_EQ(mdir.output, "::/" + listed[0].name + "\n");
         std::string copy = d.Temp("copy");
-        auto report = testsupport::CopyFileA(testsupport::CurrentDriveMap(), "E:\\" + listed[0].name,
-                                          copy, false);
+        auto report = testsupport::CopyFileA(testsupport::CurrentDriveMap(),
+                                             "E:\\" + listed[0].name, copy, false);
         ASSERT_TRUE(report.ok());
         EXPECT_TRUE(report->verified);
         auto mtype = d.Mtools("mtype ::/" + Quote(listed[0].name), c.cp932);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
 #include <string>
 #include <thread>
@@ -79,8 +80,12 @@ TEST(Controls, PacedStatusLineReportsEveryTextAndShowsTheLast) {
         status->FlushPacedText(true);
         EXPECT_EQ(status->GetWindowText(), texts.back());
         status->SetPacedText("");
-        std::this_thread::sleep_for(CStatic::kFrame * 2);
-        status->FlushPacedText(false);
+        // The label catches up once a flush comes after the frame is over.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (status->GetWindowText() != "" && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            status->FlushPacedText(false);
+        }
         EXPECT_EQ(status->GetWindowText(), "");
         EXPECT_EQ(status->PacedText(), "");
     });

@@ -114,11 +114,11 @@ fi
 
 # The main job, headless: started with -C from elsewhere, a FAT card linked
 # into DIR/drives once it is up, both backups made, SIGTERM saves and ends it.
-# run_backup NAME DIR COMMAND...: runs COMMAND (the program) with DIR as its
-# working folder and checks what it wrote there.
+# run_backup NAME DIR ROOT COMMAND...: runs COMMAND (the program) with DIR as
+# its working folder and checks the backups it wrote under ROOT.
 run_backup() {
-  local name=$1 dir=$2 log=$work/$1.log pid i zvk tree status=0
-  shift 2
+  local name=$1 dir=$2 root=$3 log=$work/$1.log pid i zvk tree status=0
+  shift 3
   mkdir -p "$dir/drives" "$work/media-$name" "$work/extract-$name"
   local img=$work/media-$name/card.img
   mkfs.fat -C "$img" 16384 -F 16 -i 1A2B3C4D -n PKGCARD >/dev/null
@@ -132,8 +132,8 @@ run_backup() {
   for i in $(seq 300); do grep -q '起動中' "$log" && break; kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
   ln -s "$img" "$dir/drives/E:"
   for i in $(seq 600); do
-    zvk=$(find "$dir/BACKUP/PKGCARD/1A2B-3C4D" -maxdepth 1 -name '*.ZVK' ! -perm -u+w 2>/dev/null | head -1)
-    tree=$(find "$dir/BACKUP/PKGCARD/1A2B-3C4D" -mindepth 2 -maxdepth 2 -type d -name E 2>/dev/null | head -1)
+    zvk=$(find "$root/PKGCARD/1A2B-3C4D" -maxdepth 1 -name '*.ZVK' ! -perm -u+w 2>/dev/null | head -1)
+    tree=$(find "$root/PKGCARD/1A2B-3C4D" -mindepth 2 -maxdepth 2 -type d -name E 2>/dev/null | head -1)
     [ -n "$zvk" ] && [ -n "$tree" ] && diff -r "$work/extract-$name" "$tree" >/dev/null 2>&1 && break
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
@@ -148,14 +148,16 @@ run_backup() {
     fail "$name (exit status $status)" "$(cat "$log"; find "$dir" "$work/empty" | sort)"
   fi
 }
-run_backup "zelvan -C DIR backs up a card headless" "$work/cards" "$bin" -C "$work/cards"
+run_backup "zelvan -C DIR backs up a card headless" "$work/cards" "$work/cards/BACKUP" \
+  "$bin" -C "$work/cards"
 
 # The user unit's own command line and environment, in a scratch home.
 exec_start=$(sed -n 's/^ExecStart=//p' "$unit")
 unit_env=$(sed -n 's/^Environment=//p' "$unit")
 if [ "$exec_start" = "/usr/bin/zelvan --data-folder" ] && [ "$unit_env" = "QT_QPA_PLATFORM=offscreen" ]; then
-  run_backup "the user unit's command works in the data folder" "$work/home/.local/share/zelvan" \
-    env HOME="$work/home" XDG_DATA_HOME= QT_QPA_PLATFORM=offscreen "$bin" --data-folder
+  run_backup "the user unit's command works in the data folder, the backups in Zelvan at home" \
+    "$work/home/.local/share/zelvan" "$work/home/Zelvan" \
+    env HOME="$work/home" XDG_DATA_HOME= XDG_CONFIG_HOME= QT_QPA_PLATFORM=offscreen "$bin" --data-folder
 else
   fail "the user unit runs 'zelvan --data-folder' headless" "ExecStart=$exec_start Environment=$unit_env"
 fi

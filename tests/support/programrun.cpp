@@ -62,6 +62,13 @@ bool Program::Running() const {
     return m_pid > 0 && !Reaped();
 }
 
+void Program::Kill() {
+    if (m_pid <= 0 || Reaped()) return;
+    kill(m_pid, SIGKILL);
+    waitpid(m_pid, &m_status, 0);
+    m_ended = true;
+}
+
 bool Program::Stop() {
     if (m_pid <= 0) return false;
     if (!Reaped()) kill(m_pid, SIGTERM);

@@ -22,6 +22,8 @@ class Program {
     bool Start();
     // SIGTERM, which runs the exit command; true when it ended with status 0.
     bool Stop();
+    // SIGKILL, as a crash or a power cut would end it; waits until it is gone.
+    void Kill();
     bool Running() const;
 
     std::string Log() const;

@@ -95,9 +95,13 @@ Services::Services()
         std::vector<std::string>{"/usr/bin/dbus-daemon", "--config-file=" + m_folder + "/bus.conf",
                                  "--nofork", "--nopidfile"});
     if (!WaitUntil([&] { return fs::exists(socket); })) return;
-    if (!fs::exists("/run/udev/control")) {
+    // A control socket may outlive its udevd: only an answer says one runs.
+    const auto udevdAnswers = [] {
+        return testsupport::Run("udevadm control --ping -t 2 2>/dev/null").status == 0;
+    };
+    if (!udevdAnswers()) {
         m_udevd = std::make_unique<Daemon>(std::vector<std::string>{"/lib/systemd/systemd-udevd"});
-        if (!WaitUntil([] { return fs::exists("/run/udev/control"); })) return;
+        if (!WaitUntil(udevdAnswers)) return;
     }
     m_polkitd = std::make_unique<Daemon>(
         std::vector<std::string>{"/usr/lib/polkit-1/polkitd", "--no-debug"});

@@ -2,10 +2,12 @@
 // xdotool as a user would.
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
-#include <thread>
 
 #include "tests/support/backupmedia.h"
 #include "tests/support/testsupport.h"
@@ -21,6 +23,28 @@ constexpr int kE = 4, kN = 13;
 
 struct Size {
     int width = 0, height = 0;
+};
+
+// Whether a file was opened since the watch was made.
+class OpenWatch {
+  public:
+    explicit OpenWatch(const std::string& path)
+        : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)),
+          m_ready(m_fd >= 0 && inotify_add_watch(m_fd, path.c_str(), IN_OPEN) >= 0) {}
+    ~OpenWatch() {
+        if (m_fd >= 0) close(m_fd);
+    }
+    OpenWatch(const OpenWatch&) = delete;
+    OpenWatch& operator=(const OpenWatch&) = delete;
+    bool Ready() const { return m_ready; }
+    bool Seen() const {
+        alignas(inotify_event) char events[4096];
+        return m_ready && read(m_fd, events, sizeof events) > 0;
+    }
+
+  private:
+    int m_fd;
+    bool m_ready;
 };
 
 class DriveOpsWindow : public ::testing::Test {
@@ -99,15 +123,6 @@ class DriveOpsWindow : public ::testing::Test {
         DoubleClickRow(kE);
         return WaitForWindow(kCaption);
     }
-    template <class Condition>
-    bool WaitUntil(Condition condition) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (condition()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    }
     std::string Root() const { return dir / "BACKUP"; }
 
     testsupport::TempDir dir;
@@ -123,28 +138,54 @@ TEST_F(DriveOpsWindow, DoubleClickOnRowEOpensTheDialog) {
     const Size s = SizeOf(dialog);
     EXPECT_GT(s.width, 330);
     EXPECT_GT(s.height, 218);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    EXPECT_EQ(
-        testsupport::Run(server->On("import -window root /tmp/zelvan-driveops-dialog.png")).status,
-        0);
+    // In the test's working folder, so that runs side by side keep their own.
+    EXPECT_TRUE(SettledScreenshot(*server, "zelvan-driveops-dialog.png"));
     ClickInDialog(dialog, 288, 199, 35, 11);  // 設定終了
     EXPECT_TRUE(WaitUntil([&] { return !Visible(kCaption); }));
 }
+
+// From the keyboard alone: the list takes the focus, row E becomes current,
+// and Enter, or the menu key and its one entry, opens the dialog.
+class DriveOpsKeys : public DriveOpsWindow, public testing::WithParamInterface<const char*> {};
+
+TEST_P(DriveOpsKeys, OpenTheDialogOnRowE) {
+    const std::string keys = GetParam();
+    Xdotool("windowfocus --sync " + program->Window());
+    // From the exit button, the first tab stop, to the list.
+    Xdotool("key --clearmodifiers --delay 100 Tab Home Down Down Down Down");
+    Xdotool("key --clearmodifiers " + keys);
+    if (keys == "Menu") {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        Xdotool("key --clearmodifiers o");
+    }
+    const std::string dialog = WaitForWindow(kCaption);
+    ASSERT_FALSE(dialog.empty()) << program->Log();
+    Xdotool("windowfocus --sync " + dialog);
+    Xdotool("key --clearmodifiers Escape");
+    EXPECT_TRUE(WaitUntil([&] { return !Visible(kCaption); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, DriveOpsKeys, testing::Values("Return", "Menu"));
 
 // A device change raises the main window; the dialog it blocks stays above it.
 TEST_F(DriveOpsWindow, ADeviceChangeLeavesTheDialogOnTop) {
     const std::string dialog = OpenDialogOnE();
     ASSERT_FALSE(dialog.empty()) << program->Log();
-    e2etest::ReplaceDrive(dir.path(), 'X', dir / "ntfs.img");
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    // Top first.
-    const testsupport::CommandResult tree =
-        testsupport::Run(server->On("xwininfo -root -children"));
-    const size_t ops = tree.output.find(kCaption);
-    const size_t main = tree.output.find("\"Zelvan Drive 2003 ver 1.0.0\"");
-    ASSERT_NE(ops, std::string::npos) << tree.output;
-    ASSERT_NE(main, std::string::npos) << tree.output;
-    EXPECT_LT(ops, main) << tree.output;
+    // The program reads the new drive as it handles the change, after it has
+    // brought its windows to the front: the first open of a fresh image says so.
+    std::filesystem::copy_file(dir / "ntfs.img", dir / "x.img");
+    const OpenWatch opened(dir / "x.img");
+    ASSERT_TRUE(opened.Ready());
+    e2etest::ReplaceDrive(dir.path(), 'X', dir / "x.img");
+    ASSERT_TRUE(WaitUntil([&] { return opened.Seen(); }));
+    testsupport::CommandResult tree;
+    const auto dialogAbove = [&] {
+        tree = testsupport::Run(server->On("xwininfo -root -children"));  // top first
+        const size_t ops = tree.output.find(kCaption);
+        const size_t main = tree.output.find("\"Zelvan Drive 2003 ver 1.0.0\"");
+        return ops != std::string::npos && main != std::string::npos && ops < main;
+    };
+    EXPECT_TRUE(WaitUntil(dialogAbove)) << tree.output;
     ClickInDialog(dialog, 288, 199, 35, 11);  // 設定終了
     EXPECT_TRUE(WaitUntil([&] { return !Visible(kCaption); }));
 }
@@ -191,10 +232,7 @@ TEST_F(DriveOpsWindow, NtfsRowShowsTheMessageInstead) {
     DoubleClickRow(kN);
     const std::string box = WaitForWindow("Zelvan");
     ASSERT_FALSE(box.empty()) << program->Log();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    EXPECT_EQ(
-        testsupport::Run(server->On("import -window root /tmp/zelvan-driveops-ntfs.png")).status,
-        0);
+    EXPECT_TRUE(SettledScreenshot(*server, "zelvan-driveops-ntfs.png"));
     EXPECT_FALSE(Visible(kCaption));
     Xdotool("windowfocus --sync " + box);
     Xdotool("key --clearmodifiers Return");

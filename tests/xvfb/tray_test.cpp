@@ -72,10 +72,11 @@ class TrayIcon : public ::testing::Test {
     // Clicks spaced beyond the double-click interval: a second click close to
     // the first would be the second half of a double click.
     void Click(int button) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        std::this_thread::sleep_until(lastClick + std::chrono::milliseconds(700));
         // With no window manager a shown main window may lie over the panel.
         Xdotool("search --name '^panel$' windowraise");
         Xdotool("mousemove --window " + icon + " 5 5 click " + std::to_string(button));
+        lastClick = std::chrono::steady_clock::now();
     }
     // A left click, again while it changed nothing: a click on a busy machine
     // may come before the icon takes it. One that lands toggles the window.
@@ -97,21 +98,20 @@ class TrayIcon : public ::testing::Test {
             }
             return !menu.empty();
         };
-        // A click on a busy machine may come before the icon takes it.
+        // A click on a busy machine may come before the icon takes it; a menu
+        // that shows late is waited for, as a second click would close it.
         bool opened = false;
-        for (int attempt = 0; attempt < 5 && !opened; ++attempt) {
+        for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
             Click(3);
-            opened = WaitUntil(menuShown, 3);
+            opened = WaitUntil(menuShown, 10);
         }
         if (!opened) return false;
-        // The menu takes the keyboard a moment after it is shown: a key that
-        // came too early is pressed again.
-        for (int attempt = 0; attempt < 10; ++attempt) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        // The menu takes the keyboard a moment after it is shown: the key is
+        // pressed again until the menu has taken it and closed.
+        return WaitUntil([&] {
             Xdotool("key " + key);
-            if (WaitUntil([&] { return ShownWindows().count(menu) == 0; }, 2)) return true;
-        }
-        return false;
+            return WaitUntil([&] { return ShownWindows().count(menu) == 0; }, 1);
+        });
     }
     // Guards against a hang; false when it never happened.
     bool WaitUntil(const std::function<bool()>& condition, int seconds = 30) {
@@ -122,12 +122,17 @@ class TrayIcon : public ::testing::Test {
         }
         return false;
     }
+    // A shown window stays shown: no late minimized state from the show hides it.
+    bool StaysShown() {
+        return HoldsFor(std::chrono::seconds(1), [&] { return MainShown(); });
+    }
 
     testsupport::TempDir dir;
     std::unique_ptr<XServer> server;
     std::unique_ptr<TrayHost> tray;
     std::unique_ptr<WindowedProgram> program;
     std::string icon;
+    std::chrono::steady_clock::time_point lastClick;
 };
 
 TEST_F(TrayIcon, ALeftClickShowsTheHiddenWindowAndHidesTheShownOne) {
@@ -136,8 +141,7 @@ TEST_F(TrayIcon, ALeftClickShowsTheHiddenWindowAndHidesTheShownOne) {
     // show holds, and the next click hides it again.
     for (int round = 0; round < 3; ++round) {
         ASSERT_TRUE(ClickUntilShown(true)) << "the hidden window stayed hidden, round " << round;
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-        ASSERT_TRUE(MainShown()) << "the shown window was hidden again, round " << round;
+        ASSERT_TRUE(StaysShown()) << "the shown window was hidden again, round " << round;
         ASSERT_TRUE(ClickUntilShown(false)) << "the shown window stayed, round " << round;
     }
     EXPECT_TRUE(program->Running());
@@ -146,9 +150,7 @@ TEST_F(TrayIcon, ALeftClickShowsTheHiddenWindowAndHidesTheShownOne) {
 TEST_F(TrayIcon, TheMenuShowsAndHidesTheWindow) {
     ASSERT_TRUE(ChooseFromMenu("s")) << "no menu";
     ASSERT_TRUE(WaitUntil([&] { return MainShown(); })) << "show left the window hidden";
-    // It stays shown: no late minimized state from the show hides it again.
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    ASSERT_TRUE(MainShown()) << "the shown window was hidden again";
+    ASSERT_TRUE(StaysShown()) << "the shown window was hidden again";
     ASSERT_TRUE(ChooseFromMenu("h")) << "no menu";
     EXPECT_TRUE(WaitUntil([&] { return !MainShown(); })) << "hide left the window shown";
 }

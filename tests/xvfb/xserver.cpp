@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <thread>
@@ -99,6 +100,25 @@ std::string XServer::WindowState(const std::string& window) const {
         if (r.output.find(std::string("window state: ") + state) != std::string::npos) return state;
     }
     return "Withdrawn";
+}
+
+bool SettledScreenshot(const XServer& server, const std::string& path) {
+    // Raw pixels compare as bytes; a PNG carries its own time.
+    const std::string raw = path + ".rgb";
+    const std::string capture =
+        server.On("import -window root -depth 8 rgb:" + testsupport::Quote(raw) + " 2>/dev/null");
+    std::string previous;
+    const bool settled = WaitUntil([&] {
+        if (testsupport::Run(capture).status != 0) return false;
+        std::string now = testsupport::ReadFile(raw);
+        const bool same = !now.empty() && now == previous;
+        previous = std::move(now);
+        return same;
+    });
+    std::remove(raw.c_str());
+    return settled &&
+           testsupport::Run(server.On("import -window root " + testsupport::Quote(path))).status ==
+               0;
 }
 
 WindowManager::WindowManager(const XServer& server) {

@@ -101,6 +101,10 @@ class WindowedProgram {
     int m_status = 0;
 };
 
+// Captures the root window into `path` once two captures in a row are alike:
+// the windows have finished painting. False when import failed.
+bool SettledScreenshot(const XServer& server, const std::string& path);
+
 // Why a test of the real window cannot run here: one of the tools or the
 // program (ZLV_TEST_BIN) is missing; empty when it can.
 std::string MissingForWindow(std::initializer_list<const char*> tools);
@@ -116,6 +120,17 @@ bool WaitUntil(Condition condition,
         std::this_thread::sleep_for(every);
     }
     return false;
+}
+
+// Polls the condition throughout `span`; false as soon as it fails once.
+template <class Condition>
+bool HoldsFor(std::chrono::milliseconds span, Condition condition) {
+    const auto end = std::chrono::steady_clock::now() + span;
+    do {
+        if (!condition()) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } while (std::chrono::steady_clock::now() < end);
+    return condition();
 }
 
 }  // namespace xvfbtest

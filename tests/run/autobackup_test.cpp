@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "drives/autobackup.h"
+#include "run/autobackup.h"
 #include "tests/support/recordingbackups.h"
 #include "tests/support/recordingwindow.h"
 #include "tests/support/testsupport.h"

@@ -1,11 +1,12 @@
-#include "drives/autobackup.h"
+#include "run/autobackup.h"
 
 #include <cstdio>
 
 #include "backup/backupreport.h"
-#include "drives/drivebackups.h"
+#include "run/drivebackups.h"
 #include "drives/drivecells.h"
 #include "drives/driveslot.h"
+#include "drives/interruptedrecovery.h"
 #include "drives/rootondrive.h"
 #include "drives/serialfilter.h"
 #include "drives/volumeidentity.h"
@@ -142,11 +143,12 @@ bool AutoBackupRun::ScanDrive(int index, std::string& fileSystem) {
     m_unreadableTold.reset(static_cast<size_t>(index));
     slot->GetFileSystemName(fileSystem);
     ShowIdentityCells(m_window, index, *slot);
+    if (slot->IsChanged() == 1) TellIfRecoveryInterrupted(m_window, index);
     return slot->IsChanged() == 1 && m_window.IsRowChecked(index) != 0;
 }
 
 void AutoBackupRun::BackUpDrive(int index, const std::string& fileSystem) {
-    if (!IsFatFileSystem(fileSystem)) {
+    if (!IsFatFileSystem(fileSystem, m_window.Options().exfat != 0)) {
         m_window.MessageBox(fileSystem.empty() ? kNoFormat : kNotFatText);
         return;
     }
