@@ -103,4 +103,8 @@ void FileBackup::Report(const FileBackupRun& run, bool cardChanged,
     m_report->cardChanged = cardChanged;
     // A copy that could not be made keeps its file: nothing unverified leaves the card.
     if (m_move) m_report->Kept(KeptReason::NotCopied) = m_report->filesNotCopied;
+    if (!run.DeleteRefusal().empty()) {
+        m_report->moveRefused =
+            "カードが使用中のため何も削除しませんでした\r\n" + run.DeleteRefusal();
+    }
 }

@@ -143,6 +143,7 @@ FileBackupRun::DeleteStart FileBackupRun::BeginDelete() {
         return DeleteStart::Unavailable;
     }
     if (!Open(access)) {
+        m_deleteRefusal = m_map.MountedReason(m_letter);
         KeepAll(Unopened(access));
         return DeleteStart::Unavailable;
     }

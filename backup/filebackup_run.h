@@ -86,6 +86,8 @@ class FileBackupRun {
     size_t SharedData() const { return m_shared; }
     // Files copied in a move beyond the records it keeps: they stay on the card.
     size_t BeyondRecords() const { return m_beyondRecords; }
+    // Who held the card so that the delete pass could not begin ("" otherwise).
+    const std::string& DeleteRefusal() const { return m_deleteRefusal; }
 
   private:
     platform::Result<void, platform::FileError> Open(platform::VolumeAccess access);
@@ -123,6 +125,7 @@ class FileBackupRun {
     size_t m_shared = 0;
     bool m_copying = false;  // in the copy pass
     BackupReport m_outcome;
+    std::string m_deleteRefusal;
     std::unique_ptr<platform::DriveSession> m_drive;
     std::unique_ptr<platform::CopyBatch> m_batch;
     std::optional<platform::ChecksumListWriter> m_list;

@@ -37,7 +37,14 @@ std::optional<DeviceError> PrepareMounted(const VolumeWindow& w, VolumeAccess ac
     mounted = false;
     if (!w.isBlockDevice || stat(w.path.c_str(), &st) != 0) return std::nullopt;
     const std::vector<std::string> points = MountPointsOf(st.st_rdev);
-    if (points.empty()) return std::nullopt;
+    // O_EXCL keeps out only those that asked for it too: a daemon or a disk
+    // tool with the device open would be written behind.
+    if (points.empty()) {
+        if (access == VolumeAccess::Write && !LastingHoldersOf(st.st_rdev).empty()) {
+            return DeviceError::Busy;
+        }
+        return std::nullopt;
+    }
     mounted = true;
     if (access == VolumeAccess::Write) return DeviceError::Busy;
     for (const std::string& point : points) {

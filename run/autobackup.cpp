@@ -46,6 +46,8 @@ std::string UnreadableText(const platform::DriveMap& map, int index) {
     if (const std::optional<std::string> entry = map.EntryPath(letter)) {
         text += " (" + platform::FollowLinks(*entry) + ")";
     }
+    // What the user can do about it; the README tells the rest.
+    text += "\r\n付属の polkit 規則を入れ、zelvan グループに入ると使えます";
     return text;
 }
 

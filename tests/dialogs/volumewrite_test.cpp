@@ -289,6 +289,41 @@ TEST_P(VolumeWriteFat16, MountedCardIsRefusedNamingTheMountPoint) {
     EXPECT_EQ(opstest::FsckFindings(image), "");
 }
 
+// Held where no mount names the device, by a fusefat mount made as a user
+// types it or by a process with the device open: the boxes name the holder.
+TEST_P(VolumeWriteFat16, HeldCardIsRefusedNamingTheHolder) {
+    if (const std::string why = testsupport::FuseMountUnavailableReason(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    for (const bool mounted : {true, false}) {
+        SCOPED_TRACE(mounted ? "plain fusefat mount" : "a process holding the device");
+        const size_t earlier = script.script.Boxes().size();
+        std::unique_ptr<testsupport::FuseMount> mount;
+        std::unique_ptr<testsupport::LoopDevice> loop;
+        std::unique_ptr<testsupport::DeviceHolderProcess> holder;
+        std::string held;
+        if (mounted) {
+            mount = std::make_unique<testsupport::FuseMount>(
+                image, dir / "mnt", testsupport::FuseVolume::WholeDevice, false, false);
+            UseDrive(mount->device());
+            held = "\r\nfusefat (PID ";
+        } else {
+            loop = std::make_unique<testsupport::LoopDevice>(image);
+            holder = std::make_unique<testsupport::DeviceHolderProcess>(loop->path());
+            UseDrive(loop->path());
+            held = "(PID " + std::to_string(holder->pid()) + ") が使用中です";
+        }
+        EXPECT_EQ(WriteSerial(IDOK).written, 0);
+        const std::vector<std::string> all = script.script.Boxes();
+        const std::vector<std::string> boxes(all.begin() + static_cast<long>(earlier), all.end());
+        ASSERT_EQ(boxes.size(), 2u);
+        EXPECT_EQ(boxes[1].rfind(std::string(kWriteFailed) + "\r\n", 0), 0u) << boxes[1];
+        EXPECT_NE(boxes[1].find(held), std::string::npos) << boxes[1];
+        EXPECT_EQ(opstest::MinfoSerial(image), "1A2B003C");
+    }
+    EXPECT_EQ(opstest::FsckFindings(image), "");
+}
+
 // The card was exchanged for one without a FAT boot sector while the dialog was open.
 TEST_P(VolumeWriteFat16, NoFatBootSectorIsNotWritten) {
     const std::string blank = dir / "blank.img";
