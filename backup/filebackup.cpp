@@ -49,7 +49,7 @@ void FileBackup::BackupFiles(int index) {
     const std::string dst = root + "/" + below + "/";
     FileBackupRun run(m_window.Drives(), letter, dst, move == 1);
     // A card whose file system cannot be read gets no empty dated folder.
-    if (const auto opened = run.BeginCopy(); !opened) {
+    if (const auto opened = run.BeginCopy(StopProbe()); !opened) {
         m_window.SetStatusText("");
         m_window.MessageBox(UnreadableText(letter, opened.error()));
         busy = 0;
@@ -66,7 +66,7 @@ void FileBackup::BackupFiles(int index) {
     const RunFolderNote note(letter, dst);
     const std::string src = std::string(1, letter) + ":\\";
     CopyTree(src, dst, run);
-    run.EndCopy();
+    run.EndCopy(m_stopped);
     bool cardChanged = false;
     if (move == 1 && !m_stopped) {
         const FileBackupRun::DeleteStart start = run.BeginDelete();

@@ -18,7 +18,7 @@ platform::Result<void, platform::FileError> FileBackupRun::Open(platform::Volume
     return {};
 }
 
-platform::Result<void, platform::FileError> FileBackupRun::BeginCopy() {
+platform::Result<void, platform::FileError> FileBackupRun::BeginCopy(platform::StopProbe stop) {
     m_visited.clear();
     auto opened = Open(platform::VolumeAccess::Read);
     if (opened && m_move) {
@@ -29,11 +29,13 @@ platform::Result<void, platform::FileError> FileBackupRun::BeginCopy() {
     // leaves them on the card and its copies to the kernel's writeback.
     m_batch = std::make_unique<platform::CopyBatch>(m_move ? platform::CopyDurability::StableStorage
                                                            : platform::CopyDurability::Writeback);
+    m_batch->StopWhen(std::move(stop));
     return opened;
 }
 
-void FileBackupRun::EndCopy() {
+void FileBackupRun::EndCopy(bool stopped) {
     m_durable = m_batch->Finish(m_destinationRoot);
+    if (stopped) m_asked.clear();
     // Their reads were started: checked now; the rest wait for the delete pass.
     while (!m_asked.empty()) CheckOldestAsked();
     m_unread.clear();

@@ -31,9 +31,12 @@ class FileBackupRun {
                   bool move, size_t recordLimit = CopiedFiles::kDefaultLimit);
 
     // The copy pass: the drive opened for reading; the reason when it could not be.
-    [[nodiscard]] platform::Result<void, platform::FileError> BeginCopy();
-    // Ends the copy pass: every copy made is in place (in a move, on stable storage).
-    void EndCopy();
+    // Each copy asks `stop` between its pieces.
+    [[nodiscard]] platform::Result<void, platform::FileError> BeginCopy(
+        platform::StopProbe stop = {});
+    // Ends the copy pass: every copy made is in place (in a move, on stable
+    // storage). Stopped, no delete follows, so no copy is read back.
+    void EndCopy(bool stopped = false);
     enum class DeleteStart {
         Ready,
         Unavailable,  // the drive cannot be opened to delete: nothing is deleted

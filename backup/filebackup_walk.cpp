@@ -45,6 +45,13 @@ bool FileBackup::Stopping() {
     return m_stopped;
 }
 
+platform::StopProbe FileBackup::StopProbe() {
+    return [this] {
+        m_window.PumpMessages();
+        return Stopping();
+    };
+}
+
 void FileBackup::CopyTree(const std::string& src, const std::string& dst, FileBackupRun& run) {
     platform::FindData entry;
     platform::SearchHandle search = run.FindFirst(src + "*", entry);

@@ -1,5 +1,6 @@
 #include "platform/copy/hostcopy.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 
@@ -16,6 +17,9 @@ namespace {
 
 // Below this a read and a write cost less than setting up a transfer inside the kernel.
 constexpr uint64_t kSendFrom = uint64_t{64} * 1024;
+
+// Between two looks at the stop probe: a fraction of a second of any card.
+constexpr uint64_t kStopPiece = uint64_t{4} << 20;
 
 // The destination as lstat and stat see it, by path or in its open folder.
 int StatDestination(const std::string& destination, const HostFolder* folder, bool follow,
@@ -63,7 +67,17 @@ Result<std::unique_ptr<HostCopy>, FileError> HostCopy::Begin(
     return std::unique_ptr<HostCopy>(new HostCopy(std::move(*writer)));
 }
 
+bool HostCopy::StopAsked(uint64_t bytes) {
+    if (m_stopped) return true;
+    m_sinceAsked += bytes;
+    if (m_sinceAsked < kStopPiece) return false;
+    m_sinceAsked = 0;
+    m_stopped = m_stop && m_stop();
+    return m_stopped;
+}
+
 bool HostCopy::Write(const uint8_t* data, size_t len) {
+    if (StopAsked(len)) return false;
     m_hash.Update(data, len);
     return m_writer.Write(data, len).ok();
 }
@@ -71,7 +85,9 @@ bool HostCopy::Write(const uint8_t* data, size_t len) {
 Result<void, FileError> HostCopy::Receive(BlockSource& source, uint64_t offset, uint64_t len,
                                           std::vector<uint8_t>& buffer) {
     while (len >= kSendFrom) {
-        const size_t sent = source.SendAt(offset, m_writer.file().fd(), static_cast<size_t>(len));
+        const uint64_t piece = std::min(len, kStopPiece);
+        if (StopAsked(piece)) return FileError::Stopped;
+        const size_t sent = source.SendAt(offset, m_writer.file().fd(), static_cast<size_t>(piece));
         if (sent == 0) break;
         offset += sent;
         len -= sent;
@@ -79,7 +95,7 @@ Result<void, FileError> HostCopy::Receive(BlockSource& source, uint64_t offset, 
     if (len == 0) return {};
     auto read =
         ZLV_TRY(ReadRange(source, offset, len, buffer, [this](const uint8_t* data, size_t n) {
-            return m_writer.Write(data, n).ok();
+            return !StopAsked(n) && m_writer.Write(data, n).ok();
         }));
     if (!read) return FileError::HostIo;
     return {};
