@@ -62,6 +62,7 @@ void FileBackup::BackupFiles(int index) {
         busy = 0;
         return;
     }
+    run.KeepOut(root);
     // Kept until the end: a run killed meanwhile leaves its temporaries noted.
     const RunFolderNote note(letter, dst);
     const std::string src = std::string(1, letter) + ":\\";

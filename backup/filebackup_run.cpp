@@ -4,6 +4,8 @@
 #include <optional>
 #include <tuple>
 
+#include <sys/stat.h>
+
 FileBackupRun::FileBackupRun(const platform::DriveMap& map, char letter,
                              std::string destinationRoot, bool move, size_t recordLimit)
     : m_map(map),
@@ -77,6 +79,22 @@ bool FileBackupRun::FirstVisit(const platform::FindData& folder) {
     // Cluster 0 is no place of its own (the fixed root, or damage): the
     // engine's own checks bound those.
     return folder.firstCluster == 0 || m_visited.insert(folder.firstCluster).second;
+}
+
+void FileBackupRun::KeepOut(const std::string& folder) {
+    m_keptOut.reset();
+    const std::string point = m_map.VolumeMountPoint(m_letter);
+    struct stat tree {};
+    struct stat kept {};
+    if (point.empty() || stat(point.c_str(), &tree) != 0 || stat(folder.c_str(), &kept) != 0) {
+        return;
+    }
+    // The mount's walk lists only entries of its own file system, by inode.
+    if (kept.st_dev == tree.st_dev) m_keptOut = kept.st_ino;
+}
+
+bool FileBackupRun::KeptOut(const platform::FindData& folder) const {
+    return m_keptOut && folder.entryOffset == *m_keptOut;
 }
 
 size_t FileBackupRun::EndDelete() {

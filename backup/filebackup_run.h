@@ -70,6 +70,11 @@ class FileBackupRun {
     // True the first time a pass reaches this folder (by where it lies on the
     // card), so that folders linked from several entries are walked once.
     bool FirstVisit(const platform::FindData& folder);
+    // Where the drive's files are read through a mount and `folder` lies in
+    // that tree (in the same file system), the folder the walk must never
+    // enter: its own output would be copied into itself.
+    void KeepOut(const std::string& folder);
+    bool KeptOut(const platform::FindData& folder) const;
     // Entries the copy pass left out for their names.
     size_t UnsafeNames() const { return m_unsafeNames; }
     // Files kept on the card because their data is shared with another file:
@@ -102,6 +107,7 @@ class FileBackupRun {
     bool m_durable = false;              // the copy pass ended with every sync good
     std::optional<uint64_t> m_identity;  // of the card the copy pass began on
     std::set<uint32_t> m_visited;        // folder clusters the pass walked
+    std::optional<uint64_t> m_keptOut;   // the inode of the folder KeepOut named
     size_t m_unsafeNames = 0;
     size_t m_beyondRecords = 0;
     size_t m_shared = 0;

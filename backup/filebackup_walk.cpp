@@ -76,8 +76,9 @@ void FileBackup::CopyEntry(const platform::SearchHandle& search, const platform:
         ++m_sameName;
     } else if (IsFolder(entry)) {
         // A folder below a planted link is not entered.
-        if (dst.size() + n.size() < kHostPathLimit && run.FirstVisit(entry) &&
-            platform::MakeOwnDirectory(dst + n)) {
+        // Nor is the backup root, where the card's tree holds it.
+        if (dst.size() + n.size() < kHostPathLimit && !run.KeptOut(entry) &&
+            run.FirstVisit(entry) && platform::MakeOwnDirectory(dst + n)) {
             CopyTree(src + n + "\\", dst + n + "/", run);
         }
     } else {
