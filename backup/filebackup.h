@@ -23,6 +23,8 @@ class FileBackup {
     void BackupFiles(int index);
 
   private:
+    // The backup after the filter; the text of a box when it could not begin.
+    std::string Run(int index);
     void CopyTree(const std::string& src, const std::string& dst, FileBackupRun& run);
     void CopyEntry(const platform::SearchHandle& search, const platform::FindData& entry,
                    const std::string& src, const std::string& dst, std::set<std::string>& taken,
@@ -33,7 +35,7 @@ class FileBackup {
     // Asked by a copy between its pieces: the window's events are served
     // meanwhile, so that its exit command and stop item are heard.
     platform::StopProbe StopProbe();
-    void Report(const FileBackupRun& run, bool cardChanged);
+    void Report(const FileBackupRun& run, bool cardChanged, const std::string& destination);
 
     WorkWindow& m_window;
     BackupReport* m_report;
@@ -41,4 +43,5 @@ class FileBackup {
     uint32_t m_sameName = 0;
     uint32_t m_unsafeNames = 0;  // those the walk itself refused
     bool m_stopped = false;
+    bool m_move = false;
 };

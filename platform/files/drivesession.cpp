@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "platform/exfat/label.h"
-#include "platform/fat/drivepath.h"
 #include "platform/fat/label.h"
 #include "platform/fat/mounteddrive.h"
+#include "platform/files/drivepath.h"
 #include "platform/files/exfatfiles.h"
 #include "platform/files/fatfiles.h"
 #include "platform/files/treefiles.h"
@@ -68,7 +68,7 @@ Result<void, FileError> DriveSession::Flush() {
 }
 
 SearchHandle DriveSession::FindFirst(const std::string& pattern, FindData& found) {
-    auto folder = fat::ParseSearchPattern(pattern);
+    auto folder = ParseSearchPattern(pattern);
     if (!folder || folder->letter != m_letter) return SearchHandle();
     return m_files->Search(folder->parts, found, m_token, m_unsafeNames);
 }

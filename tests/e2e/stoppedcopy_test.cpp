@@ -15,7 +15,7 @@ namespace {
 
 struct StopCase {
     const char* name;
-    const char* move;  // a move hashes what it reads; a plain backup sends it inside the kernel
+    const char* move;  // a move holds its copies for a sync; a plain backup publishes at once
 };
 
 void PrintTo(const StopCase& c, std::ostream* os) {

@@ -29,7 +29,7 @@ TEST(StoppedCopy, EndsNotDoneAndLeavesNothingOfItself) {
 
     struct Case {
         const char* what;
-        platform::CopyDurability durability;  // hashed pieces, or sent inside the kernel
+        platform::CopyDurability durability;  // held for a sync, or published at once
         int answerYesAt;                      // the look at the probe that hears yes; 0: never
     };
     const Case cases[] = {

@@ -31,7 +31,7 @@ includes() {
         sed -E 's/^([^:]*:[0-9]+):[[:space:]]*#[[:space:]]*include[[:space:]]*([<"][^>"]*[>"]).*/\1:\2/'
 }
 
-for folder in app backup drives dialogs res; do
+for folder in app backup drives dialogs run res; do
     while IFS= read -r hit; do
         header=${hit##*:}
         case "$header" in
@@ -45,7 +45,7 @@ for folder in app backup drives dialogs res; do
     done < <(includes "$folder")
 done
 
-for folder in backup drives dialogs; do
+for folder in backup drives dialogs run; do
     while IFS= read -r hit; do
         [[ ${hit##*:} == \"app/* ]] && fail "$hit: the core includes nothing from app/"
     done < <(includes "$folder")
@@ -54,28 +54,27 @@ done
 # The core from the top down: the dialogs, the run that starts work on the
 # drives (the automatic run and what it starts), the backups, and the drives'
 # slots, devices, cells and the work's view, which the backups use.
+core_order=(dialogs run backup drives)
 core_rank() {
-    case "$1" in
-    dialogs/*) echo 3 ;;
-    drives/autobackup.* | drives/drivebackups.*) echo 2 ;;
-    backup/*) echo 1 ;;
-    drives/*) echo 0 ;;
-    *) echo -1 ;;
-    esac
+    local i
+    for i in "${!core_order[@]}"; do
+        [[ $1 == "${core_order[$i]}"/* ]] && echo "$((${#core_order[@]} - i))" && return
+    done
+    echo -1
 }
-for folder in backup drives dialogs; do
+for folder in "${core_order[@]}"; do
     while IFS= read -r hit; do
         file=${hit%%:*}
         header=${hit##*:}
         [[ $header == \"*\" ]] || continue
         header=${header//\"/}
         [ "$(core_rank "$header")" -gt "$(core_rank "$file")" ] &&
-            fail "$hit: the core includes only what lies below it (dialogs/, the run, backup/, drives/)"
+            fail "$hit: the core includes only what lies below it (${core_order[*]})"
     done < <(includes "$folder")
 done
 
 # The work itself needs no window: only the dialogs build on the Qt layer.
-for folder in backup drives; do
+for folder in backup drives run; do
     while IFS= read -r hit; do
         [[ ${hit##*:} == \"framework/* ]] && fail "$hit: $folder/ includes nothing from framework/"
     done < <(includes "$folder")

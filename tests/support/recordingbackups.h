@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "backup/backupreport.h"
-#include "drives/drivebackups.h"
+#include "run/drivebackups.h"
 
 namespace testsupport {
 

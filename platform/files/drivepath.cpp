@@ -1,9 +1,11 @@
-#include "platform/fat/drivepath.h"
+#include "platform/files/drivepath.h"
 
 #include "platform/drivemap.h"
 
-namespace platform::fat {
+namespace platform {
+namespace {
 
+// The folder at the path; a trailing backslash is allowed.
 std::optional<DrivePath> ParseDrivePath(const std::string& text) {
     if (text.size() < 3 || text[1] != ':' || text[2] != '\\') return std::nullopt;
     const std::optional<char> letter = DriveMap::DriveLetter(text[0]);
@@ -21,6 +23,8 @@ std::optional<DrivePath> ParseDrivePath(const std::string& text) {
     return path;
 }
 
+}  // namespace
+
 std::optional<DrivePath> ParseSearchPattern(const std::string& pattern) {
     for (const char* wildcard : {"\\*.*", "\\*"}) {
         std::string tail(wildcard);
@@ -32,4 +36,4 @@ std::optional<DrivePath> ParseSearchPattern(const std::string& pattern) {
     return std::nullopt;
 }
 
-}  // namespace platform::fat
+}  // namespace platform

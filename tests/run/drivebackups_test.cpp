@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "backup/backupreport.h"
-#include "drives/drivebackups.h"
+#include "run/drivebackups.h"
 #include "tests/support/recordingwindow.h"
 #include "tests/support/testsupport.h"
 #include "tests/support/workresponder.h"

@@ -1,4 +1,4 @@
-#include "drives/drivebackups.h"
+#include "run/drivebackups.h"
 
 #include "backup/filebackup.h"
 #include "backup/imagebackup.h"
