@@ -33,13 +33,16 @@ class FileBackupRun {
                   bool move, size_t recordLimit = CopiedFiles::kDefaultLimit);
 
     // The copy pass: the drive opened for reading; the reason when it could not be.
-    [[nodiscard]] platform::Result<void, platform::FileError> BeginCopy();
+    // Each copy asks `stop` between its pieces.
+    [[nodiscard]] platform::Result<void, platform::FileError> BeginCopy(
+        platform::StopProbe stop = {});
     // Starts the checksum list beside the drive's folder (its folders made);
     // the reason when it cannot be written.
     [[nodiscard]] std::optional<platform::HostError> BeginList();
     // Ends the copy pass: every copy made is in place (in a move, on stable
-    // storage, the checksum list too).
-    void EndCopy();
+    // storage, the checksum list too). Stopped, no delete follows, so no
+    // copy is read back.
+    void EndCopy(bool stopped = false);
     // The checksum list could not be written whole: the reason.
     const std::optional<platform::HostError>& ListFailed() const { return m_listFailed; }
     enum class DeleteStart {
@@ -79,6 +82,11 @@ class FileBackupRun {
     // True the first time a pass reaches this folder (by where it lies on the
     // card), so that folders linked from several entries are walked once.
     bool FirstVisit(const platform::FindData& folder);
+    // Where the drive's files are read through a mount and `folder` lies in
+    // that tree (in the same file system), the folder the walk must never
+    // enter: its own output would be copied into itself.
+    void KeepOut(const std::string& folder);
+    bool KeptOut(const platform::FindData& folder) const;
     // Entries the copy pass left out for their names.
     size_t UnsafeNames() const { return m_unsafeNames; }
     // Files kept on the card because their data is shared with another file:
@@ -120,6 +128,7 @@ class FileBackupRun {
     bool m_durable = false;              // the copy pass ended with every sync good
     std::optional<uint64_t> m_identity;  // of the card the copy pass began on
     std::set<uint32_t> m_visited;        // folder clusters the pass walked
+    std::optional<uint64_t> m_keptOut;   // the inode of the folder KeepOut named
     size_t m_unsafeNames = 0;
     size_t m_beyondRecords = 0;
     size_t m_shared = 0;
