@@ -89,6 +89,11 @@ void CMonitorDlg::ShowBalloon(const std::string& text, UINT timeoutMs, DWORD inf
     m_trayIcon.ShowBalloon(kTrayIconId, this, "Zelvan", text.c_str(), timeoutMs, infoFlags);
 }
 
+void CMonitorDlg::ShowFolderBalloon(const std::string& text, UINT timeoutMs, DWORD infoFlags) {
+    m_statusText.FlushPacedText(true);
+    m_trayIcon.ShowBalloon(kTrayIconId, this, "Zelvan", text.c_str(), timeoutMs, infoFlags, true);
+}
+
 std::optional<std::string> CMonitorDlg::OpenFileDialog(const FileOpenRequest& request) {
     return CurrentResponder().OpenFile({request.title, request.filterName, request.pattern,
                                         request.initialFolder, request.defaultExtension});

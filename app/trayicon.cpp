@@ -45,7 +45,7 @@ BOOL CTrayIcon::SetCallbackMessage(UINT message, CWnd* wnd) {
 }
 
 BOOL CTrayIcon::ShowBalloon(UINT id, CWnd* wnd, const char* title, const char* text, UINT timeoutMs,
-                            DWORD infoFlags) {
+                            DWORD infoFlags, bool opensFolder) {
     m_cbSize = kFullRecordSize;
     m_hWnd = wnd;
     m_uFlags = NIF_TIP | NIF_INFO;
@@ -56,7 +56,8 @@ BOOL CTrayIcon::ShowBalloon(UINT id, CWnd* wnd, const char* title, const char* t
     m_dwInfoFlags = infoFlags;
     // The tip flag sends the stored tip again, unchanged.
     if (m_icon.SetTip(m_tip) == FALSE) return FALSE;
-    return m_icon.ShowBalloon(m_infoTitle, m_info, m_uTimeout, m_dwInfoFlags);
+    return m_icon.ShowBalloon(m_infoTitle, m_info, m_uTimeout, m_dwInfoFlags,
+                              opensFolder && !m_backupFolder.empty());
 }
 
 BOOL CTrayIcon::DeleteIcon(UINT id, CWnd* wnd) {

@@ -16,8 +16,9 @@ class CTrayIcon {
   public:
     BOOL AddIcon(int icon, UINT id, CWnd* wnd, const char* tip);
     BOOL SetCallbackMessage(UINT message, CWnd* wnd);
+    // `opensFolder`: the balloon tells of the backup folder that its click opens.
     BOOL ShowBalloon(UINT id, CWnd* wnd, const char* title, const char* text, UINT timeoutMs,
-                     DWORD infoFlags);
+                     DWORD infoFlags, bool opensFolder = false);
     BOOL DeleteIcon(UINT id, CWnd* wnd);
     // The icon's context menu, for the window that owns the icon; a click on a
     // balloon opens the last backup folder, as the menu's entry does.

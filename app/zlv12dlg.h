@@ -119,6 +119,7 @@ class CMonitorDlg : public CDialog, public WorkWindow {
     void ClearRowHighlight(int row) override;
     int MessageBox(const std::string& text, UINT type) override;
     void ShowBalloon(const std::string& text, UINT timeoutMs, DWORD infoFlags) override;
+    void ShowFolderBalloon(const std::string& text, UINT timeoutMs, DWORD infoFlags) override;
     std::optional<std::string> OpenFileDialog(const FileOpenRequest& request) override;
     BOOL IsMinimized() override { return IsIconic(); }
     void BringToFront() override;

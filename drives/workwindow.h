@@ -79,6 +79,10 @@ class WorkWindow {
     // The user: a modal box (IDOK or IDCANCEL), a balloon titled "Zelvan".
     virtual int MessageBox(const std::string& text, UINT type = MB_OK) = 0;
     virtual void ShowBalloon(const std::string& text, UINT timeoutMs, DWORD infoFlags) = 0;
+    // A balloon telling of the noted backup folder, which a click on it opens.
+    virtual void ShowFolderBalloon(const std::string& text, UINT timeoutMs, DWORD infoFlags) {
+        ShowBalloon(text, timeoutMs, infoFlags);
+    }
     // The open-file dialog (an existing file only); none when it was cancelled.
     virtual std::optional<std::string> OpenFileDialog(const FileOpenRequest& request) = 0;
     virtual BOOL IsMinimized() = 0;

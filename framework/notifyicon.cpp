@@ -13,6 +13,7 @@
 #include "framework/headlessresponder.h"
 #include "framework/iconcache.h"
 #include "framework/menu.h"
+#include "framework/notificationaction.h"
 #include "framework/responder.h"
 #include "framework/widgetcast.h"
 
@@ -23,6 +24,7 @@ struct NotifyIcon::State {
     std::unique_ptr<QMenu> menu;
     std::function<void(CMenu&)> fillMenu;
     std::function<void(UINT)> chooseEntry;
+    NotificationAction* action = nullptr;  // a child of the tray, with a display only
 };
 
 namespace {
@@ -57,6 +59,13 @@ UINT MouseMessage(QSystemTrayIcon::ActivationReason reason, QElapsedTimer& since
     }
 }
 
+// The desktop notification opens as the tray's balloon does, through its click:
+// only a balloon shown as one that opens something offers the action.
+NotificationAction* OfferedAction(QSystemTrayIcon& tray) {
+    auto* action = tray.findChild<NotificationAction*>(QString(), Qt::FindDirectChildrenOnly);
+    return action != nullptr && action->TakeNextOffers() ? action : nullptr;
+}
+
 // The tray's own balloon when it is on a tray, else the desktop's notification;
 // with neither, a line on standard error as headless, so that nothing vanishes.
 void ShowOnDesktop(QSystemTrayIcon& tray, const std::string& title, const std::string& text,
@@ -64,7 +73,7 @@ void ShowOnDesktop(QSystemTrayIcon& tray, const std::string& title, const std::s
     if (QSystemTrayIcon::isSystemTrayAvailable() && tray.isVisible()) {
         const auto icon = infoFlags == 1 ? QSystemTrayIcon::Information : QSystemTrayIcon::NoIcon;
         tray.showMessage(ToQt(title), ToQt(text), icon, static_cast<int>(timeoutMs));
-    } else if (!SendDesktopNotification(title, text, timeoutMs)) {
+    } else if (!SendDesktopNotification(title, text, timeoutMs, OfferedAction(tray))) {
         WriteErrorLine(BalloonLine(title, text));
     }
 }
@@ -133,6 +142,8 @@ BOOL NotifyIcon::Add(int iconResource, const std::string& tip) {
                      });
     if (!IsHeadless()) {
         m_state->tray->show();
+        QSystemTrayIcon* tray = m_state->tray.get();
+        m_state->action = new NotificationAction([tray] { emit tray->messageClicked(); }, tray);
         InstallPresenter(m_state->tray);
     }
     return TRUE;
@@ -152,7 +163,13 @@ BOOL NotifyIcon::SetCallback(std::function<void(UINT)> callback) {
 
 BOOL NotifyIcon::ShowBalloon(const std::string& title, const std::string& text, UINT timeoutMs,
                              DWORD infoFlags) {
+    return ShowBalloon(title, text, timeoutMs, infoFlags, false);
+}
+
+BOOL NotifyIcon::ShowBalloon(const std::string& title, const std::string& text, UINT timeoutMs,
+                             DWORD infoFlags, bool opensOnClick) {
     if (m_state->tray == nullptr) return FALSE;
+    if (m_state->action != nullptr) m_state->action->SetNextOffers(opensOnClick);
     CurrentResponder().ShowBalloon(title, text, timeoutMs, infoFlags);
     return TRUE;
 }
@@ -180,6 +197,7 @@ BOOL NotifyIcon::Remove() {
     if (m_state->tray == nullptr) return FALSE;
     m_state->tray->hide();
     m_state->tray.reset();
+    m_state->action = nullptr;
     m_state->callback = nullptr;
     m_state->fillMenu = nullptr;
     m_state->chooseEntry = nullptr;

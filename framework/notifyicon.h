@@ -38,7 +38,11 @@ class NotifyIcon {
     BOOL SetCallback(std::function<void(UINT mouseMessage)> callback);
     BOOL ShowBalloon(const std::string& title, const std::string& text, UINT timeoutMs,
                      DWORD infoFlags);
-    // A click on the icon's balloon.
+    // One whose click opens something: on the desktop notification service it
+    // offers the click as the notification's default action.
+    BOOL ShowBalloon(const std::string& title, const std::string& text, UINT timeoutMs,
+                     DWORD infoFlags, bool opensOnClick);
+    // A click on the icon's balloon, or the default action of its desktop notification.
     BOOL SetBalloonClick(std::function<void()> clicked);
     // The icon's context menu: `fill` writes its entries each time it opens; the
     // chosen entry's id reaches `choose` from the event loop, once the menu is closed.

@@ -139,6 +139,8 @@ void TellFinished(WorkWindow& window, int index, const BackupReport& report, int
     // A backup that did not copy everything is a failure the user must see.
     if (files && !report.FilesComplete()) {
         window.MessageBox(text);
+    } else if (!report.destination.empty()) {
+        window.ShowFolderBalloon(text, 5000, 1);
     } else {
         window.ShowBalloon(text, 5000, 1);
     }
