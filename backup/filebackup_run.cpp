@@ -9,6 +9,7 @@
 #include "platform/deviceerror.h"
 #include "platform/rawvolume.h"
 #include "platform/sys/hosterror.h"
+#include "platform/udisks/udisksunmount.h"
 
 FileBackupRun::FileBackupRun(const platform::DriveMap& map, char letter,
                              std::string destinationRoot, bool move, size_t recordLimit)
@@ -20,7 +21,24 @@ FileBackupRun::FileBackupRun(const platform::DriveMap& map, char letter,
 
 platform::Result<void, platform::FileError> FileBackupRun::Open(platform::VolumeAccess access) {
     m_drive.reset();  // the device is exclusive: the last pass lets go first
-    m_drive = ZLV_TRY(platform::DriveSession::Open(m_map, m_letter, access));
+    return OpenSession(access);
+}
+
+platform::Result<void, platform::FileError> FileBackupRun::OpenSession(
+    platform::VolumeAccess access) {
+    auto session = platform::DriveSession::Open(m_map, m_letter, access);
+    if (!session && !m_mount && m_map.VolumeMountPoint(m_letter).empty()) {
+        // A held device is not ours to mount; only missing rights are.
+        auto probe = platform::RawVolume::Open(m_map, m_letter, platform::VolumeAccess::Read);
+        if (!probe && probe.error() == platform::DeviceError::Access && platform::UdisksRuns()) {
+            auto mount = platform::UdisksMount::Ensure(m_map.DeviceNumber(m_letter));
+            if (mount) {
+                m_mount = std::move(*mount);
+                session = platform::DriveSession::Open(m_map, m_letter, access);
+            }
+        }
+    }
+    m_drive = ZLV_TRY(std::move(session));
     return {};
 }
 

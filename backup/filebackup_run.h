@@ -14,6 +14,7 @@
 #include "platform/copy/readback.h"
 #include "platform/drivefiles.h"
 #include "platform/files/drivesession.h"
+#include "platform/udisks/udisksmount.h"
 
 // One file backup's hold on its drive and its copies. Each pass opens the
 // drive once (the delete pass anew, for writing, so it sees the card as it is
@@ -98,6 +99,9 @@ class FileBackupRun {
     const std::string& DeleteRefusal() const { return m_deleteRefusal; }
 
   private:
+    // Opens the drive's session; where the raw device is refused for want of
+    // rights and no file system has the volume mounted, through a mount of udisks2's.
+    platform::Result<void, platform::FileError> OpenSession(platform::VolumeAccess access);
     platform::Result<void, platform::FileError> Open(platform::VolumeAccess access);
     void NoteFailure(const std::string& reason);
     std::string CopyFailureText(platform::FileError error) const;
@@ -135,6 +139,9 @@ class FileBackupRun {
     bool m_copying = false;  // in the copy pass
     BackupReport m_outcome;
     std::string m_deleteRefusal;
+    // Mounted through udisks2 where the raw device is refused; it outlives
+    // every session, and what it mounted is unmounted with the run.
+    std::unique_ptr<platform::UdisksMount> m_mount;
     std::unique_ptr<platform::DriveSession> m_drive;
     std::unique_ptr<platform::CopyBatch> m_batch;
     std::optional<platform::ChecksumListWriter> m_list;
