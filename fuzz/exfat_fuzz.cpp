@@ -12,7 +12,7 @@
 #include "platform/exfat/filecopy.h"
 #include "platform/exfat/label.h"
 #include "platform/exfat/volume.h"
-#include "platform/fat/blocksource.h"
+#include "platform/blocksource.h"
 #include "platform/fat/names.h"
 
 namespace {

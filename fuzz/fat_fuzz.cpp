@@ -6,11 +6,11 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/fat/blocksource.h"
-#include "platform/fat/deletion.h"
+#include "platform/blocksource.h"
+#include "platform/fatwrite/deletion.h"
 #include "platform/fat/fatvolume.h"
-#include "platform/fat/filereader.h"
-#include "platform/fat/label.h"
+#include "platform/fatcopy/filereader.h"
+#include "platform/fatwrite/label.h"
 #include "platform/fat/names.h"
 
 namespace {

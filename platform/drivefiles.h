@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/deviceerror.h"
-#include "platform/fat/records.h"
+#include "platform/block/deviceerror.h"
+#include "platform/fileattributes.h"
 
 // What a drive's files are told by, whichever engine reads the volume: the
 // entries a search reports, why an operation failed, what a copy did.

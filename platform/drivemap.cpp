@@ -13,7 +13,7 @@
 
 #include "platform/asciifold.h"
 #include "platform/blkidprobe.h"
-#include "platform/devices/mountpoints.h"
+#include "platform/block/mountpoints.h"
 #include "platform/host/hostfs.h"
 #include "platform/sys/uniquefd.h"
 #include "platform/udisks/udisksopen.h"
@@ -143,16 +143,6 @@ std::string DriveMap::VolumeMountPoint(char letter) const {
     if (device == 0) return "";
     Result<VolumeWindow, DeviceError> window = Resolve(letter);
     return window ? platform::VolumeMountPoint(device, window->offset) : "";
-}
-
-std::string DriveMap::SysfsBlockPath(uint64_t device) {
-    return "/sys/dev/block/" + std::to_string(major(device)) + ":" + std::to_string(minor(device));
-}
-
-std::string DriveMap::SysfsDiskPath(uint64_t device) {
-    const std::string own = SysfsBlockPath(device);
-    // Only a partition has this attribute; its folder lies inside its disk's.
-    return access((own + "/partition").c_str(), F_OK) == 0 ? own + "/.." : own;
 }
 
 }  // namespace platform

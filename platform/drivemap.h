@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/deviceerror.h"
-#include "platform/devices/ownwrites.h"
+#include "platform/block/deviceerror.h"
+#include "platform/ownwrites.h"
 #include "platform/result.h"
 #include "platform/volumewindow.h"
 
@@ -46,11 +46,6 @@ class DriveMap {
     // The folder where a file system shows the drive's volume itself ("" when
     // none does): its files can be changed there while the raw device cannot.
     std::string VolumeMountPoint(char letter) const;
-
-    // The sysfs folder of a block device, and that of the whole disk it lies
-    // on (its own for a disk).
-    static std::string SysfsBlockPath(uint64_t device);
-    static std::string SysfsDiskPath(uint64_t device);
 
     const std::shared_ptr<OwnWrites>& ownWrites() const { return m_ownWrites; }
 

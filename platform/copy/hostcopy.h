@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/blocksource.h"
 #include "platform/copy/contenthash.h"
 #include "platform/drivefiles.h"
-#include "platform/fat/blocksource.h"
 #include "platform/host/hostwriter.h"
 #include "platform/result.h"
 #include "platform/sys/uniquefd.h"

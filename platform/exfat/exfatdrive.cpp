@@ -7,7 +7,7 @@
 #include "platform/exfat/filecopy.h"
 #include "platform/exfat/label.h"
 #include "platform/exfat/layout.h"
-#include "platform/fat/mounteddrive.h"
+#include "platform/fatcopy/mounteddrive.h"
 
 namespace platform::exfat {
 

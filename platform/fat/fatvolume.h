@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/blocksource.h"
 #include "platform/codepage.h"
 #include "platform/drivefiles.h"
-#include "platform/fat/blocksource.h"
 #include "platform/fat/directory.h"
 #include "platform/fat/fattable.h"
 #include "platform/fat/layout.h"

@@ -8,9 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/fat/blocksource.h"
-#include "platform/fat/copytohost.h"
+#include "platform/blocksource.h"
 #include "platform/fat/names.h"
+#include "platform/fatcopy/copytohost.h"
 
 namespace platform {
 namespace {

@@ -10,10 +10,10 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "platform/blocksource.h"
 #include "platform/copy/copybatch.h"
-#include "platform/fat/blocksource.h"
-#include "platform/fat/copyitem.h"
 #include "platform/fat/fatvolume.h"
+#include "platform/fatcopy/copyitem.h"
 #include "platform/files/drivesession.h"
 #include "tests/fat/fatfixture.h"
 #include "tests/support/testsupport.h"

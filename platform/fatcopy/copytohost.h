@@ -7,7 +7,7 @@
 #include "platform/copy/copybatch.h"
 #include "platform/copy/hostcopy.h"
 #include "platform/drivefiles.h"
-#include "platform/fat/filereader.h"
+#include "platform/fatcopy/filereader.h"
 #include "platform/result.h"
 
 namespace platform::fat {

@@ -3,10 +3,6 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/deviceerror.h"
-#include "platform/drivemap.h"
-#include "platform/result.h"
-
 namespace platform {
 
 // What GetVolumeInformationA reports of a volume. Texts are UTF-8.
@@ -15,9 +11,5 @@ struct VolumeDescription {
     std::string label;
     std::string fileSystem;  // "FAT", "FAT32", "exFAT", "NTFS", ... as Windows names them
 };
-
-// Probes the volume of a drive letter; fails quietly (an error value) for an
-// empty reader, a missing entry or unrecognised content.
-Result<VolumeDescription, DeviceError> QueryVolume(const DriveMap& map, char letter);
 
 }  // namespace platform

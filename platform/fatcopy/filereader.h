@@ -30,13 +30,6 @@ Result<ReadOutcome, FileError> SendRuns(const Chain& chain, uint64_t size, uint6
 Result<ReadOutcome, FileError> ForEachDataRange(FatVolume& volume, const DirItem& item,
                                                 const RangeSink& sink);
 
-// Takes a piece of read data; false stops.
-using PieceSink = std::function<bool(const uint8_t* data, size_t len)>;
-// Reads a range of the volume into `buffer` a piece at a time (buffer.size()
-// bytes at most) and hands each piece to `sink`.
-Result<bool, FileError> ReadRange(BlockSource& source, uint64_t offset, uint64_t len,
-                                  std::vector<uint8_t>& buffer, const PieceSink& sink);
-
 // The mount's piece buffer, grown to hold a piece of this file.
 std::vector<uint8_t>& PieceBufferFor(FatVolume& volume, const DirItem& item);
 
@@ -44,9 +37,5 @@ std::vector<uint8_t>& PieceBufferFor(FatVolume& volume, const DirItem& item);
 // clusters are read in one transfer.
 Result<ReadOutcome, FileError> ReadFileData(FatVolume& volume, const DirItem& item,
                                             const PieceSink& sink);
-
-// Small enough that a piece is still in the processor's cache when it is
-// written out again.
-constexpr size_t kMaxPiece = size_t{256} * 1024;
 
 }  // namespace platform::fat

@@ -1,4 +1,4 @@
-#include "platform/devices/ownwrites.h"
+#include "platform/ownwrites.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "platform/fat/copytohost.h"
+#include "platform/fatcopy/copytohost.h"
 
 namespace platform::fat {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <memory>
 
+#include "platform/blocksource.h"
 #include "platform/drivefiles.h"
-#include "platform/fat/blocksource.h"
 #include "platform/fat/fatvolume.h"
 #include "platform/rawvolume.h"
 #include "platform/result.h"

@@ -1,4 +1,4 @@
-#include "platform/fat/fatsearch.h"
+#include "platform/fatcopy/fatsearch.h"
 
 #include <algorithm>
 

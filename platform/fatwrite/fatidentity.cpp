@@ -1,12 +1,12 @@
-#include "platform/fatidentity.h"
+#include "platform/fatwrite/fatidentity.h"
 
 #include <cstdint>
 #include <string>
 
-#include "platform/fat/blocksource.h"
+#include "platform/blocksource.h"
 #include "platform/fat/fatvolume.h"
-#include "platform/fat/label.h"
 #include "platform/fat/layout.h"
+#include "platform/fatwrite/label.h"
 
 namespace platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/devices/mountpoints.h"
+#include "platform/block/mountpoints.h"
 
 #include <fstream>
 #include <sstream>
@@ -6,18 +6,10 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
-#include "platform/drivemap.h"
+#include "platform/block/sysfs.h"
 
 namespace platform {
 namespace {
-
-uint64_t ParseDevice(const std::string& text) {
-    unsigned maj = 0, min = 0;
-    char colon = 0;
-    std::istringstream in(text);
-    if (!(in >> maj >> colon >> min) || colon != ':') return 0;
-    return makedev(maj, min);
-}
 
 // mountinfo writes a space, tab, newline and backslash in a path as \ooo.
 std::string Unescaped(const std::string& field) {
@@ -60,7 +52,7 @@ std::vector<BlockMount> BlockMounts(const std::string& mountinfo) {
         std::istringstream fields(line);
         std::string id, parent, dev, root, point;
         if (!(fields >> id >> parent >> dev >> root >> point)) continue;
-        uint64_t mounted = ParseDevice(dev);
+        uint64_t mounted = ParseDeviceNumber(dev);
         // Major 0: no block device of its own (FUSE): the source names it, if any.
         if (major(mounted) == 0) mounted = SourceDevice(line);
         if (mounted != 0) mounts.push_back({mounted, Unescaped(point), root == "/"});
@@ -72,7 +64,7 @@ namespace {
 
 // Where a partition begins on its disk, in bytes; 0 for a whole disk.
 uint64_t PartitionStart(uint64_t device) {
-    std::ifstream in(DriveMap::SysfsBlockPath(device) + "/start");
+    std::ifstream in(SysfsBlockPath(device) + "/start");
     uint64_t sectors = 0;
     return in >> sectors ? sectors * 512 : 0;
 }
@@ -85,10 +77,10 @@ bool IsOnDevice(const BlockMount& m, uint64_t device) {
 }  // namespace
 
 uint64_t DiskOfDevice(uint64_t device) {
-    std::ifstream numbers(DriveMap::SysfsDiskPath(device) + "/dev");
+    std::ifstream numbers(SysfsDiskPath(device) + "/dev");
     std::string text;
     std::getline(numbers, text);
-    const uint64_t disk = ParseDevice(text);
+    const uint64_t disk = ParseDeviceNumber(text);
     return disk != 0 ? disk : device;
 }
 

@@ -1,4 +1,4 @@
-#include "platform/fat/filereader.h"
+#include "platform/fatcopy/filereader.h"
 
 #include <algorithm>
 
@@ -33,18 +33,6 @@ Result<ReadOutcome, FileError> ForEachDataRange(FatVolume& volume, const DirItem
     uint64_t needed = (static_cast<uint64_t>(item.size) + l.clusterBytes - 1) / l.clusterBytes;
     auto chain = ZLV_TRY(volume.fat().Walk(item.firstCluster, needed));
     return SendRuns(chain, item.size, l.dataOffset, l.clusterBytes, sink);
-}
-
-Result<bool, FileError> ReadRange(BlockSource& source, uint64_t offset, uint64_t len,
-                                  std::vector<uint8_t>& buffer, const PieceSink& sink) {
-    while (len > 0) {
-        const size_t piece = static_cast<size_t>(std::min<uint64_t>(len, buffer.size()));
-        ZLV_TRY(ReadFully(source, offset, buffer.data(), piece));
-        if (!sink(buffer.data(), piece)) return false;
-        offset += piece;
-        len -= piece;
-    }
-    return true;
 }
 
 std::vector<uint8_t>& PieceBufferFor(FatVolume& volume, const DirItem& item) {

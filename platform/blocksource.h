@@ -2,10 +2,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
-#include "platform/deviceerror.h"
+#include "platform/block/deviceerror.h"
 #include "platform/drivefiles.h"
 #include "platform/result.h"
 
@@ -78,5 +79,16 @@ Result<void, FileError> ReadFully(BlockSource& source, uint64_t offset, void* bu
 Result<void, FileError> WriteFully(BlockSource& source, uint64_t offset, const void* buf,
                                    size_t len);
 Result<void, FileError> FlushFully(BlockSource& source);
+
+// Takes a piece of read data; false stops.
+using PieceSink = std::function<bool(const uint8_t* data, size_t len)>;
+// Reads a range of the volume into `buffer` a piece at a time (buffer.size()
+// bytes at most) and hands each piece to `sink`.
+Result<bool, FileError> ReadRange(BlockSource& source, uint64_t offset, uint64_t len,
+                                  std::vector<uint8_t>& buffer, const PieceSink& sink);
+
+// Small enough that a piece is still in the processor's cache when it is
+// written out again.
+constexpr size_t kMaxPiece = size_t{256} * 1024;
 
 }  // namespace platform::fat

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "platform/volumequery.h"
+#include "platform/volumedescription.h"
 #include "platform/volumewindow.h"
 
 namespace platform {

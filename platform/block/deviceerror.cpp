@@ -1,17 +1,17 @@
-#include "platform/deviceerror.h"
+#include "platform/block/deviceerror.h"
 
 #include <fstream>
 
 #include <unistd.h>
 
-#include "platform/devices/mountpoints.h"
-#include "platform/drivemap.h"
+#include "platform/block/mountpoints.h"
+#include "platform/block/sysfs.h"
 
 namespace platform {
 namespace {
 
 std::string SysfsValue(uint64_t device, const char* name) {
-    std::ifstream in(DriveMap::SysfsBlockPath(device) + "/" + name);
+    std::ifstream in(SysfsBlockPath(device) + "/" + name);
     std::string value;
     std::getline(in, value);
     return value;
@@ -22,7 +22,7 @@ std::string SysfsValue(uint64_t device, const char* name) {
 // its reader).
 bool DeviceGone(uint64_t device, DeviceError e) {
     const bool transfer = e == DeviceError::Io || e == DeviceError::OutOfRange;
-    return access(DriveMap::SysfsBlockPath(device).c_str(), F_OK) != 0 ||
+    return access(SysfsBlockPath(device).c_str(), F_OK) != 0 ||
            (transfer && SysfsValue(device, "size") == "0");
 }
 

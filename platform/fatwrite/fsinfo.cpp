@@ -1,4 +1,4 @@
-#include "platform/fat/fsinfo.h"
+#include "platform/fatwrite/fsinfo.h"
 
 namespace platform::fat {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/fat/clusterclaims.h"
+#include "platform/fatcopy/clusterclaims.h"
 
 #include <algorithm>
 #include <cstddef>

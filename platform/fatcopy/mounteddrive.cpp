@@ -1,4 +1,4 @@
-#include "platform/fat/mounteddrive.h"
+#include "platform/fatcopy/mounteddrive.h"
 
 #include <array>
 

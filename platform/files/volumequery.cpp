@@ -1,4 +1,4 @@
-#include "platform/volumequery.h"
+#include "platform/files/volumequery.h"
 
 #include <cctype>
 #include <cerrno>
@@ -8,7 +8,7 @@
 
 #include "platform/blkidprobe.h"
 #include "platform/codepage.h"
-#include "platform/fatidentity.h"
+#include "platform/fatwrite/fatidentity.h"
 #include "platform/sys/uniquefd.h"
 #include "platform/udisks/udisksopen.h"
 

@@ -1,4 +1,4 @@
-#include "platform/fat/label.h"
+#include "platform/fatwrite/label.h"
 
 #include <cstring>
 #include <string_view>
@@ -6,7 +6,7 @@
 #include "platform/asciifold.h"
 #include "platform/codepage.h"
 #include "platform/fat/fattime.h"
-#include "platform/fat/rootgrowth.h"
+#include "platform/fatwrite/rootgrowth.h"
 
 namespace platform::fat {
 namespace {

@@ -1,8 +1,8 @@
-#include "platform/fat/deletion.h"
+#include "platform/fatwrite/deletion.h"
 
 #include <algorithm>
 
-#include "platform/fat/fsinfo.h"
+#include "platform/fatwrite/fsinfo.h"
 
 namespace platform::fat {
 namespace {

@@ -1,9 +1,9 @@
-#include "platform/fat/copyitem.h"
+#include "platform/fatcopy/copyitem.h"
 
 #include "platform/copy/hostcopy.h"
-#include "platform/fat/copytohost.h"
 #include "platform/fat/fattime.h"
-#include "platform/fat/filereader.h"
+#include "platform/fatcopy/copytohost.h"
+#include "platform/fatcopy/filereader.h"
 
 namespace platform::fat {
 namespace {

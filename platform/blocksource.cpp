@@ -1,4 +1,4 @@
-#include "platform/fat/blocksource.h"
+#include "platform/blocksource.h"
 
 #include <algorithm>
 #include <cstring>
@@ -96,6 +96,18 @@ Result<void, FileError> FlushFully(BlockSource& source) {
     auto flushed = source.Flush();
     if (!flushed) return DeviceFault(source, flushed.error());
     return {};
+}
+
+Result<bool, FileError> ReadRange(BlockSource& source, uint64_t offset, uint64_t len,
+                                  std::vector<uint8_t>& buffer, const PieceSink& sink) {
+    while (len > 0) {
+        const size_t piece = static_cast<size_t>(std::min<uint64_t>(len, buffer.size()));
+        ZLV_TRY(ReadFully(source, offset, buffer.data(), piece));
+        if (!sink(buffer.data(), piece)) return false;
+        offset += piece;
+        len -= piece;
+    }
+    return true;
 }
 
 }  // namespace platform::fat

@@ -1,8 +1,8 @@
-#include "platform/fat/rootgrowth.h"
+#include "platform/fatwrite/rootgrowth.h"
 
 #include <vector>
 
-#include "platform/fat/fsinfo.h"
+#include "platform/fatwrite/fsinfo.h"
 
 namespace platform::fat {
 namespace {
