@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "platform/blocksource.h"
-#include "platform/fatwrite/deletion.h"
-#include "platform/fat/fatvolume.h"
 #include "platform/fatcopy/filereader.h"
+#include "platform/fatdir/fatvolume.h"
+#include "platform/fatdir/names.h"
+#include "platform/fatwrite/deletion.h"
 #include "platform/fatwrite/label.h"
-#include "platform/fat/names.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include "platform/asciifold.h"
 #include "platform/blkidprobe.h"
 #include "platform/block/mountpoints.h"
 #include "platform/host/hostfs.h"
 #include "platform/sys/uniquefd.h"
+#include "platform/text/asciifold.h"
 #include "platform/udisks/udisksopen.h"
 
 namespace platform {

@@ -1,9 +1,9 @@
 #include "platform/fatcopy/copyitem.h"
 
 #include "platform/copy/hostcopy.h"
-#include "platform/fat/fattime.h"
 #include "platform/fatcopy/copytohost.h"
 #include "platform/fatcopy/filereader.h"
+#include "platform/fatdir/fattime.h"
 
 namespace platform::fat {
 namespace {

@@ -5,8 +5,8 @@
 
 #include "platform/copy/copybatch.h"
 #include "platform/drivefiles.h"
-#include "platform/fat/directory.h"
-#include "platform/fat/fatvolume.h"
+#include "platform/fatdir/directory.h"
+#include "platform/fatdir/fatvolume.h"
 #include "platform/result.h"
 
 namespace platform::fat {

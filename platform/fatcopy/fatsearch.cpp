@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/fat/fattime.h"
+#include "platform/fatdir/fattime.h"
 
 namespace platform::fat {
 namespace {

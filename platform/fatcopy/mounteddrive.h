@@ -4,7 +4,7 @@
 
 #include "platform/blocksource.h"
 #include "platform/drivefiles.h"
-#include "platform/fat/fatvolume.h"
+#include "platform/fatdir/fatvolume.h"
 #include "platform/rawvolume.h"
 #include "platform/result.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "platform/drivefiles.h"
-#include "platform/fat/directory.h"
 #include "platform/fat/dirimage.h"
-#include "platform/fat/fatvolume.h"
+#include "platform/fatdir/directory.h"
+#include "platform/fatdir/fatvolume.h"
 #include "platform/result.h"
 
 namespace platform::fat {

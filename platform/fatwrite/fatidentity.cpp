@@ -4,8 +4,8 @@
 #include <string>
 
 #include "platform/blocksource.h"
-#include "platform/fat/fatvolume.h"
 #include "platform/fat/layout.h"
+#include "platform/fatdir/fatvolume.h"
 #include "platform/fatwrite/label.h"
 
 namespace platform {

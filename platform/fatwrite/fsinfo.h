@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "platform/drivefiles.h"
-#include "platform/fat/fatvolume.h"
+#include "platform/fatdir/fatvolume.h"
 #include "platform/result.h"
 
 namespace platform::fat {

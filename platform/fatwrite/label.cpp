@@ -3,10 +3,10 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/asciifold.h"
-#include "platform/codepage.h"
-#include "platform/fat/fattime.h"
+#include "platform/fatdir/fattime.h"
 #include "platform/fatwrite/rootgrowth.h"
+#include "platform/text/asciifold.h"
+#include "platform/text/codepage.h"
 
 namespace platform::fat {
 namespace {

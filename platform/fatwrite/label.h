@@ -4,8 +4,8 @@
 #include <string>
 
 #include "platform/drivefiles.h"
-#include "platform/fat/fatvolume.h"
-#include "platform/fat/shortname.h"
+#include "platform/fatdir/fatvolume.h"
+#include "platform/fatdir/shortname.h"
 #include "platform/result.h"
 
 namespace platform::fat {

@@ -4,7 +4,7 @@
 
 #include "platform/drivefiles.h"
 #include "platform/fat/dirimage.h"
-#include "platform/fat/fatvolume.h"
+#include "platform/fatdir/fatvolume.h"
 #include "platform/result.h"
 
 namespace platform::fat {

@@ -7,9 +7,9 @@
 #include <fcntl.h>
 
 #include "platform/blkidprobe.h"
-#include "platform/codepage.h"
 #include "platform/fatwrite/fatidentity.h"
 #include "platform/sys/uniquefd.h"
+#include "platform/text/codepage.h"
 #include "platform/udisks/udisksopen.h"
 
 namespace platform {

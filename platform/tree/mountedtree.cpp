@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include "platform/blocksource.h"
-#include "platform/fat/names.h"
 #include "platform/fatcopy/copytohost.h"
+#include "platform/fatdir/names.h"
 
 namespace platform {
 namespace {

@@ -12,8 +12,8 @@
 
 #include "platform/blocksource.h"
 #include "platform/copy/copybatch.h"
-#include "platform/fat/fatvolume.h"
 #include "platform/fatcopy/copyitem.h"
+#include "platform/fatdir/fatvolume.h"
 #include "platform/files/drivesession.h"
 #include "tests/fat/fatfixture.h"
 #include "tests/support/testsupport.h"

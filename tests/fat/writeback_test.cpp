@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/blocksource.h"
-#include "platform/fat/fatvolume.h"
+#include "platform/fatdir/fatvolume.h"
 #include "platform/fatwrite/deletion.h"
 #include "tests/fat/fatfixture.h"
 

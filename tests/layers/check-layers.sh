@@ -109,8 +109,11 @@ done < <(includes common)
 
 # The rooms of platform/ from the bottom up; a room includes only rooms below
 # it. platform/result.h is every room's vocabulary. The root is the volume
-# core: the drive map, the raw volume and the blocks read through it.
-rooms=(block sys host profile udisks root devices copy fat fatwrite fatcopy exfat tree files)
+# core (the drive map, the raw volume and the blocks read through it) above
+# what the system tells of block devices; the FAT engine is its table, its
+# folders, what changes a volume and what copies from one.
+rooms=(text block sys host profile udisks root devices copy fat fatdir fatwrite fatcopy exfat tree
+    files)
 room_of() {
     local rest=${1#platform/}
     [[ $rest == */* ]] && echo "${rest%%/*}" || echo root

@@ -1,6 +1,6 @@
-#include "platform/fat/longname.h"
+#include "platform/fatdir/longname.h"
 
-#include "platform/utf16.h"
+#include "platform/text/utf16.h"
 
 namespace platform::fat {
 namespace {

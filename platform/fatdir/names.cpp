@@ -1,6 +1,6 @@
-#include "platform/fat/names.h"
+#include "platform/fatdir/names.h"
 
-#include "platform/asciifold.h"
+#include "platform/text/asciifold.h"
 
 namespace platform::fat {
 

@@ -1,10 +1,10 @@
-#include "platform/fat/fatvolume.h"
+#include "platform/fatdir/fatvolume.h"
 
 #include <algorithm>
 #include <cstring>
 #include <tuple>
 
-#include "platform/fat/names.h"
+#include "platform/fatdir/names.h"
 
 namespace platform::fat {
 

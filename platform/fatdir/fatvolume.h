@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "platform/blocksource.h"
-#include "platform/codepage.h"
 #include "platform/drivefiles.h"
-#include "platform/fat/directory.h"
 #include "platform/fat/fattable.h"
 #include "platform/fat/layout.h"
 #include "platform/fat/writeback.h"
+#include "platform/fatdir/directory.h"
 #include "platform/result.h"
+#include "platform/text/codepage.h"
 
 namespace platform::fat {
 

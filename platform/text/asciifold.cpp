@@ -1,4 +1,4 @@
-#include "platform/asciifold.h"
+#include "platform/text/asciifold.h"
 
 namespace platform {
 

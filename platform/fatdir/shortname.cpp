@@ -1,4 +1,4 @@
-#include "platform/fat/shortname.h"
+#include "platform/fatdir/shortname.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "platform/fat/fattime.h"
+#include "platform/fatdir/fattime.h"
 
 #include <ctime>
 #include <optional>

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/codepage.h"
 #include "platform/fat/records.h"
+#include "platform/text/codepage.h"
 
 namespace platform::fat {
 

@@ -1,10 +1,10 @@
-#include "platform/fat/directory.h"
+#include "platform/fatdir/directory.h"
 
 #include <cstddef>
 #include <cstring>
 
-#include "platform/fat/longname.h"
-#include "platform/fat/names.h"
+#include "platform/fatdir/longname.h"
+#include "platform/fatdir/names.h"
 
 namespace platform::fat {
 namespace {

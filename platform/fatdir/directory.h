@@ -8,7 +8,7 @@
 
 #include "platform/fat/dirimage.h"
 #include "platform/fat/layout.h"
-#include "platform/fat/shortname.h"
+#include "platform/fatdir/shortname.h"
 
 namespace platform::fat {
 
