@@ -111,6 +111,7 @@ class CMonitorDlg : public CDialog, public WorkWindow {
     bool PaceStatus(bool paced) override;
     std::string StatusText() const override;
     void ShowStatusNow() override;
+    void NoteBackupFolder(const std::string& folder) override;
     void SetProgressRange(int lower, int upper) override;
     void SetProgressPos(int position) override;
     void SetCellText(int row, int column, const std::string& text) override;

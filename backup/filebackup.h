@@ -22,6 +22,8 @@ class FileBackup {
     void BackupFiles(int index);
 
   private:
+    // The backup after the filter; the text of a box when it could not begin.
+    std::string Run(int index);
     void CopyTree(const std::string& src, const std::string& dst, FileBackupRun& run);
     void CopyEntry(const platform::SearchHandle& search, const platform::FindData& entry,
                    const std::string& src, const std::string& dst, std::set<std::string>& taken,
@@ -29,7 +31,7 @@ class FileBackup {
     void DeleteTreeFiles(const std::string& src, FileBackupRun& run);
     // The window asked for the end: the walk stops at the next entry.
     bool Stopping();
-    void Report(const FileBackupRun& run, bool cardChanged);
+    void Report(const FileBackupRun& run, bool cardChanged, const std::string& destination);
 
     WorkWindow& m_window;
     BackupReport* m_report;
@@ -37,4 +39,5 @@ class FileBackup {
     uint32_t m_sameName = 0;
     uint32_t m_unsafeNames = 0;  // those the walk itself refused
     bool m_stopped = false;
+    bool m_move = false;
 };

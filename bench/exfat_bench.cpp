@@ -8,6 +8,7 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -73,15 +74,18 @@ uint64_t WriteTree(const Shape& shape, int files, const std::string& root) {
 }
 
 // An exFAT card as a camera formats one, filled through exfat-fuse, and a
-// FAT32 card filled with mcopy, both from the same tree.
+// FAT32 card filled with mcopy, both from the same tree and with the same
+// 32 KiB clusters, so that the engines read the same pattern of bytes.
 bool MakeCards(const std::string& dir, int files, uint64_t bytes, const std::string& tree) {
-    // Room for every file's last cluster (32 KiB) besides its bytes.
-    const uint64_t mib = (bytes + uint64_t(files) * 32768) / (1 << 20) * 3 / 2 + 256;
+    // Room for every file's last cluster (32 KiB) besides its bytes, and at
+    // least the 4 GiB that FAT32 needs for enough clusters of that size.
+    const uint64_t mib =
+        std::max<uint64_t>((bytes + uint64_t(files) * 32768) / (1 << 20) * 3 / 2, 4096);
     const std::string exfat = dir + "/exfat.img", fat = dir + "/fat.img", mnt = dir + "/mnt";
     fs::create_directories(mnt);
     return Sh("truncate -s " + std::to_string(mib) + "M " + Quote(exfat) + " " + Quote(fat)) &&
            Sh("mkfs.exfat -c 32K -L BENCH " + Quote(exfat) + " >/dev/null") &&
-           Sh("mkfs.fat -F 32 -s 8 -n BENCH " + Quote(fat) + " >/dev/null") &&
+           Sh("mkfs.fat -F 32 -s 64 -n BENCH " + Quote(fat) + " >/dev/null") &&
            Sh("mcopy -s -m -i " + Quote(fat) + " " + Quote(tree + "/DCIM") + " ::/") &&
            Sh("L=$(losetup -f --show " + Quote(exfat) + ") && mount.exfat-fuse $L " + Quote(mnt) +
               " >/dev/null 2>&1 && { cp -a " + Quote(tree + "/DCIM") + " " + Quote(mnt) +

@@ -11,7 +11,6 @@
 #include <linux/fs.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
-#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -118,17 +117,6 @@ Result<size_t, DeviceError> RawVolume::ReadAt(uint64_t offset, void* buf, size_t
 Result<size_t, DeviceError> RawVolume::WriteAt(uint64_t offset, const void* buf, size_t len) {
     if (m_access == VolumeAccess::Read) return DeviceError::Access;
     return m_window.WriteAt(m_fd.get(), offset, buf, len);
-}
-
-Result<size_t, DeviceError> RawVolume::SendAt(uint64_t offset, int fd, size_t len) {
-    if (offset >= m_window.length) return size_t{0};
-    size_t todo = static_cast<size_t>(std::min<uint64_t>(len, m_window.length - offset));
-    off_t at = static_cast<off_t>(m_window.offset + offset);
-    for (;;) {
-        ssize_t n = sendfile(fd, m_fd.get(), &at, todo);
-        if (n >= 0) return static_cast<size_t>(n);
-        if (errno != EINTR) return DeviceErrorFromErrno(errno);
-    }
 }
 
 Result<size_t, DeviceError> RawVolume::Read(void* buf, size_t len) {

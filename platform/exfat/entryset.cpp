@@ -138,8 +138,7 @@ Result<DirImage, FileError> ReadDirImage(BlockSource& source, FatTable& fat, con
             image.clusterOffsets.push_back(layout.ClusterOffset(run.first + i));
         }
         const size_t len = size_t{run.count} * layout.clusterBytes;
-        if (!ReadExact(source, layout.ClusterOffset(run.first), out, len))
-            return FileError::DeviceIo;
+        ZLV_TRY(fat::ReadFully(source, layout.ClusterOffset(run.first), out, len));
         out += len;
     }
     return image;

@@ -8,7 +8,7 @@ namespace platform::exfat {
 namespace {
 
 constexpr uint8_t kOffsetValid = 0x80;
-constexpr int64_t kOffsetStep = 15 * 60;
+constexpr int64_t kOffsetStep = int64_t{15} * 60;
 
 // The offset's seven bits as a signed count of quarter hours.
 int64_t OffsetSeconds(uint8_t utcOffset) {

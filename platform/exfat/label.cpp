@@ -42,7 +42,7 @@ Result<void, FileError> WriteLabel(Volume& volume, const std::optional<std::u16s
     }
     const uint64_t at = root.image.SlotOffset(*slot);
     ZLV_TRY(volume.BeginChange(at, at + sizeof e));
-    if (!WriteExact(volume.source(), at, &e, sizeof e)) return FileError::DeviceIo;
+    ZLV_TRY(fat::WriteFully(volume.source(), at, &e, sizeof e));
     return volume.Flush();
 }
 

@@ -60,8 +60,9 @@ Volume::~Volume() {
 Result<std::unique_ptr<Volume>, FileError> Volume::Mount(BlockSource& source, size_t writeLimit) {
     auto layout = ZLV_TRY(ReadLayout(source));
     auto bitmap = FindBitmap(source, layout);
-    if (!bitmap)
+    if (!bitmap) {
         return bitmap.error() == FileError::DeviceIo ? FileError::DeviceIo : FileError::NotFat;
+    }
     return std::unique_ptr<Volume>(
         new Volume(source, layout, TiersFor(layout, *bitmap), *bitmap, writeLimit));
 }
@@ -109,7 +110,7 @@ Result<void, FileError> Volume::BeginChange(uint64_t firstByte, uint64_t endByte
     if (endByte > m_tiers.fatOffset && firstByte < m_tiers.fatOffset + m_tiers.fatBytes) {
         return FileError::Damaged;
     }
-    if (!m_device.writable()) return FileError::DeviceIo;
+    if (!m_device.writable()) return FileError::DeviceReadOnly;
     if (m_dirty) return {};
     ZLV_TRY(SetDirty(m_device, m_layout, true));
     m_dirty = true;
@@ -117,7 +118,7 @@ Result<void, FileError> Volume::BeginChange(uint64_t firstByte, uint64_t endByte
 }
 
 Result<void, FileError> Volume::Flush() {
-    if (!m_writes.Flush()) return FileError::DeviceIo;
+    ZLV_TRY(fat::FlushFully(m_writes));
     if (!m_dirty) return {};
     ZLV_TRY(SetDirty(m_device, m_layout, false));
     m_dirty = false;

@@ -86,6 +86,7 @@ class Launch : public testing::Test {
         testsupport::RecordingWindow window;
         window.options.doImage = 1;
         window.options.doFile = 1;
+        window.options.exfat = exfat;
         window.checked[kE] = window.checked[kG] = true;
         opstest::WithMainSerialList([&](CListBox& list) {
             RecordingHost host(window, list);
@@ -111,6 +112,7 @@ class Launch : public testing::Test {
     testsupport::TempDir dir;
     testsupport::ScopedScript script;
     int32_t filter = 1;
+    int32_t exfat = 1;  // [DESKTOP] EXFAT
     std::function<void(RecordingHost&)> afterwards;
     bool dialogSeen = false;
     std::vector<std::string> events;
@@ -130,6 +132,26 @@ TEST_F(Launch, OnlyFatVolumesOpenTheDialog) {
         EXPECT_EQ(script.script.Boxes(), std::vector<std::string>{kNotFat});
         EXPECT_EQ(enables, (std::vector<BOOL>{FALSE, TRUE}));
         EXPECT_TRUE(events.empty());
+    }
+}
+
+// An exFAT card opens the dialog as a FAT one does while EXFAT=1, and is
+// refused as any other file system with EXFAT=0.
+TEST_F(Launch, ExfatVolumesOpenTheDialogWhileTheSettingAcceptsThem) {
+    if (!testsupport::HaveCommand("mkfs.exfat")) GTEST_SKIP() << "mkfs.exfat is not installed";
+    testsupport::RunChecked("truncate -s 8M " + testsupport::Quote(dir / "x.img") +
+                            " && mkfs.exfat -L SDXC " + testsupport::Quote(dir / "x.img") +
+                            " >/dev/null");
+    testsupport::LinkDrive(dir.path(), 'X', dir / "x.img");
+    for (int32_t accepted : {1, 0}) {
+        SCOPED_TRACE(accepted);
+        script.script.Clear();
+        dialogSeen = false;
+        exfat = accepted;
+        Open('X' - 'A', [] { testsupport::ClickModalButton("キャンセル"); });
+        EXPECT_EQ(dialogSeen, accepted == 1);
+        EXPECT_EQ(script.script.Boxes(),
+                  accepted ? std::vector<std::string>{} : std::vector<std::string>{kNotFat});
     }
 }
 

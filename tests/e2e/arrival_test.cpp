@@ -26,7 +26,7 @@ TEST_F(Arrival, CardInsertedAfterStartUpIsBackedUpAsImageAndFiles) {
     ASSERT_EQ(stat(images[0].c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0222, 0u) << "a finished image is read-only";
     EXPECT_EQ(program.Count(Balloon('E')), 1);
-    EXPECT_EQ(program.Count("[box]"), sentinel.Notices()) << program.Log();
+    EXPECT_EQ(program.Count("[box]"), 0) << program.Log();
 }
 
 TEST_F(Arrival, RemovalBacksUpNothing) {
@@ -40,7 +40,7 @@ TEST_F(Arrival, RemovalBacksUpNothing) {
     ASSERT_TRUE(program.Stop()) << program.Log();
     ExpectBackedUp(card, 'E');  // the insertion's backup, and no other
     EXPECT_EQ(program.Count(Balloon('E')), 1);
-    EXPECT_EQ(program.Count("[box]"), sentinel.Notices()) << program.Log();
+    EXPECT_EQ(program.Count("[box]"), 0) << program.Log();
 }
 
 TEST_F(Arrival, CardPresentAtStartUpIsNotBackedUp) {

@@ -54,7 +54,7 @@ TEST_P(ExfatRun, BackedUpLikeFatOrRefusedAsBefore) {
     });
     const Card described{card.image(), card.Serial(), "EXCARD"};
     if (!c.exfat) {
-        EXPECT_EQ(hooks.responder.CountOf("FAT系フォーマット以外処理できません"), 1);
+        EXPECT_EQ(hooks.responder.CountOf("ドライブ 'E' : FAT系フォーマット以外処理できません"), 1);
         EXPECT_TRUE(ImagesOf(dir / "BACKUP", described).empty());
         return;
     }

@@ -24,8 +24,8 @@ TEST_P(Notice, IsGivenOnceAndNothingIsBackedUp) {
     if (c.ntfs) MakeNtfsImage(card.image);
     ASSERT_TRUE(program.Start()) << program.Log();
     ReplaceDrive(dir.path(), 'E', card.image);
-    if (c.ntfs) {  // E's notice is the same text as the sentinel's
-        ASSERT_TRUE(program.WaitFor(kNotFatBox)) << program.Log();
+    if (c.ntfs) {
+        ASSERT_TRUE(program.WaitFor(c.notice)) << program.Log();
     }
     ASSERT_TRUE(sentinel.Sync(program)) << program.Log();
     ASSERT_TRUE(sentinel.Sync(program)) << program.Log();
@@ -33,8 +33,6 @@ TEST_P(Notice, IsGivenOnceAndNothingIsBackedUp) {
     ExpectNothingOf(card, 'E');
     if (c.notice.empty()) {
         EXPECT_EQ(program.Count("'E'"), 0) << program.Log();
-    } else if (c.ntfs) {
-        EXPECT_EQ(program.Count(kNotFatBox) - sentinel.Notices(), 1) << program.Log();
     } else {
         EXPECT_EQ(program.Count(c.notice), 1) << program.Log();
     }
@@ -46,7 +44,10 @@ const std::string kRefused =
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Notice,
-    ::testing::Values(NoticeCase{"NtfsGetsTheFatMessage", {{"DRV-04", "1"}}, true, kNotFatBox},
+    ::testing::Values(NoticeCase{"NtfsGetsTheFatMessageInABalloon",
+                                 {{"DRV-04", "1"}},
+                                 true,
+                                 "[balloon] Zelvan: ドライブ 'E' : " + std::string(kNotFatNotice)},
                       NoticeCase{"SerialFilterWithoutSerialsRefuses",
                                  {{"DRV-04", "1"}, {"SERIALFILTER", "1"}},
                                  false,

@@ -92,12 +92,14 @@ TEST_F(HeldChange, DuringAHandStartedFileBackupIsScannedWhenTheControlsReturn) {
 
 // Not held: with m_busy 0 a change inside the scan's message box runs a scan
 // of its own, and the outer scan does not back up again what it handled.
+// The box here is the serial filter's, for E's card; F's serial is registered.
 TEST_F(HeldChange, DuringAScanMessageBoxRunsANestedScan) {
-    MakeNtfsImage(dir / "ntfs.img");
     int balloonsInBox = -1;
     RunMainWindow([&](CMonitorDlg& w) {
         Prepare(w, 0, 0);
-        testsupport::LinkDrive(dir.path(), 'E', dir / "ntfs.img");
+        w.m_serialFilter = 1;
+        w.m_serialList.SetItemData(w.m_serialList.AddString("0000-F00F"), 0x0000F00F);
+        testsupport::LinkDrive(dir.path(), 'E', e.image);
         hooks.responder.onBox = [&](const std::string&) {
             if (changed) return;
             changed = true;
@@ -109,7 +111,10 @@ TEST_F(HeldChange, DuringAScanMessageBoxRunsANestedScan) {
     });
     ASSERT_TRUE(changed);
     EXPECT_EQ(balloonsInBox, 1);
-    EXPECT_EQ(hooks.responder.CountOf("FAT系フォーマット以外処理できません"), 1);
+    EXPECT_EQ(hooks.responder.CountOf("ドライブ 'E' '0000-E00E'はボリュームシリアルで\r\n"
+                                      "バックアップ対象になっていませんので\r\n"
+                                      "バックアップを行いませんでした"),
+              1);
     EXPECT_EQ(hooks.responder.CountOf(BackingUpText('F')), 1);
 }
 

@@ -113,10 +113,9 @@ TEST_F(LoopVolume, MountedVolumeRefusesTheRawDevice) {
 }
 
 TEST_F(LoopVolume, DeviceWithoutMediumFailsQuietly) {
-    auto free = testsupport::Run("losetup -f");
-    ASSERT_EQ(free.status, 0) << free.output;
-    std::string device = free.output.substr(0, free.output.find('\n'));
-    testsupport::LinkDrive(dir.path(), 'E', device);
+    const testsupport::FreeLoopDevice free;
+    ASSERT_FALSE(free.path().empty());
+    testsupport::LinkDrive(dir.path(), 'E', free.path());
     auto found = platform::QueryVolume(testsupport::CurrentDriveMap(), 'E');
     ASSERT_FALSE(found.ok());
     EXPECT_TRUE(found.error() == DeviceError::NoMedium || found.error() == DeviceError::NoEntry)

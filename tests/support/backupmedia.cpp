@@ -42,7 +42,8 @@ Card MakeCard(const std::string& image, uint32_t serial, const std::string& labe
     return Card{image, serial, label};
 }
 
-const char* const kNotFatBox = "[box] FAT系フォーマット以外処理できません";
+// Box or balloon, by hand or in a run.
+const char* const kNotFatNotice = "FAT系フォーマット以外処理できません";
 
 void MakeNtfsImage(const std::string& image, const std::string& label) {
     const std::string named = label.empty() ? "" : " -L " + Quote(label);
@@ -116,13 +117,13 @@ bool Sentinel::Sync(const Program& program) {
     // backup still under way; the second comes only once that backup has
     // reached its end (or its next pump, where a change is held until then).
     for (int k = 0; k < 2; ++k) {
-        const int before = program.Count(kNotFatBox);
+        const int before = program.Count(kNotFatNotice);
         ++m_round;
         const std::string image = m_folder + "/sentinel" + std::to_string(m_round) + ".img";
         // mkntfs takes its serial from the clock: the label makes each one a change.
         MakeNtfsImage(image, "SENTINEL" + std::to_string(m_round));
         ReplaceDrive(m_folder, 'Z', image);
-        if (!program.WaitFor(kNotFatBox, before + 1)) return false;
+        if (!program.WaitFor(kNotFatNotice, before + 1)) return false;
     }
     return true;
 }

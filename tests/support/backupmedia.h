@@ -44,7 +44,7 @@ void ReplaceDrive(const std::string& folder, char letter, const std::string& tar
 void RemoveDrive(const std::string& folder, char letter);
 
 // The notice for a changed volume that is not FAT, whatever the options.
-extern const char* const kNotFatBox;
+extern const char* const kNotFatNotice;
 
 // A fresh non-FAT volume in ticked drive Z: that the program is sure to speak
 // of, and backs up nothing: once it has spoken, every change made before has
@@ -54,7 +54,7 @@ class Sentinel {
     explicit Sentinel(std::string folder) : m_folder(std::move(folder)) {}
     // Inserts the next sentinel volume, twice, and waits for each notice.
     bool Sync(const Program& program);
-    // kNotFatBox lines that were the sentinel's.
+    // kNotFatNotice lines that were the sentinel's.
     int Notices() const { return m_round; }
 
   private:

@@ -1,5 +1,7 @@
 #include "tests/support/volumemedia.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -63,33 +65,77 @@ std::string LoopUnavailableReason() {
     return {};
 }
 
-LoopDevice::LoopDevice(const std::string& image, bool partitions) {
-    CommandResult r =
-        Run(std::string("losetup -f --show ") + (partitions ? "-P " : "") + Quote(image));
-    if (r.status != 0) throw std::runtime_error("losetup: " + r.output);
-    m_path = r.output.substr(0, r.output.find('\n'));
+namespace {
+
+bool Attached(const std::string& name) {
+    return std::filesystem::exists("/sys/block/" + name + "/loop/backing_file");
+}
+
+}  // namespace
+
+// The number is taken by the first test to lock it; a free device that is
+// locked is another test's, between its claim and its attach.
+LoopClaim::LoopClaim() {
+    for (int round = 0; round < 8 && m_path.empty(); ++round) {
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator("/sys/block", ec)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("loop", 0) == 0 && Claim(name)) return;
+        }
+        // All taken: the kernel makes one more device for the next round.
+        Run("losetup -f");
+    }
+}
+
+bool LoopClaim::Claim(const std::string& name) {
+    if (Attached(name)) return false;
+    const std::string lock = "/tmp/zelvan-test-" + name + ".lock";
+    const int fd = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0 || Attached(name)) {
+        close(fd);
+        return false;
+    }
+    m_lock = fd;
+    m_path = "/dev/" + name;
+    return true;
+}
+
+LoopClaim::~LoopClaim() {
+    if (m_lock >= 0) close(m_lock);
+}
+
+LoopDevice::LoopDevice(const std::string& image, bool partitions, bool readOnly) {
+    // A program outside the tests may take the claimed device first.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        m_claim = std::make_unique<LoopClaim>();
+        if (m_claim->path().empty()) break;
+        const CommandResult r =
+            Run("losetup " + std::string(partitions ? "-P " : "") + (readOnly ? "-r " : "") +
+                Quote(m_claim->path()) + " " + Quote(image));
+        if (r.status == 0) return;
+    }
+    throw std::runtime_error("losetup: no loop device could be claimed for " + image);
 }
 
 LoopDevice::~LoopDevice() {
-    Run("losetup -d " + Quote(m_path));
+    Run("losetup -d " + Quote(path()));
 }
 
-FreeLoopDevice::FreeLoopDevice() {
-    const CommandResult r = Run("losetup -f");
-    if (r.status == 0) m_path = r.output.substr(0, r.output.find('\n'));
-}
+FreeLoopDevice::FreeLoopDevice() = default;
 
 FreeLoopDevice::~FreeLoopDevice() {
     Detach();
 }
 
 bool FreeLoopDevice::Attach(const std::string& image) {
-    m_attached = Run("losetup " + Quote(m_path) + " " + Quote(image)).status == 0;
+    m_attached =
+        !path().empty() && Run("losetup " + Quote(path()) + " " + Quote(image)).status == 0;
     return m_attached;
 }
 
 void FreeLoopDevice::Detach() {
-    if (m_attached) Run("losetup -d " + Quote(m_path));
+    if (m_attached) Run("losetup -d " + Quote(path()));
     m_attached = false;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace testsupport {
@@ -25,17 +26,34 @@ std::string DdRange(const std::string& path, uint64_t offset, uint64_t length);
 // Why loop devices cannot be used here, or empty when they can.
 std::string LoopUnavailableReason();
 
-// An image attached with losetup; detached when it goes.
-class LoopDevice {
+// A free loop device that no other test, of this run or of another run on the
+// machine, takes while it is held (a lock per device number).
+class LoopClaim {
   public:
-    explicit LoopDevice(const std::string& image, bool partitions = false);
-    ~LoopDevice();
-    LoopDevice(const LoopDevice&) = delete;
-    LoopDevice& operator=(const LoopDevice&) = delete;
+    LoopClaim();  // path() is empty when none could be claimed
+    ~LoopClaim();
+    LoopClaim(const LoopClaim&) = delete;
+    LoopClaim& operator=(const LoopClaim&) = delete;
     const std::string& path() const { return m_path; }
 
   private:
+    bool Claim(const std::string& name);
     std::string m_path;
+    int m_lock = -1;
+};
+
+// An image attached with losetup; detached when it goes.
+class LoopDevice {
+  public:
+    // readOnly: attached as the kernel shows a card with its lock switch on.
+    explicit LoopDevice(const std::string& image, bool partitions = false, bool readOnly = false);
+    ~LoopDevice();
+    LoopDevice(const LoopDevice&) = delete;
+    LoopDevice& operator=(const LoopDevice&) = delete;
+    const std::string& path() const { return m_claim->path(); }
+
+  private:
+    std::unique_ptr<LoopClaim> m_claim;
 };
 
 // A free loop device, for a drive map entry made before its image is attached;
@@ -46,13 +64,14 @@ class FreeLoopDevice {
     ~FreeLoopDevice();
     FreeLoopDevice(const FreeLoopDevice&) = delete;
     FreeLoopDevice& operator=(const FreeLoopDevice&) = delete;
-    const std::string& path() const { return m_path; }
-    // False when it failed, also when another took the device meanwhile.
+    const std::string& path() const { return m_claim.path(); }
+    // False when it failed, also when a program outside the tests took the
+    // device meanwhile.
     bool Attach(const std::string& image);
     void Detach();
 
   private:
-    std::string m_path;
+    LoopClaim m_claim;
     bool m_attached = false;
 };
 

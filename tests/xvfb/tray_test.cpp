@@ -90,13 +90,20 @@ class TrayIcon : public ::testing::Test {
     // Opens the icon's menu and picks an entry by its mnemonic; true once the
     // menu has come and gone.
     bool ChooseFromMenu(const std::string& key) {
-        const std::set<std::string> before = ShownWindows();
+        // A search that failed (a window went while xdotool looked) lists no
+        // icon either: it says nothing about the menu.
+        std::set<std::string> before;
+        if (!WaitUntil([&] { return (before = ShownWindows()).count(icon) == 1; })) return false;
         std::string menu;
         const auto menuShown = [&] {
             for (const std::string& id : ShownWindows()) {
                 if (before.count(id) == 0) menu = id;
             }
             return !menu.empty();
+        };
+        const auto menuGone = [&] {
+            const std::set<std::string> shown = ShownWindows();
+            return !program->Running() || (shown.count(icon) == 1 && shown.count(menu) == 0);
         };
         // A click on a busy machine may come before the icon takes it; a menu
         // that shows late is waited for, as a second click would close it.
@@ -110,7 +117,7 @@ class TrayIcon : public ::testing::Test {
         // pressed again until the menu has taken it and closed.
         return WaitUntil([&] {
             Xdotool("key " + key);
-            return WaitUntil([&] { return ShownWindows().count(menu) == 0; }, 1);
+            return WaitUntil(menuGone, 1);
         });
     }
     // Guards against a hang; false when it never happened.
