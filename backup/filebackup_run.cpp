@@ -4,9 +4,8 @@
 #include <optional>
 #include <tuple>
 
-#include <sys/stat.h>
-
-#include "platform/deviceerror.h"
+#include "platform/block/deviceerror.h"
+#include "platform/host/hostfs.h"
 #include "platform/rawvolume.h"
 #include "platform/sys/hosterror.h"
 #include "platform/udisks/udisksunmount.h"
@@ -191,13 +190,8 @@ bool FileBackupRun::FirstVisit(const platform::FindData& folder) {
 void FileBackupRun::KeepOut(const std::string& folder) {
     m_keptOut.reset();
     const std::string point = m_map.VolumeMountPoint(m_letter);
-    struct stat tree {};
-    struct stat kept {};
-    if (point.empty() || stat(point.c_str(), &tree) != 0 || stat(folder.c_str(), &kept) != 0) {
-        return;
-    }
     // The mount's walk lists only entries of its own file system, by inode.
-    if (kept.st_dev == tree.st_dev) m_keptOut = kept.st_ino;
+    if (!point.empty()) m_keptOut = platform::InodeOnFileSystemOf(folder, point);
 }
 
 bool FileBackupRun::KeptOut(const platform::FindData& folder) const {

@@ -7,10 +7,10 @@
 #include "backup/filebackup_names.h"
 #include "backup/filebackup_run.h"
 #include "drives/workwindow.h"
-#include "platform/asciifold.h"
 #include "platform/drivefiles.h"
 #include "platform/host/hostfs.h"
 #include "platform/host/ownfolders.h"
+#include "platform/text/asciifold.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/codepage.h"
+#include "platform/text/codepage.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "drives/driveslot.h"
 
-#include "platform/asciifold.h"
+#include "platform/text/asciifold.h"
 
 CDriveSlot::CDriveSlot(const platform::DriveMap& map, int driveIndex)
     : m_query(std::make_unique<CVolumeInfo>(map, driveIndex)) {

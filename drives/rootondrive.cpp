@@ -4,7 +4,7 @@
 #include <string>
 
 #include "drives/workwindow.h"
-#include "platform/devices/mountpoints.h"
+#include "platform/block/mountpoints.h"
 #include "platform/drivemap.h"
 
 bool RefuseRootOnDrive(WorkWindow& window, int index) {

@@ -1,6 +1,6 @@
 #include "drives/unmountoffer.h"
 
-#include "platform/devices/mountpoints.h"
+#include "platform/block/mountpoints.h"
 #include "platform/drivemap.h"
 #include "platform/udisks/udisksunmount.h"
 

@@ -1,6 +1,6 @@
 #include "drives/volumeinfo.h"
 
-#include "platform/volumequery.h"
+#include "platform/files/volumequery.h"
 
 CVolumeInfo::CVolumeInfo(platform::DriveMap map, int driveIndex)
     : m_map(std::move(map)),

@@ -8,12 +8,12 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/blocksource.h"
 #include "platform/exfat/deletion.h"
 #include "platform/exfat/filecopy.h"
 #include "platform/exfat/label.h"
 #include "platform/exfat/volume.h"
-#include "platform/fat/blocksource.h"
-#include "platform/fat/names.h"
+#include "platform/fatdir/names.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/fat/blocksource.h"
-#include "platform/fat/deletion.h"
-#include "platform/fat/fatvolume.h"
-#include "platform/fat/filereader.h"
-#include "platform/fat/label.h"
-#include "platform/fat/names.h"
+#include "platform/blocksource.h"
+#include "platform/fatcopy/filereader.h"
+#include "platform/fatdir/fatvolume.h"
+#include "platform/fatdir/names.h"
+#include "platform/fatwrite/deletion.h"
+#include "platform/fatwrite/label.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/deviceerror.h"
-#include "platform/fat/records.h"
+#include "platform/block/deviceerror.h"
+#include "platform/fileattributes.h"
 #include "platform/sys/digest.h"
 
 // What a drive's files are told by, whichever engine reads the volume: the

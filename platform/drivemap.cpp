@@ -11,12 +11,12 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include "platform/asciifold.h"
 #include "platform/blkidprobe.h"
-#include "platform/devices/loopdevices.h"
-#include "platform/devices/mountpoints.h"
+#include "platform/block/loopdevices.h"
+#include "platform/block/mountpoints.h"
 #include "platform/host/hostfs.h"
 #include "platform/sys/uniquefd.h"
+#include "platform/text/asciifold.h"
 #include "platform/udisks/udisksopen.h"
 
 namespace platform {
@@ -157,16 +157,6 @@ std::vector<uint64_t> DriveMap::VolumeDevices(char letter) const {
     if (const uint64_t own = DeviceNumber(letter)) return {own};
     const std::optional<std::string> entry = EntryPath(letter);
     return entry ? LoopDevicesOver(*entry) : std::vector<uint64_t>();
-}
-
-std::string DriveMap::SysfsBlockPath(uint64_t device) {
-    return "/sys/dev/block/" + std::to_string(major(device)) + ":" + std::to_string(minor(device));
-}
-
-std::string DriveMap::SysfsDiskPath(uint64_t device) {
-    const std::string own = SysfsBlockPath(device);
-    // Only a partition has this attribute; its folder lies inside its disk's.
-    return access((own + "/partition").c_str(), F_OK) == 0 ? own + "/.." : own;
 }
 
 }  // namespace platform

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/deviceerror.h"
-#include "platform/devices/ownwrites.h"
+#include "platform/block/deviceerror.h"
+#include "platform/ownwrites.h"
 #include "platform/result.h"
 #include "platform/volumewindow.h"
 
@@ -51,11 +51,6 @@ class DriveMap {
     // The block devices that show the drive's volume: its own, or, for an
     // entry to an image file, the loop devices over that file.
     std::vector<uint64_t> VolumeDevices(char letter) const;
-
-    // The sysfs folder of a block device, and that of the whole disk it lies
-    // on (its own for a disk).
-    static std::string SysfsBlockPath(uint64_t device);
-    static std::string SysfsDiskPath(uint64_t device);
 
     const std::shared_ptr<OwnWrites>& ownWrites() const { return m_ownWrites; }
 

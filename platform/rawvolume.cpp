@@ -14,7 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/devices/mountpoints.h"
+#include "platform/block/mountpoints.h"
+#include "platform/block/sysfs.h"
 #include "platform/host/hostfs.h"
 #include "platform/udisks/udisksopen.h"
 
@@ -63,8 +64,7 @@ bool SysfsFlag(const std::string& path) {
 MEDIA_TYPE MediaOf(int fd, bool blockDevice) {
     struct stat st {};
     if (!blockDevice || fstat(fd, &st) != 0) return RemovableMedia;
-    return SysfsFlag(DriveMap::SysfsDiskPath(st.st_rdev) + "/removable") ? RemovableMedia
-                                                                         : FixedMedia;
+    return SysfsFlag(SysfsDiskPath(st.st_rdev) + "/removable") ? RemovableMedia : FixedMedia;
 }
 
 // The kernel opens a read-only block device for writing and refuses each write.

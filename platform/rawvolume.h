@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/deviceerror.h"
+#include "platform/block/deviceerror.h"
 #include "platform/drivemap.h"
 #include "platform/geometry.h"
 #include "platform/result.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/deviceerror.h"
+#include "platform/block/deviceerror.h"
 #include "platform/result.h"
 
 namespace platform {

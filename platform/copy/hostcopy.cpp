@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/fat/filereader.h"
+#include "platform/blocksource.h"
 #include "platform/host/hostfs.h"
 #include "platform/sys/uniquefd.h"
 

@@ -1,4 +1,5 @@
-#include "platform/devices/mountpoints.h"
+#include "platform/block/mountpoints.h"
+#include "platform/block/sysfs.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -106,7 +107,7 @@ std::vector<DeviceHolder> OtherHoldersOf(uint64_t device) {
         holders.push_back({ProgramName(pid), pid});
     });
     std::error_code error;
-    const std::string stacked = DriveMap::SysfsBlockPath(device) + "/holders";
+    const std::string stacked = SysfsBlockPath(device) + "/holders";
     for (const auto& entry : std::filesystem::directory_iterator(stacked, error)) {
         holders.push_back({entry.path().filename().string(), 0});
     }

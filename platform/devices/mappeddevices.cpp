@@ -1,5 +1,7 @@
 #include "platform/devices/mappeddevices.h"
 
+#include "platform/block/sysfs.h"
+
 #include <algorithm>
 #include <fstream>
 
@@ -11,8 +13,8 @@ namespace {
 
 // The whole disk a partition lies on; 0 for a device that is no partition.
 uint64_t DiskOf(uint64_t device) {
-    const std::string disk = DriveMap::SysfsDiskPath(device);
-    if (disk == DriveMap::SysfsBlockPath(device)) return 0;
+    const std::string disk = SysfsDiskPath(device);
+    if (disk == SysfsBlockPath(device)) return 0;
     std::ifstream numbers(disk + "/dev");
     unsigned int maj = 0, min = 0;
     char colon = 0;

@@ -5,11 +5,11 @@
 #include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 
 #include <sys/sysmacros.h>
 
-#include "platform/devices/mountpoints.h"
+#include "platform/block/mountpoints.h"
+#include "platform/block/sysfs.h"
 
 namespace platform {
 namespace {
@@ -27,14 +27,6 @@ std::string FirstLine(const fs::path& path) {
     std::string line;
     std::getline(in, line);
     return line;
-}
-
-uint64_t DeviceNumber(const std::string& text) {
-    unsigned maj = 0, min = 0;
-    char colon = 0;
-    std::istringstream in(text);
-    if (!(in >> maj >> colon >> min) || colon != ':') return 0;
-    return makedev(maj, min);
 }
 
 // udev's record of a device: its "E:KEY=VALUE" lines.
@@ -63,10 +55,10 @@ std::vector<DiskEntry> ReadDisks(const std::string& root) {
         DiskEntry entry;
         entry.folder = e.path();
         entry.disk.name = e.path().filename().string();
-        entry.disk.device = DeviceNumber(FirstLine(e.path() / "dev"));
+        entry.disk.device = ParseDeviceNumber(FirstLine(e.path() / "dev"));
         for (const fs::directory_entry& p : fs::directory_iterator(e.path(), ec)) {
             if (!fs::exists(p.path() / "partition", ec)) continue;
-            entry.disk.parts.push_back(DeviceNumber(FirstLine(p.path() / "dev")));
+            entry.disk.parts.push_back(ParseDeviceNumber(FirstLine(p.path() / "dev")));
             entry.partNames.push_back(p.path().filename().string());
         }
         disks.push_back(std::move(entry));
@@ -132,7 +124,7 @@ std::set<std::string> SystemNames(const std::string& root, const std::vector<Dis
     std::error_code ec;
     for (const fs::directory_entry& e :
          fs::directory_iterator(Join(root, "/sys/class/block"), ec)) {
-        if (system.numbers.contains(DeviceNumber(FirstLine(e.path() / "dev")))) {
+        if (system.numbers.contains(ParseDeviceNumber(FirstLine(e.path() / "dev")))) {
             names.insert(e.path().filename().string());
         }
     }

@@ -7,8 +7,8 @@
 
 #include <sys/stat.h>
 
-#include "platform/devices/mountpoints.h"
-#include "platform/drivemap.h"
+#include "platform/block/mountpoints.h"
+#include "platform/block/sysfs.h"
 
 namespace platform {
 namespace {
@@ -26,7 +26,7 @@ std::string FirstLine(const std::string& path) {
 // A medium taken out by hand: the kernel's flag, a card slot, a USB disk, or
 // a loop device (an image someone attached).
 bool IsRemovableMedium(uint64_t device) {
-    const std::string disk = DriveMap::SysfsDiskPath(DiskOfDevice(device));
+    const std::string disk = SysfsDiskPath(DiskOfDevice(device));
     if (FirstLine(disk + "/removable") == "1") return true;
     std::error_code ec;
     const std::string real = std::filesystem::canonical(disk, ec).string();

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/fat/names.h"
-#include "platform/utf16.h"
+#include "platform/fatdir/names.h"
+#include "platform/text/utf16.h"
 
 namespace platform::exfat {
 namespace {

@@ -8,7 +8,7 @@
 #include "platform/exfat/label.h"
 #include "platform/exfat/layout.h"
 #include "platform/exfat/readahead.h"
-#include "platform/fat/mounteddrive.h"
+#include "platform/fatcopy/mounteddrive.h"
 
 namespace platform::exfat {
 namespace {

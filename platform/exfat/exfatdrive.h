@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/blocksource.h"
 #include "platform/copy/copybatch.h"
 #include "platform/drivefiles.h"
 #include "platform/drivemap.h"
 #include "platform/exfat/search.h"
 #include "platform/exfat/volume.h"
-#include "platform/fat/blocksource.h"
-#include "platform/fat/clusterclaims.h"
+#include "platform/fatcopy/clusterclaims.h"
 #include "platform/rawvolume.h"
 #include "platform/result.h"
 

@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-#include "platform/fat/fattime.h"
+#include "platform/fatdir/fattime.h"
 
 namespace platform::exfat {
 namespace {

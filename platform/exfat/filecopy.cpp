@@ -4,7 +4,7 @@
 
 #include "platform/copy/hostcopy.h"
 #include "platform/exfat/exfattime.h"
-#include "platform/fat/copytohost.h"
+#include "platform/fatcopy/copytohost.h"
 
 namespace platform::exfat {
 namespace {

@@ -7,7 +7,7 @@
 #include "platform/drivefiles.h"
 #include "platform/exfat/entryset.h"
 #include "platform/exfat/volume.h"
-#include "platform/fat/filereader.h"
+#include "platform/fatcopy/filereader.h"
 #include "platform/result.h"
 
 namespace platform::exfat {

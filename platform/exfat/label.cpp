@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/utf16.h"
+#include "platform/text/utf16.h"
 
 namespace platform::exfat {
 namespace {

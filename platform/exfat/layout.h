@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/blocksource.h"
 #include "platform/drivefiles.h"
 #include "platform/exfat/records.h"
-#include "platform/fat/blocksource.h"
 #include "platform/result.h"
 
 namespace platform::exfat {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <tuple>
 
-#include "platform/fat/names.h"
+#include "platform/fatdir/names.h"
 
 namespace platform::exfat {
 namespace {

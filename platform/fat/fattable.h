@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/blocksource.h"
 #include "platform/drivefiles.h"
-#include "platform/fat/blocksource.h"
 #include "platform/fat/layout.h"
 #include "platform/result.h"
 

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/fileattributes.h"
+
 // The FAT on-disk records, each declared once. Every field is a byte array
 // read and written through the explicit little-endian helpers below, so the
 // records need no alignment and mean the same on any host.
@@ -80,16 +82,6 @@ struct BootSector {
 static_assert(sizeof(BootSector) == 512);
 static_assert(offsetof(BootSector, ext) == 36);
 static_assert(offsetof(BootSector, signature) == 510);
-
-enum Attribute : uint8_t {
-    kReadOnly = 0x01,
-    kHidden = 0x02,
-    kSystem = 0x04,
-    kVolumeLabel = 0x08,
-    kDirectory = 0x10,
-    kArchive = 0x20,
-    kLongName = 0x0F,  // the four low bits together mark a long-name entry
-};
 
 struct DirEntry {
     uint8_t name[11];  // 8 + 3, space padded; name[0] has the markers below

@@ -6,7 +6,7 @@
 #include <memory>
 #include <optional>
 
-#include "platform/fat/blocksource.h"
+#include "platform/blocksource.h"
 #include "platform/fat/layout.h"
 
 namespace platform::fat {

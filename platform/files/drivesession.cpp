@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "platform/exfat/label.h"
-#include "platform/fat/label.h"
-#include "platform/fat/mounteddrive.h"
+#include "platform/fatcopy/mounteddrive.h"
+#include "platform/fatwrite/label.h"
 #include "platform/files/drivepath.h"
 #include "platform/files/exfatfiles.h"
 #include "platform/files/fatfiles.h"

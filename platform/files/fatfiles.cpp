@@ -1,9 +1,9 @@
 #include "platform/files/fatfiles.h"
 
-#include "platform/fat/copyitem.h"
-#include "platform/fat/deletion.h"
-#include "platform/fat/fatsearch.h"
-#include "platform/fat/label.h"
+#include "platform/fatcopy/copyitem.h"
+#include "platform/fatcopy/fatsearch.h"
+#include "platform/fatwrite/deletion.h"
+#include "platform/fatwrite/label.h"
 
 namespace platform {
 

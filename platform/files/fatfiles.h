@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "platform/fat/clusterclaims.h"
-#include "platform/fat/mounteddrive.h"
+#include "platform/fatcopy/clusterclaims.h"
+#include "platform/fatcopy/mounteddrive.h"
 #include "platform/files/volumefiles.h"
 
 namespace platform {

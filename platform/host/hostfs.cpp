@@ -113,4 +113,12 @@ Result<HostFileStatus, HostError> FileStatus(const std::string& path) {
     return status;
 }
 
+std::optional<uint64_t> InodeOnFileSystemOf(const std::string& path, const std::string& other) {
+    struct stat at {};
+    struct stat beside {};
+    if (stat(path.c_str(), &at) != 0 || stat(other.c_str(), &beside) != 0) return std::nullopt;
+    if (at.st_dev != beside.st_dev) return std::nullopt;
+    return at.st_ino;
+}
+
 }  // namespace platform

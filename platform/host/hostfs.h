@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/result.h"
@@ -57,5 +58,9 @@ enum class Replace {
 // name, EISDIR where a folder does.
 [[nodiscard]] Result<void, HostError> PublishFile(const std::string& from, const std::string& to,
                                                   Replace replace = Replace::WritableFile);
+
+// The inode of `path` when it lies on the same file system as `other`; none when
+// either cannot be looked at or they lie apart.
+std::optional<uint64_t> InodeOnFileSystemOf(const std::string& path, const std::string& other);
 
 }  // namespace platform

@@ -7,8 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/fat/copytohost.h"
-#include "platform/fat/names.h"
+#include "platform/fatcopy/copytohost.h"
+#include "platform/fatdir/names.h"
 
 namespace platform {
 namespace {

@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/fat/names.h"
+#include "platform/fatdir/names.h"
 
 namespace platform {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/drivemap.h"
+#include "platform/block/sysfs.h"
 
 namespace platform::udisks {
 
@@ -17,8 +17,8 @@ Bus SystemBus() {
 // udisks2 writes every byte of the kernel name other than a letter or digit
 // as _xx; sysfs has the kernel name, whatever link the drive map followed.
 std::string BlockObject(uint64_t device) {
-    std::unique_ptr<char, decltype(&free)> real(
-        realpath(DriveMap::SysfsBlockPath(device).c_str(), nullptr), &free);
+    std::unique_ptr<char, decltype(&free)> real(realpath(SysfsBlockPath(device).c_str(), nullptr),
+                                                &free);
     if (!real) return "";
     const std::string sysfs = real.get();
     std::string path = "/org/freedesktop/UDisks2/block_devices/";

@@ -4,7 +4,7 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/devices/mountpoints.h"
+#include "platform/block/mountpoints.h"
 #include "platform/udisks/udisksbus.h"
 #include "platform/udisks/udisksunmount.h"
 

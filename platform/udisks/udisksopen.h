@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/deviceerror.h"
+#include "platform/block/deviceerror.h"
 #include "platform/result.h"
 #include "platform/sys/uniquefd.h"
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/devices/mountpoints.h"
+#include "platform/block/mountpoints.h"
 #include "platform/udisks/udisksbus.h"
 
 namespace platform {

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/deviceerror.h"
+#include "platform/block/deviceerror.h"
 #include "platform/result.h"
 
 namespace platform {

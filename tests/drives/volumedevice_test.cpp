@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "drives/volumedevice.h"
-#include "platform/volumequery.h"
+#include "platform/files/volumequery.h"
 #include "tests/support/testsupport.h"
 #include "tests/support/volumemedia.h"
 #include "tests/support/volumewindow.h"

@@ -2,7 +2,7 @@
 
 #include "platform/exfat/exfatdrive.h"
 #include "platform/files/drivesession.h"
-#include "platform/volumequery.h"
+#include "platform/files/volumequery.h"
 #include "tests/exfat/exfatcard.h"
 
 namespace {

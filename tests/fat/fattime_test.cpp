@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <ctime>
 
-#include "platform/fat/fattime.h"
+#include "platform/fatdir/fattime.h"
 
 namespace {
 

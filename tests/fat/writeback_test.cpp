@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/fat/blocksource.h"
-#include "platform/fat/deletion.h"
-#include "platform/fat/fatvolume.h"
+#include "platform/blocksource.h"
+#include "platform/fatdir/fatvolume.h"
+#include "platform/fatwrite/deletion.h"
 #include "tests/fat/fatfixture.h"
 
 using fattest::FatDrive;

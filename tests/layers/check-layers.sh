@@ -108,8 +108,12 @@ while IFS= read -r hit; do
 done < <(includes common)
 
 # The rooms of platform/ from the bottom up; a room includes only rooms below
-# it. platform/result.h is every room's vocabulary.
-rooms=(sys host profile root devices udisks copy fat exfat tree files)
+# it. platform/result.h is every room's vocabulary. The root is the volume
+# core (the drive map, the raw volume and the blocks read through it) above
+# what the system tells of block devices; the FAT engine is its table, its
+# folders, what changes a volume and what copies from one.
+rooms=(text block sys host profile udisks root devices copy fat fatdir fatwrite fatcopy exfat tree
+    files)
 room_of() {
     local rest=${1#platform/}
     [[ $rest == */* ]] && echo "${rest%%/*}" || echo root
@@ -121,23 +125,6 @@ room_rank() {
     done
     echo 99
 }
-# Includes that still run up between rooms today, each to go with the move of
-# its file; no other may join them.
-upward_known='platform/sys/uniquefd.h:platform/deviceerror.h
-platform/deviceerror.cpp:platform/devices/mountpoints.h
-platform/drivemap.cpp:platform/devices/mountpoints.h
-platform/drivemap.h:platform/devices/ownwrites.h
-platform/rawvolume.cpp:platform/devices/mountpoints.h
-platform/drivemap.cpp:platform/udisks/udisksopen.h
-platform/rawvolume.cpp:platform/udisks/udisksopen.h
-platform/volumequery.cpp:platform/udisks/udisksopen.h
-platform/drivefiles.h:platform/fat/records.h
-platform/fatidentity.cpp:platform/fat/blocksource.h
-platform/fatidentity.cpp:platform/fat/fatvolume.h
-platform/fatidentity.cpp:platform/fat/label.h
-platform/fatidentity.cpp:platform/fat/layout.h
-platform/copy/hostcopy.cpp:platform/fat/filereader.h
-platform/copy/hostcopy.h:platform/fat/blocksource.h'
 while IFS= read -r hit; do
     file=${hit%%:*}
     header=${hit##*:}
@@ -147,15 +134,9 @@ while IFS= read -r hit; do
     [ "$(room_rank "$from")" -eq 99 ] && fail "$hit: platform/$from/ is no room of the order"
     [ "$header" = platform/result.h ] && continue
     to=$(room_of "$header")
-    [ "$(room_rank "$to")" -gt "$(room_rank "$from")" ] || continue
-    grep -qxF -- "$file:$header" <<<"$upward_known" ||
+    [ "$(room_rank "$to")" -gt "$(room_rank "$from")" ] &&
         fail "$hit: platform/ room $from/ includes only rooms below it (${rooms[*]})"
 done < <(includes platform)
-# An upward include that has gone is said, so that its line goes too.
-while IFS=: read -r file header; do
-    grep -qE "^[[:space:]]*#[[:space:]]*include[[:space:]]*\"$header\"" "$file" 2>/dev/null ||
-        echo "note: $file no longer includes $header: drop it from upward_known"
-done <<<"$upward_known"
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures include(s) above their layer"

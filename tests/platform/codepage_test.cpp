@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/codepage.h"
+#include "platform/text/codepage.h"
 #include "tests/support/volumemedia.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
-#include "platform/deviceerror.h"
-#include "platform/devices/mountpoints.h"
+#include "platform/block/deviceerror.h"
+#include "platform/block/mountpoints.h"
 #include "tests/support/testsupport.h"
 #include "tests/support/volumemedia.h"
 

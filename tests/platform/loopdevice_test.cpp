@@ -7,8 +7,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/files/volumequery.h"
 #include "platform/rawvolume.h"
-#include "platform/volumequery.h"
 #include "tests/support/testsupport.h"
 #include "tests/support/volumemedia.h"
 #include "tests/support/volumewindow.h"

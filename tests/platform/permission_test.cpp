@@ -6,8 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/files/volumequery.h"
 #include "platform/rawvolume.h"
-#include "platform/volumequery.h"
 #include "tests/support/testsupport.h"
 
 using platform::DeviceError;

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/volumequery.h"
+#include "platform/files/volumequery.h"
 #include "tests/support/testsupport.h"
 #include "tests/support/volumemedia.h"
 #include "tests/support/volumewindow.h"

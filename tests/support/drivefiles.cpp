@@ -1,6 +1,6 @@
 #include "tests/support/drivefiles.h"
 
-#include "platform/asciifold.h"
+#include "platform/text/asciifold.h"
 
 namespace testsupport {
 namespace {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/devices/mountpoints.h"
+#include "platform/block/mountpoints.h"
 #include "platform/udisks/udisksmount.h"
 #include "tests/support/testsupport.h"
 #include "tests/support/volumemedia.h"

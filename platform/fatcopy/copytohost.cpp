@@ -1,0 +1,50 @@
+#include "platform/fatcopy/copytohost.h"
+
+namespace platform::fat {
+namespace {
+
+// Copies from this size start their writeback as soon as they are sealed.
+constexpr uint64_t kStartWritebackFrom = uint64_t{1} << 20;
+
+// Puts a written copy in place at once and proves it by reading it back.
+Result<CopyReport, FileError> CommitAndVerify(CopyStamps stamps, const std::string& destination,
+                                              HostCopy& copy, CopyReport report) {
+    ZLV_TRY(copy.Commit(stamps.lastWriteTime, stamps.readOnly));
+    if (!ReadsBackEqual(destination, report)) return FileError::Mismatch;
+    // A source shorter than its recorded size gives a short copy: kept, but not verified.
+    report.verified = report.complete;
+    return report;
+}
+
+}  // namespace
+
+Result<CopyReport, FileError> CopyToHost(const std::string& destination, bool failIfExists,
+                                         CopyBatch* batch, CopyStamps stamps,
+                                         const CopyFill& fill) {
+    const bool synced = !batch || batch->durability() == CopyDurability::StableStorage;
+    const bool unnamed = batch && batch->unnamedCopies();
+    // Left to the writeback, a copy is published as soon as it is sealed: its
+    // publish judges the name, and no lookup goes before. A copy held for a
+    // sync is judged first as well, so that its error is its own at once.
+    auto copy = ZLV_TRY(
+        HostCopy::Begin(destination, failIfExists,
+                        unnamed ? HostWriter::Naming::Unnamed : HostWriter::Naming::Temporary,
+                        unnamed ? batch->FolderFor(destination) : nullptr,
+                        synced ? HostCopy::Check::AtBegin : HostCopy::Check::AtPublish));
+    if (batch) copy->StopWhen(batch->stopProbe());
+    auto filled = fill(*copy);
+    // Whatever the fill made of it: the copy goes, with its temporary.
+    if (copy->stopped()) return FileError::Stopped;
+    auto written = ZLV_TRY(std::move(filled));
+    CopyReport report{written.bytes, false, written.complete, copy->digest()};
+    if (!batch) return CommitAndVerify(stamps, destination, *copy, report);
+    // Started writeback would compete with the reads of the next files; it
+    // pays only where a sync is to come, and only for a big file: small ones
+    // go out together at that sync rather than each in a transfer of its own.
+    const bool startWriteback = synced && written.bytes >= kStartWritebackFrom;
+    ZLV_TRY(copy->Seal(stamps.lastWriteTime, stamps.readOnly, startWriteback));
+    ZLV_TRY(batch->Hold(std::move(copy), written.bytes));
+    return report;
+}
+
+}  // namespace platform::fat

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/block/deviceerror.h"
+#include "platform/drivemap.h"
+#include "platform/result.h"
+#include "platform/volumedescription.h"
+
+namespace platform {
+
+// Probes the volume of a drive letter; fails quietly (an error value) for an
+// empty reader, a missing entry or unrecognised content.
+Result<VolumeDescription, DeviceError> QueryVolume(const DriveMap& map, char letter);
+
+}  // namespace platform
