@@ -55,7 +55,8 @@ std::string FileBackup::Run(int index) {
     const std::string dst = root + "/" + time + "/" + letter + "/";
     FileBackupRun run(m_window.Drives(), letter, dst, m_move);
     // A card whose file system cannot be read gets no empty dated folder.
-    if (const auto opened = run.BeginCopy(); !opened) return UnreadableText(letter, opened.error());
+    if (const auto opened = run.BeginCopy(StopProbe()); !opened)
+        return UnreadableText(letter, opened.error());
     // The volume's folder holds its images too.
     for (const std::string& below : {volume, time + "/" + letter}) {
         if (const auto made = MakeBackupFolders(root, below); !made) {
@@ -69,9 +70,10 @@ std::string FileBackup::Run(int index) {
         return "チェックサムリストを " + dst + " に作れませんでした\r\n" +
                platform::DescribeHostError(*unlisted);
     }
+    run.KeepOut(root);
     const std::string src = std::string(1, letter) + ":\\";
     CopyTree(src, dst, run);
-    run.EndCopy();
+    run.EndCopy(m_stopped);
     bool cardChanged = false;
     if (m_move && !m_stopped) {
         const FileBackupRun::DeleteStart start = run.BeginDelete();

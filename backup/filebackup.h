@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 
+#include "platform/copy/stopprobe.h"
 #include "platform/drivefiles.h"
 
 class FileBackupRun;
@@ -31,6 +32,9 @@ class FileBackup {
     void DeleteTreeFiles(const std::string& src, FileBackupRun& run);
     // The window asked for the end: the walk stops at the next entry.
     bool Stopping();
+    // Asked by a copy between its pieces: the window's events are served
+    // meanwhile, so that its exit command and stop item are heard.
+    platform::StopProbe StopProbe();
     void Report(const FileBackupRun& run, bool cardChanged, const std::string& destination);
 
     WorkWindow& m_window;

@@ -4,9 +4,12 @@
 #include <optional>
 #include <tuple>
 
+#include <sys/stat.h>
+
 #include "platform/deviceerror.h"
 #include "platform/rawvolume.h"
 #include "platform/sys/hosterror.h"
+#include "platform/udisks/udisksunmount.h"
 
 FileBackupRun::FileBackupRun(const platform::DriveMap& map, char letter,
                              std::string destinationRoot, bool move, size_t recordLimit)
@@ -18,11 +21,28 @@ FileBackupRun::FileBackupRun(const platform::DriveMap& map, char letter,
 
 platform::Result<void, platform::FileError> FileBackupRun::Open(platform::VolumeAccess access) {
     m_drive.reset();  // the device is exclusive: the last pass lets go first
-    m_drive = ZLV_TRY(platform::DriveSession::Open(m_map, m_letter, access));
+    return OpenSession(access);
+}
+
+platform::Result<void, platform::FileError> FileBackupRun::OpenSession(
+    platform::VolumeAccess access) {
+    auto session = platform::DriveSession::Open(m_map, m_letter, access);
+    if (!session && !m_mount && m_map.VolumeMountPoint(m_letter).empty()) {
+        // A held device is not ours to mount; only missing rights are.
+        auto probe = platform::RawVolume::Open(m_map, m_letter, platform::VolumeAccess::Read);
+        if (!probe && probe.error() == platform::DeviceError::Access && platform::UdisksRuns()) {
+            auto mount = platform::UdisksMount::Ensure(m_map.DeviceNumber(m_letter));
+            if (mount) {
+                m_mount = std::move(*mount);
+                session = platform::DriveSession::Open(m_map, m_letter, access);
+            }
+        }
+    }
+    m_drive = ZLV_TRY(std::move(session));
     return {};
 }
 
-platform::Result<void, platform::FileError> FileBackupRun::BeginCopy() {
+platform::Result<void, platform::FileError> FileBackupRun::BeginCopy(platform::StopProbe stop) {
     m_visited.clear();
     m_copying = true;
     auto opened = Open(platform::VolumeAccess::Read);
@@ -34,6 +54,7 @@ platform::Result<void, platform::FileError> FileBackupRun::BeginCopy() {
     // leaves them on the card and its copies to the kernel's writeback.
     m_batch = std::make_unique<platform::CopyBatch>(m_move ? platform::CopyDurability::StableStorage
                                                            : platform::CopyDurability::Writeback);
+    m_batch->StopWhen(std::move(stop));
     return opened;
 }
 
@@ -106,9 +127,10 @@ KeptReason FileBackupRun::Unopened(platform::VolumeAccess access) const {
     }
 }
 
-void FileBackupRun::EndCopy() {
+void FileBackupRun::EndCopy(bool stopped) {
     m_copying = false;
     m_durable = m_batch->Finish(m_destinationRoot);
+    if (stopped) m_asked.clear();
     if (!m_durable) {
         NoteFailure("バックアップ先 " + m_destinationRoot + " への書き込みを確定できませんでした");
     }
@@ -164,6 +186,22 @@ bool FileBackupRun::FirstVisit(const platform::FindData& folder) {
     // Cluster 0 is no place of its own (the fixed root, or damage): the
     // engine's own checks bound those.
     return folder.firstCluster == 0 || m_visited.insert(folder.firstCluster).second;
+}
+
+void FileBackupRun::KeepOut(const std::string& folder) {
+    m_keptOut.reset();
+    const std::string point = m_map.VolumeMountPoint(m_letter);
+    struct stat tree {};
+    struct stat kept {};
+    if (point.empty() || stat(point.c_str(), &tree) != 0 || stat(folder.c_str(), &kept) != 0) {
+        return;
+    }
+    // The mount's walk lists only entries of its own file system, by inode.
+    if (kept.st_dev == tree.st_dev) m_keptOut = kept.st_ino;
+}
+
+bool FileBackupRun::KeptOut(const platform::FindData& folder) const {
+    return m_keptOut && folder.entryOffset == *m_keptOut;
 }
 
 size_t FileBackupRun::EndDelete() {

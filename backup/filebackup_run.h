@@ -14,6 +14,7 @@
 #include "platform/copy/readback.h"
 #include "platform/drivefiles.h"
 #include "platform/files/drivesession.h"
+#include "platform/udisks/udisksmount.h"
 
 // One file backup's hold on its drive and its copies. Each pass opens the
 // drive once (the delete pass anew, for writing, so it sees the card as it is
@@ -33,13 +34,16 @@ class FileBackupRun {
                   bool move, size_t recordLimit = CopiedFiles::kDefaultLimit);
 
     // The copy pass: the drive opened for reading; the reason when it could not be.
-    [[nodiscard]] platform::Result<void, platform::FileError> BeginCopy();
+    // Each copy asks `stop` between its pieces.
+    [[nodiscard]] platform::Result<void, platform::FileError> BeginCopy(
+        platform::StopProbe stop = {});
     // Starts the checksum list beside the drive's folder (its folders made);
     // the reason when it cannot be written.
     [[nodiscard]] std::optional<platform::HostError> BeginList();
     // Ends the copy pass: every copy made is in place (in a move, on stable
-    // storage, the checksum list too).
-    void EndCopy();
+    // storage, the checksum list too). Stopped, no delete follows, so no
+    // copy is read back.
+    void EndCopy(bool stopped = false);
     // The checksum list could not be written whole: the reason.
     const std::optional<platform::HostError>& ListFailed() const { return m_listFailed; }
     enum class DeleteStart {
@@ -79,6 +83,11 @@ class FileBackupRun {
     // True the first time a pass reaches this folder (by where it lies on the
     // card), so that folders linked from several entries are walked once.
     bool FirstVisit(const platform::FindData& folder);
+    // Where the drive's files are read through a mount and `folder` lies in
+    // that tree (in the same file system), the folder the walk must never
+    // enter: its own output would be copied into itself.
+    void KeepOut(const std::string& folder);
+    bool KeptOut(const platform::FindData& folder) const;
     // Entries the copy pass left out for their names.
     size_t UnsafeNames() const { return m_unsafeNames; }
     // Files kept on the card because their data is shared with another file:
@@ -90,6 +99,9 @@ class FileBackupRun {
     const std::string& DeleteRefusal() const { return m_deleteRefusal; }
 
   private:
+    // Opens the drive's session; where the raw device is refused for want of
+    // rights and no file system has the volume mounted, through a mount of udisks2's.
+    platform::Result<void, platform::FileError> OpenSession(platform::VolumeAccess access);
     platform::Result<void, platform::FileError> Open(platform::VolumeAccess access);
     void NoteFailure(const std::string& reason);
     std::string CopyFailureText(platform::FileError error) const;
@@ -120,12 +132,16 @@ class FileBackupRun {
     bool m_durable = false;              // the copy pass ended with every sync good
     std::optional<uint64_t> m_identity;  // of the card the copy pass began on
     std::set<uint32_t> m_visited;        // folder clusters the pass walked
+    std::optional<uint64_t> m_keptOut;   // the inode of the folder KeepOut named
     size_t m_unsafeNames = 0;
     size_t m_beyondRecords = 0;
     size_t m_shared = 0;
     bool m_copying = false;  // in the copy pass
     BackupReport m_outcome;
     std::string m_deleteRefusal;
+    // Mounted through udisks2 where the raw device is refused; it outlives
+    // every session, and what it mounted is unmounted with the run.
+    std::unique_ptr<platform::UdisksMount> m_mount;
     std::unique_ptr<platform::DriveSession> m_drive;
     std::unique_ptr<platform::CopyBatch> m_batch;
     std::optional<platform::ChecksumListWriter> m_list;

@@ -45,6 +45,13 @@ bool FileBackup::Stopping() {
     return m_stopped;
 }
 
+platform::StopProbe FileBackup::StopProbe() {
+    return [this] {
+        m_window.PumpMessages();
+        return Stopping();
+    };
+}
+
 void FileBackup::CopyTree(const std::string& src, const std::string& dst, FileBackupRun& run) {
     platform::FindData entry;
     platform::SearchHandle search = run.FindFirst(src + "*", entry);
@@ -69,8 +76,9 @@ void FileBackup::CopyEntry(const platform::SearchHandle& search, const platform:
         ++m_sameName;
     } else if (IsFolder(entry)) {
         // A folder below a planted link is not entered.
-        if (dst.size() + n.size() < kHostPathLimit && run.FirstVisit(entry) &&
-            platform::MakeOwnDirectory(dst + n)) {
+        // Nor is the backup root, where the card's tree holds it.
+        if (dst.size() + n.size() < kHostPathLimit && !run.KeptOut(entry) &&
+            run.FirstVisit(entry) && platform::MakeOwnDirectory(dst + n)) {
             CopyTree(src + n + "\\", dst + n + "/", run);
         }
     } else {

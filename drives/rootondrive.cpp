@@ -1,5 +1,6 @@
 #include "drives/rootondrive.h"
 
+#include <cstdint>
 #include <string>
 
 #include "drives/workwindow.h"
@@ -9,7 +10,12 @@
 bool RefuseRootOnDrive(WorkWindow& window, int index) {
     const std::string root = window.Options().backupRoot;
     const char letter = static_cast<char>('A' + index);
-    if (!platform::PathOnDevice(root, window.Drives().DeviceNumber(letter))) return false;
+    // An image file's loop devices count: their mounts write that file.
+    bool onDrive = false;
+    for (const uint64_t device : window.Drives().VolumeDevices(letter)) {
+        onDrive = onDrive || platform::PathOnDevice(root, device);
+    }
+    if (!onDrive) return false;
     window.MessageBox(std::string("バックアップルートフォルダ ") + root + " はドライブ '" + letter +
                       "' のメディア上にあります。\r\nドライブ '" + letter +
                       "' のバックアップを行いませんでした");

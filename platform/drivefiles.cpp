@@ -65,6 +65,8 @@ std::string DescribeFileError(FileError e) {
             return "コピーが元のファイルと一致しません";
         case FileError::VolumeFull:
             return "ボリュームに空きがありません";
+        case FileError::Stopped:
+            return "中止しました";
     }
     return "不明なエラーです";
 }

@@ -37,6 +37,7 @@ enum class FileError {
     HostIo,          // the host file system failed (full, no permission)
     Mismatch,        // the copy read back differs from the source
     VolumeFull,      // no room on the volume for a new entry
+    Stopped,         // the run asked for its end in the middle: nothing was done
 };
 // The error a device failure is to a file operation.
 FileError FileErrorOf(DeviceError e);

@@ -13,6 +13,7 @@
 
 #include "platform/asciifold.h"
 #include "platform/blkidprobe.h"
+#include "platform/devices/loopdevices.h"
 #include "platform/devices/mountpoints.h"
 #include "platform/host/hostfs.h"
 #include "platform/sys/uniquefd.h"
@@ -141,10 +142,21 @@ std::string DriveMap::MountedReason(char letter) const {
 }
 
 std::string DriveMap::VolumeMountPoint(char letter) const {
-    const uint64_t device = DeviceNumber(letter);
-    if (device == 0) return "";
+    const std::vector<uint64_t> devices = VolumeDevices(letter);
+    if (devices.empty()) return "";
     Result<VolumeWindow, DeviceError> window = Resolve(letter);
-    return window ? platform::VolumeMountPoint(device, window->offset) : "";
+    if (!window) return "";
+    for (const uint64_t device : devices) {
+        std::string point = platform::VolumeMountPoint(device, window->offset);
+        if (!point.empty()) return point;
+    }
+    return "";
+}
+
+std::vector<uint64_t> DriveMap::VolumeDevices(char letter) const {
+    if (const uint64_t own = DeviceNumber(letter)) return {own};
+    const std::optional<std::string> entry = EntryPath(letter);
+    return entry ? LoopDevicesOver(*entry) : std::vector<uint64_t>();
 }
 
 std::string DriveMap::SysfsBlockPath(uint64_t device) {

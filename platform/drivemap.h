@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/deviceerror.h"
 #include "platform/devices/ownwrites.h"
@@ -47,6 +48,9 @@ class DriveMap {
     // The folder where a file system shows the drive's volume itself ("" when
     // none does): its files can be changed there while the raw device cannot.
     std::string VolumeMountPoint(char letter) const;
+    // The block devices that show the drive's volume: its own, or, for an
+    // entry to an image file, the loop devices over that file.
+    std::vector<uint64_t> VolumeDevices(char letter) const;
 
     // The sysfs folder of a block device, and that of the whole disk it lies
     // on (its own for a disk).

@@ -57,6 +57,8 @@ class RawVolume {
     // Drops the window's clean pages from the cache, so that the next reads
     // come from the medium (after a Flush, every page is clean).
     bool DropCache();
+    // Asks the kernel to start reading these bytes into the cache; a hint only.
+    void WillRead(uint64_t offset, uint64_t len);
 
   private:
     RawVolume(UniqueFd fd, VolumeWindow window, VolumeAccess access, MEDIA_TYPE media,

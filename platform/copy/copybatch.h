@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/copy/stopprobe.h"
 #include "platform/drivefiles.h"
 #include "platform/host/hostfolder.h"
 #include "platform/result.h"
@@ -57,6 +58,10 @@ class CopyBatch {
     // Copies are made unnamed where this process can name such a file later
     // (by its descriptor, or through /proc/self/fd where the kernel refuses that).
     bool unnamedCopies() const { return m_unnamedCopies; }
+    // What each copy of the batch asks between its pieces; a copy that hears
+    // yes ends as not done (FileError::Stopped), its temporary removed.
+    void StopWhen(StopProbe probe) { m_stop = std::move(probe); }
+    const StopProbe& stopProbe() const { return m_stop; }
     // The copies' folder held open, for the copies made one after the other
     // in one folder; empty where it cannot be opened.
     std::shared_ptr<const HostFolder> FolderFor(const std::string& destination);
@@ -87,6 +92,7 @@ class CopyBatch {
     };
     std::vector<Written> m_written;  // one folder of each file system written to
     bool m_failed = false;
+    StopProbe m_stop;
 };
 
 // Reads a host copy back from the device (its cached pages dropped first) and

@@ -14,6 +14,9 @@
 namespace platform::fat {
 namespace {
 
+// Between two looks at the stop probe: a fraction of a second of any card.
+constexpr uint64_t kStopPiece = uint64_t{4} << 20;
+
 // The destination as lstat and stat see it, by path or in its open folder.
 int StatDestination(const std::string& destination, const HostFolder* folder, bool follow,
                     struct stat& st) {
@@ -60,7 +63,17 @@ Result<std::unique_ptr<HostCopy>, FileError> HostCopy::Begin(
     return std::unique_ptr<HostCopy>(new HostCopy(std::move(*writer)));
 }
 
+bool HostCopy::StopAsked(uint64_t bytes) {
+    if (m_stopped) return true;
+    m_sinceAsked += bytes;
+    if (m_sinceAsked < kStopPiece) return false;
+    m_sinceAsked = 0;
+    m_stopped = m_stop && m_stop();
+    return m_stopped;
+}
+
 bool HostCopy::Write(const uint8_t* data, size_t len) {
+    if (StopAsked(len)) return false;
     m_digest.Update(data, len);
     return m_writer.Write(data, len).ok();
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/copy/stopprobe.h"
 #include "platform/drivefiles.h"
 #include "platform/host/hostwriter.h"
 #include "platform/result.h"
@@ -34,6 +35,10 @@ class HostCopy {
     HostCopy(const HostCopy&) = delete;
     HostCopy& operator=(const HostCopy&) = delete;
 
+    // Asked every few MiB written: once it answers yes, the copy takes no
+    // more data and stopped() tells why.
+    void StopWhen(StopProbe probe) { m_stop = std::move(probe); }
+    bool stopped() const { return m_stopped; }
     // Appends and hashes a piece.
     bool Write(const uint8_t* data, size_t len);
     // Stamps, syncs and publishes; then the folder is synced too.
@@ -51,9 +56,14 @@ class HostCopy {
   private:
     explicit HostCopy(HostWriter writer);
     Result<void, FileError> Stamp(int64_t lastWriteTime, bool readOnly);
+    // Whether the run asked for its end, looked at once per kStopPiece of `bytes` to come.
+    bool StopAsked(uint64_t bytes);
 
     HostWriter m_writer;
     StreamDigest m_digest;
+    StopProbe m_stop;
+    uint64_t m_sinceAsked = 0;
+    bool m_stopped = false;
 };
 
 struct FileDigest {

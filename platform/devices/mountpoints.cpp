@@ -9,7 +9,6 @@
 #include "platform/drivemap.h"
 
 namespace platform {
-namespace {
 
 uint64_t ParseDevice(const std::string& text) {
     unsigned maj = 0, min = 0;
@@ -18,6 +17,8 @@ uint64_t ParseDevice(const std::string& text) {
     if (!(in >> maj >> colon >> min) || colon != ':') return 0;
     return makedev(maj, min);
 }
+
+namespace {
 
 // mountinfo writes a space, tab, newline and backslash in a path as \ooo.
 std::string Unescaped(const std::string& field) {

@@ -42,6 +42,9 @@ std::string VolumeMountPoint(uint64_t device, uint64_t offset,
 bool PathOnDevice(const std::string& path, uint64_t device,
                   const std::string& mountinfo = "/proc/self/mountinfo");
 
+// A device number as sysfs and mountinfo write it ("7:0"); 0 when it is none.
+uint64_t ParseDevice(const std::string& text);
+
 // The device number of the whole disk a block device lies on (its own for a disk).
 uint64_t DiskOfDevice(uint64_t device);
 

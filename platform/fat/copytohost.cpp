@@ -31,7 +31,11 @@ Result<CopyReport, FileError> CopyToHost(const std::string& destination, bool fa
                         unnamed ? HostWriter::Naming::Unnamed : HostWriter::Naming::Temporary,
                         unnamed ? batch->FolderFor(destination) : nullptr,
                         synced ? HostCopy::Check::AtBegin : HostCopy::Check::AtPublish));
-    auto written = ZLV_TRY(fill(*copy));
+    if (batch) copy->StopWhen(batch->stopProbe());
+    auto filled = fill(*copy);
+    // Whatever the fill made of it: the copy goes, with its temporary.
+    if (copy->stopped()) return FileError::Stopped;
+    auto written = ZLV_TRY(std::move(filled));
     CopyReport report{written.bytes, false, written.complete, copy->digest()};
     if (!batch) return CommitAndVerify(stamps, destination, *copy, report);
     // Started writeback would compete with the reads of the next files; it

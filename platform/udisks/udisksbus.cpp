@@ -1,5 +1,6 @@
 #include "platform/udisks/udisksbus.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -31,6 +32,24 @@ std::string BlockObject(uint64_t device) {
         }
     }
     return path;
+}
+
+Message CallFilesystem(sd_bus* bus, const std::string& object, const char* method,
+                       uint64_t timeoutUs, sd_bus_error& error) {
+    sd_bus_message* raw = nullptr;
+    if (sd_bus_message_new_method_call(bus, &raw, kService, object.c_str(),
+                                       "org.freedesktop.UDisks2.Filesystem", method) < 0) {
+        sd_bus_error_set_errno(&error, ENOMEM);
+        return nullptr;
+    }
+    Message call(raw);
+    if (sd_bus_message_append(raw, "a{sv}", 0) < 0) {
+        sd_bus_error_set_errno(&error, ENOMEM);
+        return nullptr;
+    }
+    sd_bus_message* reply = nullptr;
+    if (sd_bus_call(bus, raw, timeoutUs, &error, &reply) < 0) return nullptr;
+    return Message(reply);
 }
 
 }  // namespace platform::udisks

@@ -31,4 +31,9 @@ Bus SystemBus();
 // "" when the kernel knows no such device.
 std::string BlockObject(uint64_t device);
 
+// Calls a method of the object's Filesystem with no options; the reply, or
+// empty with the error filled in.
+Message CallFilesystem(sd_bus* bus, const std::string& object, const char* method,
+                       uint64_t timeoutUs, sd_bus_error& error);
+
 }  // namespace platform::udisks

@@ -58,19 +58,10 @@ std::optional<DeviceError> UnmountError(const sd_bus_error& error) {
 std::optional<DeviceError> UnmountOne(sd_bus* bus, uint64_t device) {
     const std::string object = udisks::BlockObject(device);
     if (object.empty()) return DeviceError::Gone;
-    sd_bus_message* raw = nullptr;
-    if (sd_bus_message_new_method_call(bus, &raw, udisks::kService, object.c_str(),
-                                       "org.freedesktop.UDisks2.Filesystem", "Unmount") < 0) {
-        return DeviceError::Busy;
-    }
-    udisks::Message call(raw);
-    if (sd_bus_message_append(raw, "a{sv}", 0) < 0) return DeviceError::Busy;
     udisks::ErrorGuard error;
-    sd_bus_message* reply = nullptr;
-    if (sd_bus_call(bus, raw, kUnmountTimeoutUs, &error.error, &reply) < 0) {
+    if (!udisks::CallFilesystem(bus, object, "Unmount", kUnmountTimeoutUs, error.error)) {
         return UnmountError(error.error);
     }
-    sd_bus_message_unref(reply);
     return std::nullopt;
 }
 
@@ -81,11 +72,11 @@ bool UdisksRuns() {
     return bus && (NameHasOwner(bus.get()) || IsActivatable(bus.get()));
 }
 
-Result<void, DeviceError> UnmountThroughUdisks(uint64_t device) {
+Result<void, DeviceError> UnmountThroughUdisks(uint64_t device, bool interactive) {
     if (device == 0) return DeviceError::Invalid;
     udisks::Bus bus = udisks::SystemBus();
     if (!bus) return DeviceError::Access;
-    sd_bus_set_allow_interactive_authorization(bus.get(), 1);
+    sd_bus_set_allow_interactive_authorization(bus.get(), interactive ? 1 : 0);
     for (uint64_t mounted : MountedDevicesOf(device)) {
         if (std::optional<DeviceError> refused = UnmountOne(bus.get(), mounted)) return *refused;
     }

@@ -13,7 +13,8 @@ bool UdisksRuns();
 // Unmounts through udisks2 every file system that has the block device, or a
 // partition on it, mounted, so that polkit decides as it does for the
 // desktop's disk tools (which may ask for a password). Busy when one stays
-// mounted, Access when polkit refuses.
-Result<void, DeviceError> UnmountThroughUdisks(uint64_t device);
+// mounted, Access when polkit refuses. interactive: polkit may ask the person
+// at the desktop.
+Result<void, DeviceError> UnmountThroughUdisks(uint64_t device, bool interactive = true);
 
 }  // namespace platform

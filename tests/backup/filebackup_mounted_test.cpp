@@ -10,6 +10,8 @@
 
 #include <sys/mount.h>
 
+#include "backup/filebackup_run.h"
+#include "platform/drivefiles.h"
 #include "tests/backup/filebackup_volume.h"
 #include "tests/backup/filebackup_window.h"
 #include "tests/support/fusemount.h"
@@ -154,6 +156,38 @@ TEST(MountedFileBackupPartition, FirstPartitionIsMovedThroughItsMount) {
     EXPECT_EQ(ListFiles(mount.folder()), std::vector<std::string>{"CARD"});
     mount.Unmount();
     EXPECT_EQ(FsckProblems(mount.source()), "");
+}
+
+// The backup root in a folder of the card's mounted tree, reached through
+// the loop device or through its image file: the walk does not enter it,
+// whatever the refusal before it decided.
+TEST(MountedFileBackupRoot, TheWalkKeepsOutOfTheRootsTree) {
+    if (const std::string why = testsupport::FuseMountUnavailableReason(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    MountedCard card;
+    const std::string root = card.Folder() + "/DCIM/BACKUP";
+    fs::create_directories(root + "/CARD");
+    for (const bool imageFile : {false, true}) {
+        SCOPED_TRACE(imageFile ? "the image file" : "the loop device");
+        testsupport::LinkDrive(card.dir.path(), 'E', imageFile ? card.image : card.mount->device());
+        FileBackupRun run(testsupport::CurrentDriveMap(), 'E', card.dir / "elsewhere/", false);
+        ASSERT_TRUE(run.BeginCopy().ok());
+        run.KeepOut(root);
+        std::map<std::string, bool> keptOut;
+        platform::FindData entry;
+        platform::SearchHandle search = run.FindFirst("E:\\DCIM\\*", entry);
+        for (bool more = bool(search); more; more = run.FindNext(search, entry)) {
+            keptOut[entry.name] = run.KeptOut(entry);
+        }
+        search.reset();
+        run.EndCopy();
+        EXPECT_EQ(keptOut, (std::map<std::string, bool>{{".", false},
+                                                        {"..", false},
+                                                        {"100CANON", false},
+                                                        {"BACKUP", true},
+                                                        {"EMPTY", false}}));
+    }
 }
 
 }  // namespace

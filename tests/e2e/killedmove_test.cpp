@@ -11,19 +11,6 @@
 namespace e2etest {
 namespace {
 
-namespace fs = std::filesystem;
-
-// Our temporaries anywhere below the folder.
-int TemporariesBelow(const std::string& folder) {
-    int found = 0;
-    std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(folder, ec);
-         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        if (it->path().filename().string().starts_with(".zlvpart-")) ++found;
-    }
-    return found;
-}
-
 TEST_F(ProgramTest, TemporariesOfAKilledMoveAreSweptAtTheNextStart) {
     if (const std::string why = testsupport::FuseMountUnavailableReason(); !why.empty()) {
         GTEST_SKIP() << why;
@@ -42,20 +29,21 @@ TEST_F(ProgramTest, TemporariesOfAKilledMoveAreSweptAtTheNextStart) {
     Settings({{"DRV-03", "1"}, {"MOVE", "1"}, {"DOIMAGE", "0"}, {"DEFDIR", root}});
     ASSERT_TRUE(program.Start()) << program.Log();
     ReplaceDrive(dir.path(), 'D', card);
-    for (int tries = 0; tries < 600 && TemporariesBelow(root) == 0; ++tries) {
+    for (int tries = 0; tries < 600 && testsupport::FilesBelow(root, ".zlvpart-") == 0; ++tries) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     program.Kill();
-    ASSERT_GT(TemporariesBelow(root), 0) << "the copy was not caught in the middle\n"
-                                         << program.Log();
+    ASSERT_GT(testsupport::FilesBelow(root, ".zlvpart-"), 0)
+        << "the copy was not caught in the middle\n"
+        << program.Log();
 
     // Without the card, so that nothing new is copied meanwhile.
-    fs::remove(dir / "drives/D:");
+    std::filesystem::remove(dir / "drives/D:");
     // Its log starts empty, so that the first one's start-up is not taken for it.
-    fs::remove(dir / "zelvan.log");
+    std::filesystem::remove(dir / "zelvan.log");
     Program again(dir.path());
     ASSERT_TRUE(again.Start()) << again.Log();
-    EXPECT_EQ(TemporariesBelow(root), 0);
+    EXPECT_EQ(testsupport::FilesBelow(root, ".zlvpart-"), 0);
     ASSERT_TRUE(again.Stop()) << again.Log();
     // The move was cut off before any delete: the card keeps its file.
     EXPECT_EQ(

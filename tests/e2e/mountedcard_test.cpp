@@ -94,6 +94,7 @@ struct RootOnCardCase {
     const char* name;
     bool move;
     const char* below;  // the root, below the card's mount
+    bool imageFile;     // the drive entry names the card's image, not its loop device
 };
 
 class RootOnCard : public ProgramTest, public ::testing::WithParamInterface<RootOnCardCase> {};
@@ -109,7 +110,7 @@ TEST_P(RootOnCard, IsRefusedAndTheCardKept) {
     if (GetParam().move) keys["MOVE"] = "1";
     Settings(keys);
     ASSERT_TRUE(program.Start()) << program.Log();
-    ReplaceDrive(dir.path(), 'D', mount.device());
+    ReplaceDrive(dir.path(), 'D', GetParam().imageFile ? card.image : mount.device());
     ASSERT_TRUE(program.WaitFor("[box] バックアップルートフォルダ " + root +
                                 " はドライブ 'D' のメディア上にあります。"))
         << program.Log();
@@ -127,12 +128,13 @@ TEST_P(RootOnCard, IsRefusedAndTheCardKept) {
     EXPECT_EQ(fsck.status, 0) << fsck.output;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RootOnCard,
-                         ::testing::Values(RootOnCardCase{"Copy", false, "BACKUP"},
-                                           RootOnCardCase{"Move", true, "BACKUP"},
-                                           RootOnCardCase{"MoveIntoAFolderBelow", true,
-                                                          "DCIM/BACKUP"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RootOnCard,
+    ::testing::Values(RootOnCardCase{"Copy", false, "BACKUP", false},
+                      RootOnCardCase{"Move", true, "BACKUP", false},
+                      RootOnCardCase{"MoveIntoAFolderBelow", true, "DCIM/BACKUP", false},
+                      RootOnCardCase{"MoveFromTheImageFile", true, "DCIM/BACKUP", true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace e2etest

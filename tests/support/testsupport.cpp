@@ -150,4 +150,14 @@ platform::DriveMap CurrentDriveMap() {
     return platform::DriveMap::In(fs::current_path().string());
 }
 
+int FilesBelow(const std::string& folder, const std::string& prefix) {
+    int found = 0;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(folder, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->path().filename().string().starts_with(prefix)) ++found;
+    }
+    return found;
+}
+
 }  // namespace testsupport

@@ -51,6 +51,8 @@ bool IsRoot();
 bool HaveCommand(const std::string& name);
 
 std::string ReadFile(const std::string& path);
+// Files anywhere below the folder whose names start with `prefix`.
+int FilesBelow(const std::string& folder, const std::string& prefix);
 // The names in a folder, sorted; throws when it cannot be read.
 std::vector<std::string> NamesIn(const std::string& folder);
 void WriteFile(const std::string& path, const std::string& bytes);
