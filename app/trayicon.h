@@ -18,6 +18,8 @@ class CTrayIcon {
     BOOL SetCallbackMessage(UINT message, CWnd* wnd);
     BOOL ShowBalloon(UINT id, CWnd* wnd, const char* title, const char* text, UINT timeoutMs,
                      DWORD infoFlags);
+    // A new tip for the icon there is; kept for the balloons after it.
+    BOOL SetTip(const char* tip);
     BOOL DeleteIcon(UINT id, CWnd* wnd);
     // The icon's context menu, for the window that owns the icon.
     BOOL SetMenu(CWnd* wnd);

@@ -7,7 +7,7 @@
 
 namespace {
 
-enum Entry : UINT { kShow = 1, kHide, kAbout, kExit };
+enum Entry : UINT { kShow = 1, kHide, kAbout, kExit, kStop };
 
 constexpr int kAboutText = 101;
 
@@ -25,6 +25,8 @@ void FillTrayMenu(CMenu& menu, const CDialog& window) {
         menu.AppendMenu(MF_STRING, kShow, "ウィンドウを表示(&S)");
     }
     menu.AppendMenu(MF_STRING, kAbout, LoadStringResource(kAboutText));
+    const auto* work = dynamic_cast<const StoppableWork*>(&window);
+    if (work != nullptr && work->WorkRunning()) menu.AppendMenu(MF_STRING, kStop, "中止(&C)");
     menu.AppendMenu(MF_SEPARATOR);
     menu.AppendMenu(ExitEnabled(window) ? MF_STRING : MF_STRING | MF_GRAYED, kExit, "終了(&X)");
 }
@@ -45,6 +47,9 @@ void ChooseTrayMenuEntry(CDialog& window, UINT iconId, UINT entry) {
             break;
         case kExit:
             window.DispatchCommand(IDCANCEL, 0);
+            break;
+        case kStop:
+            if (auto* work = dynamic_cast<StoppableWork*>(&window)) work->RequestStop();
             break;
         default:
             break;

@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "backup/backupreport.h"
-#include "run/drivebackups.h"
 #include "drives/drivecells.h"
 #include "drives/driveslot.h"
 #include "drives/interruptedrecovery.h"
@@ -13,6 +12,7 @@
 #include "drives/workwindow.h"
 #include "platform/drivemap.h"
 #include "platform/host/hostfs.h"
+#include "run/drivebackups.h"
 
 namespace {
 
@@ -57,6 +57,13 @@ std::string FinishedText(int index, const BackupReport& report, int32_t move) {
                    report.beyondRecords);
     }
     if (report.cardChanged) text += "\r\nカードが差し替えられたため何も削除しませんでした";
+    return text;
+}
+
+// A stopped backup keeps what it copied and deletes nothing from the card.
+std::string StoppedText(int index) {
+    char text[128];
+    std::snprintf(text, sizeof text, "ドライブ '%c' のバックアップを中止しました", 'A' + index);
     return text;
 }
 
@@ -163,7 +170,7 @@ void AutoBackupRun::BackUpDrive(int index, const std::string& fileSystem) {
     BackupReport report;
     const bool image = m_window.Options().doImage != 0;
     if (image && m_backups.BackupImage(m_window, index, &report) == 0) {
-        if (report.stopped) return;  // asked to end: quietly
+        if (report.stopped) return m_window.ShowBalloon(StoppedText(index), 5000, 1);
         std::string text = m_window.Options().doFile != 0 ? kImageFailedNoFiles : kImageFailed;
         // The device's reason goes under the failure, on a line of its own.
         if (!report.imageFailure.empty()) {
@@ -177,7 +184,7 @@ void AutoBackupRun::BackUpDrive(int index, const std::string& fileSystem) {
     const bool files = m_window.Options().doFile != 0;
     if (files) {
         m_backups.BackupFiles(m_window, index, &report);
-        if (report.stopped) return;
+        if (report.stopped) return m_window.ShowBalloon(StoppedText(index), 5000, 1);
         // A change that came during the file backup is looked at now.
         ServePendingScan();
     }
