@@ -65,6 +65,7 @@ void FileBackup::BackupFiles(int index) {
     // Kept until the end: a run killed meanwhile leaves its temporaries noted.
     const RunFolderNote note(letter, dst);
     const std::string src = std::string(1, letter) + ":\\";
+    CountAhead(src, dst, run);
     CopyTree(src, dst, run);
     run.EndCopy();
     bool cardChanged = false;
@@ -75,6 +76,7 @@ void FileBackup::BackupFiles(int index) {
         m_moved -= std::min<uint32_t>(m_moved, static_cast<uint32_t>(run.EndDelete()));
     }
     m_window.SetStatusText("");
+    m_window.SetProgressPos(0);
     Report(run, cardChanged);
     if (!noMove.empty() && m_report != nullptr) m_report->moveRefused = noMove;
     if (!noMove.empty() && m_report == nullptr) m_window.MessageBox(noMove);

@@ -40,7 +40,7 @@ void FileBackupRun::EndCopy() {
     m_latest.clear();
     m_batch.reset();
     if (m_drive) {
-        m_unsafeNames = m_drive->UnsafeNamesSeen();
+        m_unsafeNames = m_drive->UnsafeNamesSeen() - m_unsafeBefore;
         // A file another one ran into stays: deleting it would free their clusters.
         m_shared += m_copied.DropIf(
             [this](uint64_t entryOffset) { return m_drive->SharesData(entryOffset); });
@@ -75,6 +75,11 @@ bool FileBackupRun::FirstVisit(const platform::FindData& folder) {
     // Cluster 0 is no place of its own (the fixed root, or damage): the
     // engine's own checks bound those.
     return folder.firstCluster == 0 || m_visited.insert(folder.firstCluster).second;
+}
+
+void FileBackupRun::RestartWalk() {
+    m_visited.clear();
+    m_unsafeBefore = m_drive ? m_drive->UnsafeNamesSeen() : 0;
 }
 
 size_t FileBackupRun::EndDelete() {

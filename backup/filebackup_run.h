@@ -67,6 +67,9 @@ class FileBackupRun {
     // True the first time a pass reaches this folder (by where it lies on the
     // card), so that folders linked from several entries are walked once.
     bool FirstVisit(const platform::FindData& folder);
+    // The pass walks again from its start (after the count ahead of the copy):
+    // what the walk before saw is not counted twice.
+    void RestartWalk();
     // Entries the copy pass left out for their names.
     size_t UnsafeNames() const { return m_unsafeNames; }
     // Files kept on the card because their data is shared with another file:
@@ -100,6 +103,7 @@ class FileBackupRun {
     std::optional<uint64_t> m_identity;  // of the card the copy pass began on
     std::set<uint32_t> m_visited;        // folder clusters the pass walked
     size_t m_unsafeNames = 0;
+    size_t m_unsafeBefore = 0;  // those a walk before the copy's saw
     size_t m_beyondRecords = 0;
     size_t m_shared = 0;
     std::unique_ptr<platform::DriveSession> m_drive;
