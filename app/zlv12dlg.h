@@ -198,4 +198,5 @@ class CMonitorDlg : public CDialog, public WorkWindow, public StoppableWork {
     int m_progressLower = 0;
     int m_progressUpper = 0;
     int m_progressPos = 0;
+    uint32_t m_phaseStartMs = 0;
 };
