@@ -47,6 +47,15 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
             help = true;
         } else if (arg == "--version") {
             version = true;
+        } else if (arg == "--verify" || arg.starts_with("--verify=")) {
+            if (!line.verify.empty()) return Refuse("the path to verify is given twice");
+            if (arg == "--verify") {
+                if (i + 1 >= argc) return Refuse("option '--verify' needs a path");
+                line.verify = argv[++i];
+            } else {
+                line.verify = arg.substr(std::string_view("--verify=").size());
+            }
+            if (line.verify.empty()) return Refuse("the path to verify is empty");
         } else if (arg == "-D" || arg == "--data-folder") {
             if (!SetFolder(line, {}, true)) return Refuse("the working folder is given twice");
         } else if (TakesFolder(arg) || JoinedFolder(arg, folder)) {
@@ -64,6 +73,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
             return Refuse("unexpected argument '" + std::string(arg) + "'");
         }
     }
+    if (!line.verify.empty()) line.action = CommandLine::Action::Verify;
     if (version) line.action = CommandLine::Action::Version;
     if (help) line.action = CommandLine::Action::Help;
     return line;
@@ -80,6 +90,9 @@ std::string HelpText(const std::string& name) {
            "  -D, --data-folder    work in the user's data folder, $XDG_DATA_HOME/zelvan\n"
            "                       (~/.local/share/zelvan by default; made when missing);\n"
            "                       the backups then go to Zelvan in the pictures folder\n"
+           "      --verify PATH    check the backups below PATH (a time, label or serial\n"
+           "                       folder, the backup root, or one .xxh128 list) against\n"
+           "                       their checksum lists; writes nothing\n"
            "  -h, --help           show this help and exit\n"
            "      --version        show the version and exit\n"
            "\n"
@@ -87,6 +100,7 @@ std::string HelpText(const std::string& name) {
            "headless: messages and balloons are lines on standard error, and SIGTERM ends\n"
            "it through its exit command, which saves the settings.\n"
            "Exit status: 0 when it ended through its exit command, 1 when the working\n"
-           "folder cannot be used, 2 for a wrong command line.\n"
+           "folder cannot be used, 2 for a wrong command line. With --verify: 0 when\n"
+           "every listed file is as listed, 1 when any is missing or differs.\n"
            "See zelvan(1).\n";
 }

@@ -51,6 +51,10 @@ void CMonitorDlg::ShowStatusNow() {
     m_statusText.FlushPacedText(true);
 }
 
+void CMonitorDlg::NoteBackupFolder(const std::string& folder) {
+    m_trayIcon.SetBackupFolder(folder);
+}
+
 std::string CMonitorDlg::StatusText() const {
     return m_statusText.PacedText();
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/verifycommand.h"
 #include "platform/sys/workfolder.h"
 
 namespace {
@@ -48,6 +49,9 @@ int PrepareStart(const CommandLine& line) {
             return 0;
         case CommandLine::Action::Fail:
             return Fail(kWrongUsage, line.error);
+        case CommandLine::Action::Verify:
+            // The path is the user's, as given: no working folder is entered.
+            return VerifyBackups(line.verify);
         case CommandLine::Action::Run:
             break;
     }

@@ -78,8 +78,11 @@ BOOL CTrayIcon::SetMenu(CWnd* wnd) {
     auto* dialog = dynamic_cast<CDialog*>(wnd);
     if (dialog == nullptr) return FALSE;
     const UINT id = m_uID;
-    return m_icon.SetMenu([dialog](CMenu& menu) { FillTrayMenu(menu, *dialog); },
-                          [dialog, id](UINT entry) { ChooseTrayMenuEntry(*dialog, id, entry); });
+    const std::string& folder = m_backupFolder;
+    m_icon.SetBalloonClick([&folder] { OpenBackupFolder(folder); });
+    return m_icon.SetMenu(
+        [dialog, &folder](CMenu& menu) { FillTrayMenu(menu, *dialog, folder); },
+        [dialog, id, &folder](UINT entry) { ChooseTrayMenuEntry(*dialog, id, entry, folder); });
 }
 
 // Only WM_COMMAND reaches a window here; wParam is the icon id, lParam the mouse message.

@@ -21,8 +21,10 @@ class CTrayIcon {
     // A new tip for the icon there is; kept for the balloons after it.
     BOOL SetTip(const char* tip);
     BOOL DeleteIcon(UINT id, CWnd* wnd);
-    // The icon's context menu, for the window that owns the icon.
+    // The icon's context menu, for the window that owns the icon; a click on a
+    // balloon opens the last backup folder, as the menu's entry does.
     BOOL SetMenu(CWnd* wnd);
+    void SetBackupFolder(const std::string& folder) { m_backupFolder = folder; }
 
     const std::string& Tip() const { return m_tip; }
     uint32_t RecordSize() const { return m_cbSize; }
@@ -40,6 +42,7 @@ class CTrayIcon {
     void Route(UINT mouseMessage);
 
     NotifyIcon m_icon;
+    std::string m_backupFolder;  // where the last backup went; empty: none yet
     uint32_t m_cbSize = 0;
     CWnd* m_hWnd = nullptr;
     UINT m_uID = 0;

@@ -3,11 +3,12 @@
 
 #include "framework/dialog.h"
 #include "framework/menu.h"
+#include "platform/sys/opener.h"
 #include "res/resources.h"
 
 namespace {
 
-enum Entry : UINT { kShow = 1, kHide, kAbout, kExit, kStop };
+enum Entry : UINT { kShow = 1, kHide, kOpenFolder, kAbout, kExit, kStop };
 
 constexpr int kAboutText = 101;
 
@@ -18,12 +19,14 @@ bool ExitEnabled(const CDialog& window) {
 
 }  // namespace
 
-void FillTrayMenu(CMenu& menu, const CDialog& window) {
+void FillTrayMenu(CMenu& menu, const CDialog& window, const std::string& backupFolder) {
     if (window.IsWindowVisible() != FALSE) {
         menu.AppendMenu(MF_STRING, kHide, "ウィンドウを隠す(&H)");
     } else {
         menu.AppendMenu(MF_STRING, kShow, "ウィンドウを表示(&S)");
     }
+    menu.AppendMenu(backupFolder.empty() ? MF_STRING | MF_GRAYED : MF_STRING, kOpenFolder,
+                    "バックアップフォルダを開く");
     menu.AppendMenu(MF_STRING, kAbout, LoadStringResource(kAboutText));
     const auto* work = dynamic_cast<const StoppableWork*>(&window);
     if (work != nullptr && work->WorkRunning()) menu.AppendMenu(MF_STRING, kStop, "中止(&C)");
@@ -32,7 +35,12 @@ void FillTrayMenu(CMenu& menu, const CDialog& window) {
 }
 
 // The window may have been shown or hidden since the menu was written.
-void ChooseTrayMenuEntry(CDialog& window, UINT iconId, UINT entry) {
+void OpenBackupFolder(const std::string& folder) {
+    if (!folder.empty()) static_cast<void>(platform::OpenInFileManager(folder));
+}
+
+void ChooseTrayMenuEntry(CDialog& window, UINT iconId, UINT entry,
+                         const std::string& backupFolder) {
     if (!window.HasWindow()) return;
     const bool visible = window.IsWindowVisible() != FALSE;
     switch (entry) {
@@ -41,6 +49,9 @@ void ChooseTrayMenuEntry(CDialog& window, UINT iconId, UINT entry) {
             if (visible == (entry == kHide)) {
                 window.DispatchCommand(iconId, static_cast<LPARAM>(WM_LBUTTONDOWN));
             }
+            break;
+        case kOpenFolder:
+            OpenBackupFolder(backupFolder);
             break;
         case kAbout:
             window.DispatchSysCommand(kAboutCommand, 0);

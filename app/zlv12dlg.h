@@ -117,6 +117,7 @@ class CMonitorDlg : public CDialog, public WorkWindow, public StoppableWork {
     bool PaceStatus(bool paced) override;
     std::string StatusText() const override;
     void ShowStatusNow() override;
+    void NoteBackupFolder(const std::string& folder) override;
     void SetProgressRange(int lower, int upper) override;
     void SetProgressPos(int position) override;
     std::string SetWorkPhase(const std::string& phase) override;

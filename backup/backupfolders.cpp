@@ -3,9 +3,15 @@
 #include "backup/folderchain.h"
 #include "platform/host/ownfolders.h"
 
-bool MakeBackupFolders(const std::string& root, const std::string& below) {
+platform::Result<void, platform::HostError> MakeBackupFolders(const std::string& root,
+                                                              const std::string& below) {
     CreateFolderChain(root);
-    if (!platform::MakeFoldersBelow(root.empty() ? "/" : root, below)) return false;
+    ZLV_TRY(platform::MakeFoldersBelow(root.empty() ? "/" : root, below));
     platform::RemoveStaleTemporaries(root + "/" + below);
-    return true;
+    return {};
+}
+
+std::string FolderFailureText(const std::string& folder, platform::HostError error) {
+    return "バックアップ先のフォルダ " + folder + " を作れませんでした\r\n" +
+           platform::DescribeHostError(error);
 }

@@ -30,10 +30,16 @@ std::string UnreadableText(char letter, platform::FileError why) {
 void FileBackup::BackupFiles(int index) {
     int32_t& busy = m_window.Busy();
     busy = 1;
-    if (RefuseBySerialFilter(m_window, index) || RefuseRootOnDrive(m_window, index)) {
-        busy = 0;
-        return;
+    if (!RefuseBySerialFilter(m_window, index) && !RefuseRootOnDrive(m_window, index)) {
+        if (const std::string refused = Run(index); !refused.empty()) {
+            m_window.SetStatusText("");
+            m_window.MessageBox(refused);
+        }
     }
+    busy = 0;
+}
+
+std::string FileBackup::Run(int index) {
     const platform::LocalTime started = platform::CurrentLocalTime();
     const CDriveSlot& slot = *m_window.Slot(index);
     std::string label;
@@ -42,34 +48,33 @@ void FileBackup::BackupFiles(int index) {
     // A volume the system uses keeps its files: copied, never deleted.
     const std::string noMove =
         m_window.Options().moveAfterBackup == 1 ? WhyNoMove(m_window, index) : std::string();
-    const int32_t move = noMove.empty() ? m_window.Options().moveAfterBackup : 0;
+    m_move = noMove.empty() && m_window.Options().moveAfterBackup == 1;
     const std::string root = m_window.Options().backupRoot;
     const std::string volume = VolumeFolderName(label, slot.GetSerial());
-    const std::string below = volume + "/" + TimeFolderName(started) + "/" + letter;
-    const std::string dst = root + "/" + below + "/";
-    FileBackupRun run(m_window.Drives(), letter, dst, move == 1);
+    const std::string time = volume + "/" + TimeFolderName(started);
+    const std::string dst = root + "/" + time + "/" + letter + "/";
+    FileBackupRun run(m_window.Drives(), letter, dst, m_move);
     // A card whose file system cannot be read gets no empty dated folder.
-    if (const auto opened = run.BeginCopy(); !opened) {
-        m_window.SetStatusText("");
-        m_window.MessageBox(UnreadableText(letter, opened.error()));
-        busy = 0;
-        return;
-    }
+    if (const auto opened = run.BeginCopy(); !opened) return UnreadableText(letter, opened.error());
     // The volume's folder holds its images too.
-    if (!MakeBackupFolders(root, volume) || !MakeBackupFolders(root, below)) {
-        m_window.SetStatusText("");
-        m_window.MessageBox("バックアップ先のフォルダ " + dst + " を作れませんでした");
-        busy = 0;
-        return;
+    for (const std::string& below : {volume, time + "/" + letter}) {
+        if (const auto made = MakeBackupFolders(root, below); !made) {
+            return FolderFailureText(std::string(root).append("/").append(below), made.error());
+        }
     }
-    // Kept until the end: a run killed meanwhile leaves its temporaries noted.
-    const RunFolderNote note(letter, dst);
+    // Kept until the end: a run killed meanwhile leaves its temporaries noted,
+    // the checksum list's beside the drive folder as well.
+    const RunFolderNote note(letter, root + "/" + time);
+    if (const auto unlisted = run.BeginList()) {
+        return "チェックサムリストを " + dst + " に作れませんでした\r\n" +
+               platform::DescribeHostError(*unlisted);
+    }
     const std::string src = std::string(1, letter) + ":\\";
     CountAhead(src, dst, run);
     CopyTree(src, dst, run);
     run.EndCopy();
     bool cardChanged = false;
-    if (move == 1 && !m_stopped) {
+    if (m_move && !m_stopped) {
         const FileBackupRun::DeleteStart start = run.BeginDelete();
         cardChanged = start == FileBackupRun::DeleteStart::OtherCard;
         if (start == FileBackupRun::DeleteStart::Ready) DeleteTreeFiles(src, run);
@@ -77,14 +82,19 @@ void FileBackup::BackupFiles(int index) {
     }
     m_window.SetStatusText("");
     m_window.SetProgressPos(0);
-    Report(run, cardChanged);
+    Report(run, cardChanged, root + "/" + time);
     if (!noMove.empty() && m_report != nullptr) m_report->moveRefused = noMove;
     if (!noMove.empty() && m_report == nullptr) m_window.MessageBox(noMove);
-    busy = 0;
+    return {};
 }
 
-void FileBackup::Report(const FileBackupRun& run, bool cardChanged) {
+void FileBackup::Report(const FileBackupRun& run, bool cardChanged,
+                        const std::string& destination) {
     if (m_report == nullptr) return;
+    const std::string imageFailure = m_report->imageFailure;
+    *m_report = run.Outcome();
+    m_report->imageFailure = imageFailure;
+    m_report->destination = destination;
     m_report->filesDone = !m_stopped;
     m_report->stopped = m_stopped;
     m_report->filesMoved = m_moved;
@@ -93,4 +103,10 @@ void FileBackup::Report(const FileBackupRun& run, bool cardChanged) {
     m_report->beyondRecords = static_cast<uint32_t>(run.BeyondRecords());
     m_report->unsafeName = m_unsafeNames + static_cast<uint32_t>(run.UnsafeNames());
     m_report->cardChanged = cardChanged;
+    // A copy that could not be made keeps its file: nothing unverified leaves the card.
+    if (m_move) m_report->Kept(KeptReason::NotCopied) = m_report->filesNotCopied;
+    if (!run.DeleteRefusal().empty()) {
+        m_report->moveRefused =
+            "カードが使用中のため何も削除しませんでした\r\n" + run.DeleteRefusal();
+    }
 }

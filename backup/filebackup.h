@@ -33,6 +33,8 @@ class FileBackup {
     void CountTree(const std::string& src, const std::string& dst, FileBackupRun& run);
     // The bar in bytes: those copied so far against those counted.
     void ShowCopied(uint64_t bytes);
+    // The backup after the filter; the text of a box when it could not begin.
+    std::string Run(int index);
     void CopyTree(const std::string& src, const std::string& dst, FileBackupRun& run);
     void CopyEntry(const platform::SearchHandle& search, const platform::FindData& entry,
                    const std::string& src, const std::string& dst, std::set<std::string>& taken,
@@ -40,7 +42,7 @@ class FileBackup {
     void DeleteTreeFiles(const std::string& src, FileBackupRun& run);
     // The window asked for the end: the walk stops at the next entry.
     bool Stopping();
-    void Report(const FileBackupRun& run, bool cardChanged);
+    void Report(const FileBackupRun& run, bool cardChanged, const std::string& destination);
 
     WorkWindow& m_window;
     BackupReport* m_report;
@@ -51,4 +53,5 @@ class FileBackup {
     uint64_t m_countedBytes = 0;
     uint32_t m_countedFiles = 0;
     uint64_t m_copiedBytes = 0;
+    bool m_move = false;
 };

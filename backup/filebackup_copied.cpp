@@ -63,7 +63,7 @@ std::optional<size_t> CopiedFiles::Add(const std::string& drivePath,
     copy.size = entry.size;
     copy.lastWriteTime = entry.lastWriteTime;
     copy.firstCluster = entry.firstCluster;
-    copy.hash = written.hash;
+    copy.digest = written.digest;
     m_readBacks[*known] = ReadBack::NotYet;
     return known;
 }

@@ -17,7 +17,7 @@
 // when copied and where their copy went: a move deletes only these very
 // files, and only after their copy reads back equal. A record belongs to the
 // entry that was copied, not to its path: two entries that a damaged card
-// gives the same path never share one. A record costs some 60 bytes and its
+// gives the same path never share one. A record costs some 70 bytes and its
 // name; past `limit` of them a file copied simply stays on the card, so that
 // memory stays bounded on a card of millions of files.
 class CopiedFiles {
@@ -32,13 +32,13 @@ class CopiedFiles {
         uint64_t size = 0;
         int64_t lastWriteTime = 0;
         uint64_t entryOffset = 0;
-        uint64_t hash = 0;  // of what was written: the whole file, `size` bytes
+        platform::Digest digest;  // of what was written: the whole file, `size` bytes
         uint32_t firstCluster = 0;
         uint32_t folder = 0;             // in the folder table
         uint32_t name = 0;               // in the names
         uint32_t hostPath = kBelowRoot;  // in the names
 
-        platform::CopyReport written() const { return {size, false, true, hash}; }
+        platform::CopyReport written() const { return {size, false, true, digest}; }
     };
 
     // For a whole copy (written.bytes the entry's size: one of another length

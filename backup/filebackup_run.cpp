@@ -4,6 +4,10 @@
 #include <optional>
 #include <tuple>
 
+#include "platform/deviceerror.h"
+#include "platform/rawvolume.h"
+#include "platform/sys/hosterror.h"
+
 FileBackupRun::FileBackupRun(const platform::DriveMap& map, char letter,
                              std::string destinationRoot, bool move, size_t recordLimit)
     : m_map(map),
@@ -20,6 +24,7 @@ platform::Result<void, platform::FileError> FileBackupRun::Open(platform::Volume
 
 platform::Result<void, platform::FileError> FileBackupRun::BeginCopy() {
     m_visited.clear();
+    m_copying = true;
     auto opened = Open(platform::VolumeAccess::Read);
     if (opened && m_move) {
         auto identity = m_drive->Identity();
@@ -32,8 +37,83 @@ platform::Result<void, platform::FileError> FileBackupRun::BeginCopy() {
     return opened;
 }
 
+std::optional<platform::HostError> FileBackupRun::BeginList() {
+    std::string path = m_destinationRoot;
+    if (!path.empty() && path.back() == '/') path.pop_back();
+    auto list =
+        platform::ChecksumListWriter::Create(path + std::string(platform::kChecksumListEnding));
+    if (!list) {
+        m_listFailed = list.error();
+        return m_listFailed;
+    }
+    m_list.emplace(std::move(*list));
+    return std::nullopt;
+}
+
+void FileBackupRun::List(const std::string& hostPath, const platform::Digest& digest) {
+    if (!m_list || hostPath.compare(0, m_destinationRoot.size(), m_destinationRoot) != 0) return;
+    const std::string relative =
+        std::string(1, m_letter) + "/" + hostPath.substr(m_destinationRoot.size());
+    m_list->Add(digest, relative);
+}
+
+void FileBackupRun::FinishList() {
+    if (!m_list) return;
+    auto finished = m_list->Finish(m_move);
+    if (!finished) {
+        m_listFailed = finished.error();
+        NoteFailure("チェックサムリストを書き込めませんでした\r\n" +
+                    platform::DescribeHostError(finished.error()));
+    }
+    m_list.reset();
+}
+
+void FileBackupRun::NoteFailure(const std::string& reason) {
+    if (m_outcome.copyFailure.empty()) m_outcome.copyFailure = reason;
+}
+
+std::string FileBackupRun::CopyFailureText(platform::FileError error) const {
+    switch (error) {
+        case platform::FileError::DeviceIo:
+        case platform::FileError::DeviceGone:
+        case platform::FileError::DeviceBusy:
+            // The device's own word: removed, or failing.
+            return "カードを読み取れませんでした\r\n" + platform::DescribeFileError(error);
+        case platform::FileError::HostIo:
+            return "バックアップ先 " + m_destinationRoot + " に書き込めませんでした";
+        default:
+            return "コピーできませんでした\r\n" + platform::DescribeFileError(error);
+    }
+}
+
+void FileBackupRun::KeepAll(KeptReason reason) {
+    size_t count = 0;
+    while (m_copied.At(count) != nullptr) ++count;
+    m_outcome.Kept(reason) += static_cast<uint32_t>(count);
+}
+
+KeptReason FileBackupRun::Unopened(platform::VolumeAccess access) const {
+    // The device's own refusal tells a locked card from a missing right.
+    auto probe = platform::RawVolume::Open(m_map, m_letter, access);
+    if (probe) return KeptReason::DriveUnavailable;
+    switch (probe.error()) {
+        case platform::DeviceError::ReadOnly:
+            return KeptReason::WriteProtected;
+        case platform::DeviceError::Access:
+            return KeptReason::CannotDelete;
+        default:
+            return KeptReason::DriveUnavailable;
+    }
+}
+
 void FileBackupRun::EndCopy() {
+    m_copying = false;
     m_durable = m_batch->Finish(m_destinationRoot);
+    if (!m_durable) {
+        NoteFailure("バックアップ先 " + m_destinationRoot + " への書き込みを確定できませんでした");
+    }
+    // The list is on the disk before any original is deleted.
+    FinishList();
     // Their reads were started: checked now; the rest wait for the delete pass.
     while (!m_asked.empty()) CheckOldestAsked();
     m_unread.clear();
@@ -58,10 +138,19 @@ FileBackupRun::DeleteStart FileBackupRun::BeginDelete() {
     const platform::VolumeAccess access = m_map.VolumeMountPoint(m_letter).empty()
                                               ? platform::VolumeAccess::Write
                                               : platform::VolumeAccess::Read;
-    if (!m_identity || !Open(access)) return DeleteStart::Unavailable;
+    if (!m_identity) {
+        KeepAll(KeptReason::DriveUnavailable);
+        return DeleteStart::Unavailable;
+    }
+    if (!Open(access)) {
+        m_deleteRefusal = m_map.MountedReason(m_letter);
+        KeepAll(Unopened(access));
+        return DeleteStart::Unavailable;
+    }
     auto now = m_drive->Identity();
     if (!now) {
         m_drive.reset();
+        KeepAll(KeptReason::DriveUnavailable);
         return DeleteStart::Unavailable;
     }
     if (*now != *m_identity) {
@@ -87,21 +176,38 @@ size_t FileBackupRun::EndDelete() {
     // Deletes are gathered: those the failed flush held never counted as moved.
     if (m_drive && !m_drive->Flush()) unwritten = m_drive->UnwrittenDeletes();
     m_drive.reset();
+    m_outcome.Kept(KeptReason::FlushFailed) += static_cast<uint32_t>(unwritten);
     return unwritten;
 }
 
 platform::SearchHandle FileBackupRun::FindFirst(const std::string& pattern,
                                                 platform::FindData& found) {
     if (!m_drive) return platform::SearchHandle();
-    return m_drive->FindFirst(pattern, found);
+    platform::SearchHandle search = m_drive->FindFirst(pattern, found);
+    // Below the root every folder holds its dot entries: none is a folder unread.
+    const bool root = pattern.size() == 4;  // "E:\\*"
+    if (!search && m_copying && !root) {
+        ++m_outcome.foldersUnread;
+        NoteFailure("カードのフォルダを読み取れませんでした\r\n" +
+                    m_map.DescribeError(m_letter, platform::DeviceError::Io));
+    }
+    return search;
 }
 
 void FileBackupRun::Copy(const platform::SearchHandle& search, const std::string& drivePath,
                          const platform::FindData& entry, const std::string& hostPath) {
     if (!m_drive || !m_batch) return;
     auto report = m_drive->CopyFound(search, hostPath, false, m_batch.get());
+    if (!report) {
+        ++m_outcome.filesNotCopied;
+        NoteFailure(CopyFailureText(report.error()));
+        return;
+    }
+    ++m_outcome.filesCopied;
+    m_outcome.bytesCopied += report->bytes;
+    List(hostPath, report->digest);
     if (report && report->shared) ++m_shared;
-    if (!m_move || !report || !report->complete) return;
+    if (!m_move || !report->complete) return;
     if (const std::optional<size_t> position = m_copied.Add(drivePath, entry, hostPath, *report)) {
         NoteCopied(*position);
     } else {
@@ -164,18 +270,25 @@ void FileBackupRun::CheckOldestAsked() {
 
 bool FileBackupRun::MayDelete(const std::string& drivePath, const platform::FindData& entry) {
     const std::optional<size_t> position = m_copied.Find(drivePath, entry);
-    if (!m_durable || !position) return false;
+    if (!position) return false;
+    if (!m_durable) {
+        ++m_outcome.Kept(KeptReason::NotDurable);
+        return false;
+    }
+    bool equal = false;
     switch (m_copied.ReadBackAt(*position)) {
         case CopiedFiles::ReadBack::Equal:
             return true;
         case CopiedFiles::ReadBack::Differs:
-            return false;
+            break;
         case CopiedFiles::ReadBack::NotYet:
+            ReadAhead(*position);
+            equal = m_readBack.ReadsBackEqual(m_copied.HostPathAt(*position),
+                                              m_copied.At(*position)->written());
             break;
     }
-    ReadAhead(*position);
-    return m_readBack.ReadsBackEqual(m_copied.HostPathAt(*position),
-                                     m_copied.At(*position)->written());
+    if (!equal) ++m_outcome.Kept(KeptReason::ReadBackDiffers);
+    return equal;
 }
 
 void FileBackupRun::ReadAhead(size_t position) {
@@ -192,5 +305,16 @@ void FileBackupRun::ReadAhead(size_t position) {
 }
 
 bool FileBackupRun::Delete(const platform::SearchHandle& search) {
-    return m_drive && m_drive->DeleteFound(search).ok();
+    if (!m_drive) return false;
+    const auto deleted = m_drive->DeleteFound(search);
+    if (deleted) return true;
+    // Through a mount the kernel's file system decides; on the raw card the card does.
+    KeptReason why = KeptReason::DeleteFailed;
+    if (deleted.error() == platform::FileError::ReadOnly) {
+        why = KeptReason::ReadOnlyFile;
+    } else if (!m_map.VolumeMountPoint(m_letter).empty()) {
+        why = KeptReason::UnlinkRefused;
+    }
+    ++m_outcome.Kept(why);
+    return false;
 }

@@ -7,7 +7,9 @@
 #include <string>
 #include <unordered_map>
 
+#include "backup/backupreport.h"
 #include "backup/filebackup_copied.h"
+#include "platform/copy/checksumlist.h"
 #include "platform/copy/copybatch.h"
 #include "platform/copy/readback.h"
 #include "platform/drivefiles.h"
@@ -32,13 +34,22 @@ class FileBackupRun {
 
     // The copy pass: the drive opened for reading; the reason when it could not be.
     [[nodiscard]] platform::Result<void, platform::FileError> BeginCopy();
-    // Ends the copy pass: every copy made is in place (in a move, on stable storage).
+    // Starts the checksum list beside the drive's folder (its folders made);
+    // the reason when it cannot be written.
+    [[nodiscard]] std::optional<platform::HostError> BeginList();
+    // Ends the copy pass: every copy made is in place (in a move, on stable
+    // storage, the checksum list too).
     void EndCopy();
+    // The checksum list could not be written whole: the reason.
+    const std::optional<platform::HostError>& ListFailed() const { return m_listFailed; }
     enum class DeleteStart {
         Ready,
         Unavailable,  // the drive cannot be opened to delete: nothing is deleted
         OtherCard,    // not the volume that was copied: nothing is deleted
     };
+    // What the passes did and why files were not copied or stayed: the
+    // copy's counts, the first reason it met, each kept file under its reason.
+    const BackupReport& Outcome() const { return m_outcome; }
     // The delete pass: the drive opened again, for writing unless it is mounted.
     DeleteStart BeginDelete();
     // Ends the delete pass: the deletes flushed to the card and the drive let
@@ -58,7 +69,8 @@ class FileBackupRun {
     bool HoldsBelow(const std::string& driveFolder) const {
         return m_copied.HoldsBelow(driveFolder);
     }
-    // A file copied in this run, unchanged since, whose copy is durable and reads back equal.
+    // A file copied in this run, unchanged since, whose copy is durable and
+    // reads back equal; one that is not, and was copied, is counted where it stays.
     bool MayDelete(const std::string& drivePath, const platform::FindData& entry);
     // Deletes the file the search (of the delete pass) reported last; true
     // when it has left the card.
@@ -77,9 +89,18 @@ class FileBackupRun {
     size_t SharedData() const { return m_shared; }
     // Files copied in a move beyond the records it keeps: they stay on the card.
     size_t BeyondRecords() const { return m_beyondRecords; }
+    // Who held the card so that the delete pass could not begin ("" otherwise).
+    const std::string& DeleteRefusal() const { return m_deleteRefusal; }
 
   private:
     platform::Result<void, platform::FileError> Open(platform::VolumeAccess access);
+    void NoteFailure(const std::string& reason);
+    std::string CopyFailureText(platform::FileError error) const;
+    // Every recorded copy stays, for this reason.
+    void KeepAll(KeptReason reason);
+    KeptReason Unopened(platform::VolumeAccess access) const;
+    void List(const std::string& hostPath, const platform::Digest& digest);
+    void FinishList();
     // Asks for the copies after this one to be read back ahead of their check.
     void ReadAhead(size_t position);
     // The copy pass's read-back: the copies settled so far asked for and,
@@ -106,8 +127,13 @@ class FileBackupRun {
     size_t m_unsafeBefore = 0;  // those a walk before the copy's saw
     size_t m_beyondRecords = 0;
     size_t m_shared = 0;
+    bool m_copying = false;  // in the copy pass
+    BackupReport m_outcome;
+    std::string m_deleteRefusal;
     std::unique_ptr<platform::DriveSession> m_drive;
     std::unique_ptr<platform::CopyBatch> m_batch;
+    std::optional<platform::ChecksumListWriter> m_list;
+    std::optional<platform::HostError> m_listFailed;
     CopiedFiles m_copied;
     platform::ReadBackQueue m_readBack;
     size_t m_readAhead = 0;                       // the next copy to ask for

@@ -142,7 +142,16 @@ int CopyVolumeImage(WorkWindow& window, int index, uint32_t& elapsedMs, BackupRe
     const std::string volume = VolumeFolderName(label, slot.GetSerial());
     const std::string folder = root + "/" + volume;
     PendingImage image(folder, ImageFileName(now));
-    if (!MakeBackupFolders(root, volume) || !image.Create()) {
+    // The box names the folder or the file and the system's reason.
+    std::string refused;
+    if (const auto made = MakeBackupFolders(root, volume); !made) {
+        refused = FolderFailureText(folder, made.error());
+    } else if (!image.Create()) {
+        refused =
+            "イメージファイル " + image.FinalPath() + " を作れませんでした\r\n" + image.ErrorText();
+    }
+    if (!refused.empty()) {
+        if (report != nullptr) report->imageFailure = refused;
         CloseVolumeDevice(device);
         return 0;
     }

@@ -83,6 +83,12 @@ void RecoverFrom(WorkWindow& window, int index, VolumeHandle& device, const std:
         window.MessageBox(texts::DamagedHeader(path, index));
         return;
     }
+    // Told before any question: no answer could make it whole.
+    if (!ImageHoldsItsData(*file, header)) {
+        CloseVolumeDevice(device);
+        window.MessageBox(texts::ImageShort(path, index, 0));
+        return;
+    }
     DISK_GEOMETRY geometry{};
     if (!GetDiskGeometry(device, &geometry)) {
         CloseVolumeDevice(device);

@@ -4,7 +4,7 @@
 #include "backup/recoverytexts.h"
 #include "backup/trackbuffer.h"
 #include "drives/workwindow.h"
-#include "platform/copy/contenthash.h"
+#include "platform/sys/digest.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ uint64_t FirstDifference(const VolumeHandle& device, platform::HostReader& file,
 
 void VerifyWritten(WorkWindow& window, int index, const VolumeHandle& device,
                    platform::HostReader& file, uint8_t* buffer, uint32_t bufferBytes,
-                   uint64_t writtenHash, uint32_t trackBytes, RecoveryRun& run) {
+                   const platform::Digest& writtenHash, uint32_t trackBytes, RecoveryRun& run) {
     if (!device->Flush()) {
         return Fail(run, End::FlushFailed, 0,
                     platform::DescribeDeviceError(platform::DeviceError::Io));
@@ -46,7 +46,7 @@ void VerifyWritten(WorkWindow& window, int index, const VolumeHandle& device,
     window.SetStatusText(recoverytexts::Verifying(index));
     // What the reads see must come from the medium, not from the pages just written.
     (void)device->DropCache();
-    platform::fat::ContentHash back;
+    platform::StreamDigest back;
     for (uint64_t at = 0; at < run.written;) {
         if (trackBytes != 0) {
             window.SetProgressPos(static_cast<int>(static_cast<uint32_t>(at / trackBytes)));

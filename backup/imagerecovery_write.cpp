@@ -5,11 +5,11 @@
 #include "backup/recoverytexts.h"
 #include "backup/trackbuffer.h"
 #include "drives/workwindow.h"
-#include "platform/copy/contenthash.h"
+#include "platform/sys/digest.h"
 
 namespace {
 
-using platform::fat::ContentHash;
+using platform::StreamDigest;
 using End = RecoveryRun::End;
 
 // A track larger than this is moved in pieces, so memory stays the same
@@ -20,10 +20,6 @@ constexpr uint64_t kWritebackBytes = 32u << 20;
 
 enum class Step { Go, DeviceFull, Stop };
 
-bool HoldsData(const platform::HostReader& file, uint64_t data) {
-    return file.Size() >= ImageHeader::kSize && file.Size() - ImageHeader::kSize >= data;
-}
-
 Step Stop(RecoveryRun& run, End end, std::string reason = {}) {
     run.end = end;
     run.offset = run.written;
@@ -33,7 +29,7 @@ Step Stop(RecoveryRun& run, End end, std::string reason = {}) {
 
 // One piece from the file onto the drive at its current position.
 Step MovePiece(const VolumeHandle& device, platform::HostReader& file, uint8_t* buffer,
-               uint32_t length, ContentHash& hash, RecoveryRun& run) {
+               uint32_t length, StreamDigest& hash, RecoveryRun& run) {
     auto got = file.Read(buffer, length);
     if (!got) return Stop(run, End::ImageUnreadable, std::strerror(got.error()));
     if (got.value() < length) return Stop(run, End::ImageShort);
@@ -55,6 +51,12 @@ Step MovePiece(const VolumeHandle& device, platform::HostReader& file, uint8_t* 
 
 }  // namespace
 
+bool ImageHoldsItsData(const platform::HostReader& file, const ImageHeader& header) {
+    const uint64_t data = header.DataBytes().value_or(0);
+    return data != 0 && file.Size() >= ImageHeader::kSize &&
+           file.Size() - ImageHeader::kSize >= data;
+}
+
 RecoveryRun WriteImageBack(WorkWindow& window, int index, const VolumeHandle& device,
                            platform::HostReader& file, const ImageHeader& header) {
     RecoveryRun run;
@@ -63,7 +65,7 @@ RecoveryRun WriteImageBack(WorkWindow& window, int index, const VolumeHandle& de
     window.SetProgressRange(0, static_cast<int>(static_cast<uint32_t>(count)));
     const uint64_t data = header.DataBytes().value_or(0);
     // A short image is refused before the drive is touched.
-    if (data == 0 || !HoldsData(file, data)) {
+    if (!ImageHoldsItsData(file, header)) {
         run.end = End::ImageShort;
         return run;
     }
@@ -73,7 +75,7 @@ RecoveryRun WriteImageBack(WorkWindow& window, int index, const VolumeHandle& de
         return run;
     }
     const uint32_t piece = std::min(trackBytes, kPieceBytes);
-    ContentHash hash;
+    StreamDigest hash;
     Step step = Step::Go;
     for (uint64_t i = 0; i < count && step == Step::Go; ++i) {
         window.SetProgressPos(static_cast<int>(static_cast<uint32_t>(i)));

@@ -6,6 +6,7 @@
 #include "backup/imageheader.h"
 #include "drives/volumedevice.h"
 #include "platform/host/hostreader.h"
+#include "platform/sys/digest.h"
 
 class WorkWindow;
 
@@ -29,6 +30,9 @@ struct RecoveryRun {
     std::string reason;     // the system's words
 };
 
+// The file holds all the data its header gives (none: a damaged header).
+bool ImageHoldsItsData(const platform::HostReader& file, const ImageHeader& header);
+
 // The data area behind the header, track by track from device offset 0, then
 // flushed, read back and compared. The file stands just behind its header.
 RecoveryRun WriteImageBack(WorkWindow& window, int index, const VolumeHandle& device,
@@ -40,4 +44,4 @@ RecoveryRun WriteImageBack(WorkWindow& window, int index, const VolumeHandle& de
 // buffer: bufferBytes of room for the reads.
 void VerifyWritten(WorkWindow& window, int index, const VolumeHandle& device,
                    platform::HostReader& file, uint8_t* buffer, uint32_t bufferBytes,
-                   uint64_t writtenHash, uint32_t trackBytes, RecoveryRun& run);
+                   const platform::Digest& writtenHash, uint32_t trackBytes, RecoveryRun& run);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/host/hostwriter.h"
+#include "platform/sys/digest.h"
 
 // An image file made by the host writer: under a temporary name in its folder
 // until it is complete, so that no file of the final name ever holds an
@@ -18,7 +19,8 @@ class PendingImage {
     bool Create();
     bool Write(const void* data, uint32_t count);
     // Flushes the file, moves it to its final name (never over a read-only
-    // file that holds it by then) and makes it read-only.
+    // file that holds it by then) and makes it read-only; its checksum list
+    // ("<name>.xxh128", the digest taken while writing) goes beside it.
     bool Publish();
 
     const std::string& FinalPath() const { return m_final; }
@@ -27,9 +29,11 @@ class PendingImage {
 
   private:
     bool Fail(platform::HostError error);
+    void WriteChecksumList() const;
     static constexpr uint64_t kWritebackBytes = 32u << 20;
     std::string m_final;
     std::optional<platform::HostWriter> m_writer;
     uint64_t m_unflushed = 0;
+    platform::StreamDigest m_digest;
     std::string m_error;
 };

@@ -8,6 +8,8 @@
 #include "drives/volumeidentity.h"
 #include "framework/responder.h"
 #include "platform/files/drivesession.h"
+#include "platform/host/hostfs.h"
+#include "platform/rawvolume.h"
 #include "res/templates.h"
 
 namespace {
@@ -18,6 +20,7 @@ constexpr const char* kSerialWritten = "ボリュームシリアルを書き込�
 constexpr const char* kWriteFailed = "ボリュームの書込みに失敗しました";
 constexpr const char* kAlreadyRegistered = "すでにそのボリュームシリアルは登録されています。";
 constexpr const char* kLabelWritten = "ボリューム名を変更しました";
+constexpr const char* kLabelNotWritten = "ボリューム名の変更ができませんでした。";
 constexpr const char* kLabelFailed =
     "ボリューム名の変更ができませんでした。\r\n"
     "使用できない記号などが使用されていないか確認してください";
@@ -120,10 +123,19 @@ void CDriveOpsDlg::ChooseAction(DriveAction action) {
     CDialog::OnOK();
 }
 
-// A write refused because the card is mounted says where, on a line of its own.
+// A refused write says why on a line of its own: where the card is mounted,
+// or the device's own refusal (locked, held, gone) with the device it names.
 std::string CDriveOpsDlg::WithMountedReason(const std::string& text) const {
-    const std::string reason = m_drives.MountedReason(static_cast<char>('A' + m_drive));
-    return reason.empty() ? text : text + "\r\n" + reason;
+    const char letter = static_cast<char>('A' + m_drive);
+    const std::string reason = m_drives.MountedReason(letter);
+    if (!reason.empty()) return text + "\r\n" + reason;
+    auto probe = platform::RawVolume::Open(m_drives, letter, platform::VolumeAccess::Write);
+    if (probe) return text;
+    std::string why = text + "\r\n" + m_drives.DescribeError(letter, probe.error());
+    if (const std::optional<std::string> entry = m_drives.EntryPath(letter)) {
+        why += " (" + platform::FollowLinks(*entry) + ")";
+    }
+    return why;
 }
 
 // A card put in since the dialog looked is not the user's choice: nothing is
@@ -178,8 +190,12 @@ void CDriveOpsDlg::OnWriteLabel() {
     if (!OfferUnmount(m_drives, m_drive, AfxMessageBox)) return;
     if (!StillTheCardShown()) return;
     // The engine applies the label rules: empty removes, forbidden characters refused.
-    if (!platform::SetVolumeLabelA(m_drives, static_cast<char>('A' + m_drive), text).ok()) {
-        AfxMessageBox(WithMountedReason(kLabelFailed));
+    const auto written =
+        platform::SetVolumeLabelA(m_drives, static_cast<char>('A' + m_drive), text);
+    if (!written) {
+        // Only a label the rules refuse points at its characters.
+        const bool device = written.error() != platform::FileError::UnsafeName;
+        AfxMessageBox(device ? WithMountedReason(kLabelNotWritten) : kLabelFailed);
         return;
     }
     m_seen = LookAtCard(m_drives, m_drive);

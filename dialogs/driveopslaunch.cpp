@@ -3,11 +3,13 @@
 #include <array>
 #include <string>
 
+#include "backup/backupreport.h"
 #include "dialogs/driveopsdlg.h"
-#include "run/drivebackups.h"
 #include "drives/driveslot.h"
 #include "drives/volumeidentity.h"
 #include "drives/workwindow.h"
+#include "run/backupnotice.h"
+#include "run/drivebackups.h"
 
 namespace {
 
@@ -22,15 +24,24 @@ bool IsFatDrive(WorkWindow& window, int index) {
 
 void CarryOut(DriveOpsHost& host, int32_t action, int index) {
     DriveBackups& backups = host.Backups();
+    BackupReport report;
     switch (action) {
         case kActionRecovery:
             backups.RecoverImage(host.Work(), index);
             break;
         case kActionImageBackup:
-            backups.BackupImage(host.Work(), index, nullptr);
+            // A failure is told as the automatic run tells it.
+            if (backups.BackupImage(host.Work(), index, &report) == 0) {
+                TellImageFailure(host.Work(), report, false);
+            }
             break;
         case kActionFileBackup:
-            backups.BackupFiles(host.Work(), index, nullptr);
+            backups.BackupFiles(host.Work(), index, &report);
+            // Never silent about a backup that did not copy everything.
+            if (report.filesDone && !report.FilesComplete()) {
+                TellFinished(host.Work(), index, report, host.Work().Options().moveAfterBackup,
+                             true);
+            }
             break;
         default:
             break;

@@ -1,5 +1,6 @@
 #include "drives/unmountoffer.h"
 
+#include "platform/devices/mountpoints.h"
 #include "platform/drivemap.h"
 #include "platform/udisks/udisksunmount.h"
 
@@ -15,7 +16,11 @@ constexpr const char* kUnmountFailed = "マウントを解除できませんで�
 bool OfferUnmount(const platform::DriveMap& drives, int driveIndex, const AskUser& ask) {
     const char letter = static_cast<char>('A' + driveIndex);
     const std::string where = drives.MountedReason(letter);
-    if (where.empty() || !platform::UdisksRuns()) return true;
+    // Only a mount can be undone; another holder is named when the write is refused.
+    if (where.empty() || !platform::UdisksRuns() ||
+        platform::MountPointsOf(drives.DeviceNumber(letter)).empty()) {
+        return true;
+    }
     if (ask(where + kUnmountAsked, kUnmountQuestion) != IDOK) return false;
     const platform::Result<void, platform::DeviceError> unmounted =
         platform::UnmountThroughUdisks(drives.DeviceNumber(letter));

@@ -65,6 +65,8 @@ class WorkWindow {
     // Shows the latest status text now: a long step follows that would
     // otherwise leave the one before it on the screen.
     virtual void ShowStatusNow() {}
+    // Where the last backup went, for the user to open from its notice.
+    virtual void NoteBackupFolder(const std::string& /*folder*/) {}
     virtual void SetProgressRange(int lower, int upper) = 0;
     virtual void SetProgressPos(int position) = 0;
     // What runs, as the tray tip names it beside the bar's percentage

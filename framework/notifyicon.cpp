@@ -157,6 +157,15 @@ BOOL NotifyIcon::ShowBalloon(const std::string& title, const std::string& text, 
     return TRUE;
 }
 
+BOOL NotifyIcon::SetBalloonClick(std::function<void()> clicked) {
+    if (m_state->tray == nullptr) return FALSE;
+    QObject::connect(m_state->tray.get(), &QSystemTrayIcon::messageClicked, m_state->tray.get(),
+                     [clicked = std::move(clicked)] {
+                         if (clicked) clicked();
+                     });
+    return TRUE;
+}
+
 BOOL NotifyIcon::SetMenu(std::function<void(CMenu&)> fill, std::function<void(UINT)> choose) {
     if (m_state->tray == nullptr) return FALSE;
     if (m_state->menu == nullptr) m_state->menu = MakeMenu(*m_state);

@@ -38,6 +38,8 @@ class NotifyIcon {
     BOOL SetCallback(std::function<void(UINT mouseMessage)> callback);
     BOOL ShowBalloon(const std::string& title, const std::string& text, UINT timeoutMs,
                      DWORD infoFlags);
+    // A click on the icon's balloon.
+    BOOL SetBalloonClick(std::function<void()> clicked);
     // The icon's context menu: `fill` writes its entries each time it opens; the
     // chosen entry's id reaches `choose` from the event loop, once the menu is closed.
     BOOL SetMenu(std::function<void(CMenu& menu)> fill, std::function<void(UINT id)> choose);

@@ -32,6 +32,16 @@ std::string Joined(const std::vector<std::string>& points) {
     return text;
 }
 
+// Where it is mounted and, where mountinfo cannot say it, who holds it.
+std::string BusyText(uint64_t device) {
+    const std::vector<std::string> points = MountPointsOf(device);
+    std::string text = points.empty() ? "" : Joined(points) + " にマウントされています";
+    if (!points.empty() && !MountedThroughDaemon(device)) return text;
+    const std::vector<DeviceHolder> holders = OtherHoldersOf(device);
+    if (holders.empty()) return text;
+    return text + (text.empty() ? "" : "\r\n") + HoldersText(holders) + " が使用中です";
+}
+
 }  // namespace
 
 std::string DescribeDeviceError(DeviceError e) {
@@ -73,8 +83,7 @@ DeviceError ToldDeviceError(DeviceError e, uint64_t device) {
 
 std::string DescribeDeviceError(DeviceError e, uint64_t device) {
     if (device != 0 && e == DeviceError::Busy) {
-        const std::vector<std::string> points = MountPointsOf(device);
-        if (!points.empty()) return Joined(points) + " にマウントされています";
+        if (std::string text = BusyText(device); !text.empty()) return text;
     }
     return DescribeDeviceError(ToldDeviceError(e, device));
 }

@@ -6,6 +6,7 @@
 
 #include "platform/deviceerror.h"
 #include "platform/fat/records.h"
+#include "platform/sys/digest.h"
 
 // What a drive's files are told by, whichever engine reads the volume: the
 // entries a search reports, why an operation failed, what a copy did.
@@ -56,7 +57,7 @@ struct CopyReport {
     uint64_t bytes = 0;
     bool verified = false;  // on stable storage and read back equal to the source
     bool complete = false;  // the whole file was read and written
-    uint64_t hash = 0;      // ContentHash of the bytes read, for a later read-back (0: none)
+    Digest digest;          // of the bytes read from the card
     bool shared = false;    // its chain runs into clusters copied before: copied short
 };
 

@@ -134,7 +134,9 @@ std::string DriveMap::DescribeError(char letter, DeviceError e) const {
 
 std::string DriveMap::MountedReason(char letter) const {
     const uint64_t device = DeviceNumber(letter);
-    if (device == 0 || MountPointsOf(device).empty()) return "";
+    if (device == 0 || (MountPointsOf(device).empty() && OtherHoldersOf(device).empty())) {
+        return "";
+    }
     return DescribeError(letter, DeviceError::Busy);
 }
 

@@ -40,8 +40,9 @@ class DriveMap {
     uint64_t DeviceNumber(char letter) const;
     // Why the drive could not be opened or read, told of its device.
     std::string DescribeError(char letter, DeviceError e) const;
-    // Where a file system has the drive's device mounted ("" when it has not),
-    // the reason a write to the raw device is refused.
+    // Where a file system has the drive's device mounted, or who else holds
+    // it open ("" when nobody does): the reason a write to the raw device is
+    // refused.
     std::string MountedReason(char letter) const;
     // The folder where a file system shows the drive's volume itself ("" when
     // none does): its files can be changed there while the raw device cannot.

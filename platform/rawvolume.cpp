@@ -11,7 +11,6 @@
 #include <linux/fs.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
-#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,7 +37,14 @@ std::optional<DeviceError> PrepareMounted(const VolumeWindow& w, VolumeAccess ac
     mounted = false;
     if (!w.isBlockDevice || stat(w.path.c_str(), &st) != 0) return std::nullopt;
     const std::vector<std::string> points = MountPointsOf(st.st_rdev);
-    if (points.empty()) return std::nullopt;
+    // O_EXCL keeps out only those that asked for it too: a daemon or a disk
+    // tool with the device open would be written behind.
+    if (points.empty()) {
+        if (access == VolumeAccess::Write && !LastingHoldersOf(st.st_rdev).empty()) {
+            return DeviceError::Busy;
+        }
+        return std::nullopt;
+    }
     mounted = true;
     if (access == VolumeAccess::Write) return DeviceError::Busy;
     for (const std::string& point : points) {
@@ -120,17 +126,6 @@ Result<size_t, DeviceError> RawVolume::WriteAt(uint64_t offset, const void* buf,
     return m_window.WriteAt(m_fd.get(), offset, buf, len);
 }
 
-Result<size_t, DeviceError> RawVolume::SendAt(uint64_t offset, int fd, size_t len) {
-    if (offset >= m_window.length) return size_t{0};
-    size_t todo = static_cast<size_t>(std::min<uint64_t>(len, m_window.length - offset));
-    off_t at = static_cast<off_t>(m_window.offset + offset);
-    for (;;) {
-        ssize_t n = sendfile(fd, m_fd.get(), &at, todo);
-        if (n >= 0) return static_cast<size_t>(n);
-        if (errno != EINTR) return DeviceErrorFromErrno(errno);
-    }
-}
-
 Result<size_t, DeviceError> RawVolume::Read(void* buf, size_t len) {
     Result<size_t, DeviceError> r = ReadAt(m_position, buf, len);
     if (r) m_position += r.value();
@@ -151,6 +146,13 @@ Result<void, DeviceError> RawVolume::Flush() {
 void RawVolume::StartWriteback() {
     (void)sync_file_range(m_fd.get(), static_cast<off_t>(m_window.offset),
                           static_cast<off_t>(m_window.length), SYNC_FILE_RANGE_WRITE);
+}
+
+void RawVolume::WillRead(uint64_t offset, uint64_t len) {
+    if (offset >= m_window.length) return;
+    len = std::min(len, m_window.length - offset);
+    (void)posix_fadvise(m_fd.get(), static_cast<off_t>(m_window.offset + offset),
+                        static_cast<off_t>(len), POSIX_FADV_WILLNEED);
 }
 
 bool RawVolume::DropCache() {

@@ -45,10 +45,6 @@ class RawVolume {
     Result<size_t, DeviceError> Read(void* buf, size_t len);
     Result<size_t, DeviceError> Write(const void* buf, size_t len);
 
-    // Writes up to len bytes at offset into the host file fd at its position,
-    // inside the kernel: no pass through a buffer of ours.
-    Result<size_t, DeviceError> SendAt(uint64_t offset, int fd, size_t len);
-
     // Flushes written data to the device.
     Result<void, DeviceError> Flush();
     // A failure of this volume's transfers as its device tells it now (a
@@ -61,6 +57,8 @@ class RawVolume {
     // Drops the window's clean pages from the cache, so that the next reads
     // come from the medium (after a Flush, every page is clean).
     bool DropCache();
+    // Asks the kernel to start reading these bytes into the cache; a hint only.
+    void WillRead(uint64_t offset, uint64_t len);
 
   private:
     RawVolume(UniqueFd fd, VolumeWindow window, VolumeAccess access, MEDIA_TYPE media,

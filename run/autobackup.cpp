@@ -12,6 +12,7 @@
 #include "drives/workwindow.h"
 #include "platform/drivemap.h"
 #include "platform/host/hostfs.h"
+#include "run/backupnotice.h"
 #include "run/drivebackups.h"
 
 namespace {
@@ -21,44 +22,6 @@ constexpr UINT kVolumeEventBit = 0x8000;
 
 constexpr const char* kNoFormat =
     "論理フォーマットが認識できません。\r\nメディアが挿入されているかどうか確認してください";
-constexpr const char* kImageFailedNoFiles =
-    "論理イメージバックアップに失敗しました。\r\nファイルバックアップはキャンセルされます";
-constexpr const char* kImageFailed = "論理イメージバックアップに失敗しました。\r\n";
-
-// One line of the closing words with its count.
-void AppendLine(std::string& text, const char* format, uint32_t count) {
-    char line[128];
-    std::snprintf(line, sizeof line, format, static_cast<unsigned>(count));
-    text += line;
-}
-
-// The end of a drive's backups: the card may be taken out; what stayed on it, and why.
-std::string FinishedText(int index, const BackupReport& report, int32_t move) {
-    char head[128];
-    std::snprintf(head, sizeof head, "ドライブ '%c' のバックアップが終了しました", 'A' + index);
-    std::string text = head;
-    if (!report.filesDone) return text;
-    if (move == 1 && !report.moveRefused.empty()) {
-        text += "\r\n" + report.moveRefused;
-    } else if (move == 1) {
-        AppendLine(text, "\r\n%u 個のファイルをカードから移動しました", report.filesMoved);
-    }
-    if (report.sameName != 0) {
-        AppendLine(text, "\r\n名前の重なる %u 個はコピーせずカードに残しました", report.sameName);
-    }
-    if (report.sharedData != 0) {
-        AppendLine(text, "\r\n領域の重なる %u 個はカードに残しました", report.sharedData);
-    }
-    if (report.unsafeName != 0) {
-        AppendLine(text, "\r\n名前の使えない %u 個はコピーしませんでした", report.unsafeName);
-    }
-    if (report.beyondRecords != 0) {
-        AppendLine(text, "\r\n記録しきれない %u 個はコピーしたうえでカードに残しました",
-                   report.beyondRecords);
-    }
-    if (report.cardChanged) text += "\r\nカードが差し替えられたため何も削除しませんでした";
-    return text;
-}
 
 // A stopped backup keeps what it copied and deletes nothing from the card.
 std::string StoppedText(int index) {
@@ -90,6 +53,8 @@ std::string UnreadableText(const platform::DriveMap& map, int index) {
     if (const std::optional<std::string> entry = map.EntryPath(letter)) {
         text += " (" + platform::FollowLinks(*entry) + ")";
     }
+    // What the user can do about it; the README tells the rest.
+    text += "\r\n付属の polkit 規則を入れ、zelvan グループに入ると使えます";
     return text;
 }
 
@@ -171,13 +136,7 @@ void AutoBackupRun::BackUpDrive(int index, const std::string& fileSystem) {
     const bool image = m_window.Options().doImage != 0;
     if (image && m_backups.BackupImage(m_window, index, &report) == 0) {
         if (report.stopped) return m_window.ShowBalloon(StoppedText(index), 5000, 1);
-        std::string text = m_window.Options().doFile != 0 ? kImageFailedNoFiles : kImageFailed;
-        // The device's reason goes under the failure, on a line of its own.
-        if (!report.imageFailure.empty()) {
-            if (text.back() != '\n') text += "\r\n";
-            text += report.imageFailure;
-        }
-        m_window.MessageBox(text);
+        TellImageFailure(m_window, report, m_window.Options().doFile != 0);
         return;
     }
     const int32_t move = m_window.Options().moveAfterBackup;
@@ -188,8 +147,5 @@ void AutoBackupRun::BackUpDrive(int index, const std::string& fileSystem) {
         // A change that came during the file backup is looked at now.
         ServePendingScan();
     }
-    // Said only when all that was asked for was done: the card may be taken out.
-    if ((image || files) && report.filesDone == files) {
-        m_window.ShowBalloon(FinishedText(index, report, move), 5000, 1);
-    }
+    if (image || files) TellFinished(m_window, index, report, move, files);
 }

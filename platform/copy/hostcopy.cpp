@@ -14,9 +14,6 @@
 namespace platform::fat {
 namespace {
 
-// Below this a read and a write cost less than setting up a transfer inside the kernel.
-constexpr uint64_t kSendFrom = uint64_t{64} * 1024;
-
 // The destination as lstat and stat see it, by path or in its open folder.
 int StatDestination(const std::string& destination, const HostFolder* folder, bool follow,
                     struct stat& st) {
@@ -64,25 +61,8 @@ Result<std::unique_ptr<HostCopy>, FileError> HostCopy::Begin(
 }
 
 bool HostCopy::Write(const uint8_t* data, size_t len) {
-    m_hash.Update(data, len);
+    m_digest.Update(data, len);
     return m_writer.Write(data, len).ok();
-}
-
-Result<void, FileError> HostCopy::Receive(BlockSource& source, uint64_t offset, uint64_t len,
-                                          std::vector<uint8_t>& buffer) {
-    while (len >= kSendFrom) {
-        const size_t sent = source.SendAt(offset, m_writer.file().fd(), static_cast<size_t>(len));
-        if (sent == 0) break;
-        offset += sent;
-        len -= sent;
-    }
-    if (len == 0) return {};
-    auto read =
-        ZLV_TRY(ReadRange(source, offset, len, buffer, [this](const uint8_t* data, size_t n) {
-            return m_writer.Write(data, n).ok();
-        }));
-    if (!read) return FileError::HostIo;
-    return {};
 }
 
 Result<void, FileError> HostCopy::Stamp(int64_t lastWriteTime, bool readOnly) {
@@ -125,7 +105,7 @@ void ReadAheadFrom(int fd, uint64_t offset) {
 }
 
 Result<FileDigest, FileError> DigestHostFile(int fd, const uint8_t* head, size_t headBytes) {
-    ContentHash hash;
+    StreamDigest hash;
     FileDigest digest;
     if (headBytes != 0) {
         hash.Update(head, headBytes);
@@ -142,7 +122,7 @@ Result<FileDigest, FileError> DigestHostFile(int fd, const uint8_t* head, size_t
         hash.Update(buffer.get(), static_cast<size_t>(n));
         digest.bytes += static_cast<uint64_t>(n);
     }
-    digest.hash = hash.Final();
+    digest.digest = hash.Final();
     return digest;
 }
 

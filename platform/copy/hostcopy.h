@@ -5,11 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/copy/contenthash.h"
 #include "platform/drivefiles.h"
-#include "platform/fat/blocksource.h"
 #include "platform/host/hostwriter.h"
 #include "platform/result.h"
+#include "platform/sys/digest.h"
 #include "platform/sys/uniquefd.h"
 
 namespace platform::fat {
@@ -37,10 +36,6 @@ class HostCopy {
 
     // Appends and hashes a piece.
     bool Write(const uint8_t* data, size_t len);
-    // Appends a range of the volume, unhashed, inside the kernel where the
-    // source allows; otherwise through `buffer`.
-    Result<void, FileError> Receive(BlockSource& source, uint64_t offset, uint64_t len,
-                                    std::vector<uint8_t>& buffer);
     // Stamps, syncs and publishes; then the folder is synced too.
     Result<void, FileError> Commit(int64_t lastWriteTime, bool readOnly);
     // Stamps and seals the copy, still under its temporary name or none. With
@@ -49,7 +44,7 @@ class HostCopy {
     Result<void, FileError> Seal(int64_t lastWriteTime, bool readOnly, bool startWriteback);
     // Publishes a sealed copy; durable only after a sync of its file system.
     Result<void, FileError> Publish();
-    uint64_t hash() const { return m_hash.Final(); }
+    Digest digest() const { return m_digest.Final(); }
     const std::string& folder() const { return m_writer.folder(); }
     uint64_t device() const { return m_writer.device(); }
 
@@ -58,12 +53,12 @@ class HostCopy {
     Result<void, FileError> Stamp(int64_t lastWriteTime, bool readOnly);
 
     HostWriter m_writer;
-    ContentHash m_hash;
+    StreamDigest m_digest;
 };
 
 struct FileDigest {
     uint64_t bytes = 0;
-    uint64_t hash = 0;
+    Digest digest;
 };
 // Opens a host file to be read back from the device: its cached pages are
 // dropped (they are clean once synced). Invalid when it cannot be opened.

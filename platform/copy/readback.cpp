@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/copy/contenthash.h"
 #include "platform/copy/hostcopy.h"
+#include "platform/sys/digest.h"
 
 namespace platform {
 namespace {
@@ -12,14 +12,12 @@ namespace {
 constexpr size_t kSubmitEvery = 16;
 
 bool SameAs(const fat::FileDigest& read, const CopyReport& written) {
-    return read.bytes == written.bytes && read.hash == written.hash;
+    return read.bytes == written.bytes && read.digest == written.digest;
 }
 
 // A file read whole into one buffer.
-fat::FileDigest DigestOf(const uint8_t* bytes, size_t length) {
-    fat::ContentHash hash;
-    hash.Update(bytes, length);
-    return {length, hash.Final()};
+fat::FileDigest DigestOfWhole(const uint8_t* bytes, size_t length) {
+    return {length, platform::DigestOf(bytes, length)};
 }
 
 }  // namespace
@@ -123,7 +121,7 @@ Result<bool, FileError> ReadBackQueue::Compare(Asked& asked, const CopyReport& w
             headBytes = static_cast<size_t>(s.result);
             if (headBytes > written.bytes) return false;
             // The ring reads a file to the length asked, or to its end.
-            if (headBytes < s.length) return SameAs(DigestOf(head, headBytes), written);
+            if (headBytes < s.length) return SameAs(DigestOfWhole(head, headBytes), written);
         }
     }
     auto digest = ZLV_TRY(fat::DigestHostFile(asked.fd.get(), head, headBytes));

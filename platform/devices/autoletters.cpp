@@ -35,6 +35,18 @@ std::string LinkText(const std::string& path) {
     return ec ? std::string() : to.string();
 }
 
+// A kernel name (/dev/loop4, /dev/sdb) is handed on to whatever device comes
+// next; a /dev/disk/by-id name follows its own disk and goes with it.
+bool IsKernelName(const std::string& target) {
+    return target.find("/dev/") != std::string::npos &&
+           target.find("/dev/disk/") == std::string::npos;
+}
+
+bool Present(const std::string& identity, const std::vector<RemovableDisk>& disks) {
+    return std::any_of(disks.begin(), disks.end(),
+                       [&](const RemovableDisk& disk) { return disk.identity == identity; });
+}
+
 bool SamePath(const std::string& a, const std::string& b) {
     std::error_code ea, eb;
     const fs::path ca = fs::weakly_canonical(a, ea);
@@ -106,7 +118,10 @@ bool AutoLetters::LeadsTo(char letter, const RemovableDisk& disk) const {
 }
 
 // Our entries that the user changed are the user's now; ours that lead to
-// another disk than the one they were made for (a kernel name handed on) go.
+// another disk than the one they were made for (a kernel name handed on) go,
+// and so does ours on a kernel name whose disk is not there now: the next
+// device on that name (an image attached from elsewhere) is not the one the
+// letter was given for. The letter stays kept for the disk's return.
 void AutoLetters::DropStale(const std::vector<RemovableDisk>& disks) {
     for (auto it = m_given.begin(); it != m_given.end();) {
         const char letter = it->first;
@@ -114,6 +129,9 @@ void AutoLetters::DropStale(const std::vector<RemovableDisk>& disks) {
             it = m_given.erase(it);
             m_changed = true;
             continue;
+        }
+        if (IsKernelName(it->second.target) && !Present(it->second.identity, disks)) {
+            Unlink(letter);
         }
         for (const RemovableDisk& disk : disks) {
             if (disk.identity != it->second.identity && LeadsTo(letter, disk)) Unlink(letter);

@@ -36,13 +36,18 @@ std::string Unescaped(const std::string& field) {
     return out;
 }
 
-// The block device named as the source after the " - " separator.
-uint64_t SourceDevice(const std::string& line) {
+// The block device named as the source after the " - " separator; for a FUSE
+// mount that names none, the one its daemon holds.
+uint64_t SourceDevice(const std::string& line, const std::string& point, bool& named) {
     const size_t separator = line.find(" - ");
     if (separator == std::string::npos) return 0;
     std::istringstream fields(line.substr(separator + 3));
     std::string type, source;
     fields >> type >> source;
+    if (type.starts_with("fuse") && !source.starts_with("/dev/")) {
+        named = false;
+        return FuseMountDevice(point);
+    }
     struct stat st {};
     if (!source.starts_with("/dev/") || stat(Unescaped(source).c_str(), &st) != 0 ||
         !S_ISBLK(st.st_mode)) {
@@ -61,9 +66,10 @@ std::vector<BlockMount> BlockMounts(const std::string& mountinfo) {
         std::string id, parent, dev, root, point;
         if (!(fields >> id >> parent >> dev >> root >> point)) continue;
         uint64_t mounted = ParseDevice(dev);
+        bool named = true;
         // Major 0: no block device of its own (FUSE): the source names it, if any.
-        if (major(mounted) == 0) mounted = SourceDevice(line);
-        if (mounted != 0) mounts.push_back({mounted, Unescaped(point), root == "/"});
+        if (major(mounted) == 0) mounted = SourceDevice(line, Unescaped(point), named);
+        if (mounted != 0) mounts.push_back({mounted, Unescaped(point), root == "/", named});
     }
     return mounts;
 }
@@ -99,6 +105,14 @@ std::vector<std::string> MountPointsOf(uint64_t device, const std::string& mount
         if (IsOnDevice(m, device)) points.push_back(m.point);
     }
     return points;
+}
+
+bool MountedThroughDaemon(uint64_t device, const std::string& mountinfo) {
+    if (device == 0) return false;
+    for (const BlockMount& m : BlockMounts(mountinfo)) {
+        if (!m.named && IsOnDevice(m, device)) return true;
+    }
+    return false;
 }
 
 std::vector<uint64_t> MountedDevicesOf(uint64_t device, const std::string& mountinfo) {

@@ -11,7 +11,8 @@ namespace platform {
 struct BlockMount {
     uint64_t device;
     std::string point;
-    bool whole;  // the file system's root is shown there, not a folder bound below it
+    bool whole;         // the file system's root is shown there, not a folder bound below it
+    bool named = true;  // mountinfo names the device; else its daemon was found holding it
 };
 // Every mount of a block device that mountinfo lists, first mounted first.
 std::vector<BlockMount> BlockMounts(const std::string& mountinfo = "/proc/self/mountinfo");
@@ -20,6 +21,10 @@ std::vector<BlockMount> BlockMounts(const std::string& mountinfo = "/proc/self/m
 // mounted, as /proc/self/mountinfo lists it by device number; first mounted first.
 std::vector<std::string> MountPointsOf(uint64_t device,
                                        const std::string& mountinfo = "/proc/self/mountinfo");
+
+// Whether one of those mounts names no device in mountinfo and was found
+// through the FUSE daemon that holds the device.
+bool MountedThroughDaemon(uint64_t device, const std::string& mountinfo = "/proc/self/mountinfo");
 
 // The block devices of those mounts, one for each mount, last mounted first:
 // what has to be unmounted before the device is free.
@@ -39,5 +44,29 @@ bool PathOnDevice(const std::string& path, uint64_t device,
 
 // The device number of the whole disk a block device lies on (its own for a disk).
 uint64_t DiskOfDevice(uint64_t device);
+
+// Holders besides mounts (devices/holders.cpp).
+// Another holder of a block device than this program: a process that has it,
+// a partition on it or the disk it lies on open (a FUSE daemon, a disk tool,
+// a second imager), or a device stacked on it (device-mapper, md).
+struct DeviceHolder {
+    std::string name;  // the program's name, or the stacked device's ("dm-0")
+    int pid = 0;       // 0 for a stacked device
+};
+
+// Every other holder; processes whose descriptors we may not see are missed.
+std::vector<DeviceHolder> OtherHoldersOf(uint64_t device);
+
+// The same, less those that let go within a moment: udev and udisks2 probe a
+// device that has just changed with a short read-only open of their own.
+std::vector<DeviceHolder> LastingHoldersOf(uint64_t device);
+
+// How the user reads them: "fusefat (PID 1234)、dm-0".
+std::string HoldersText(const std::vector<DeviceHolder>& holders);
+
+// The block device served by the FUSE daemon of the mount at `point`, whose
+// mountinfo names no device: the one a process holds open while its command
+// line names the mount point. 0 when none does.
+uint64_t FuseMountDevice(const std::string& point);
 
 }  // namespace platform

@@ -7,9 +7,16 @@
 #include "platform/exfat/filecopy.h"
 #include "platform/exfat/label.h"
 #include "platform/exfat/layout.h"
+#include "platform/exfat/readahead.h"
 #include "platform/fat/mounteddrive.h"
 
 namespace platform::exfat {
+namespace {
+
+// Enough for a folder of small files; big files stream well on their own.
+constexpr uint64_t kReadAheadBudget = uint64_t{16} << 20;
+
+}  // namespace
 
 Result<std::unique_ptr<ExfatDrive>, FileError> ExfatDrive::Open(const DriveMap& map, char letter,
                                                                 VolumeAccess access) {
@@ -29,6 +36,10 @@ SearchHandle ExfatDrive::FindFirst(const std::vector<std::string>& folder, FindD
     if (!dir) return SearchHandle();
     auto listing = m_volume->ReadDirectory(*dir);
     if (!listing) return SearchHandle();
+    for (const ByteRange& r :
+         FolderReadAhead(listing->items, m_volume->layout(), kReadAheadBudget)) {
+        m_raw->WillRead(r.offset, r.length);
+    }
     return SearchListing(std::move(*listing), !folder.empty(), found, std::move(session),
                          unsafeNames);
 }

@@ -36,15 +36,11 @@ Result<ReadOutcome, FileError> ZeroTail(HostCopy& copy, ReadOutcome read, uint64
 }
 
 Result<ReadOutcome, FileError> FillCopy(Volume& volume, const Item& item, uint64_t size,
-                                        HostCopy& copy, bool hashed) {
+                                        HostCopy& copy) {
     const uint64_t valid = std::min(size, item.validLength);
     std::vector<uint8_t>& buffer = PieceBuffer(volume, valid);
     auto read = ForEachDataRange(
         volume, item, valid, [&](uint64_t offset, uint64_t len) -> Result<bool, FileError> {
-            if (!hashed) {
-                ZLV_TRY(copy.Receive(volume.source(), offset, len, buffer));
-                return true;
-            }
             return fat::ReadRange(
                 volume.source(), offset, len, buffer,
                 [&copy](const uint8_t* data, size_t n) { return copy.Write(data, n); });
@@ -72,9 +68,8 @@ Result<CopyReport, FileError> CopyItem(Volume& volume, const Item& item, uint64_
     const fat::CopyStamps stamps{
         StampToEpoch(item.modifyStamp, item.modify10ms, item.modifyUtcOffset),
         (item.attributes & fat::kReadOnly) != 0};
-    return fat::CopyToHost(
-        destination, failIfExists, batch, stamps,
-        [&](HostCopy& copy, bool hashed) { return FillCopy(volume, item, size, copy, hashed); });
+    return fat::CopyToHost(destination, failIfExists, batch, stamps,
+                           [&](HostCopy& copy) { return FillCopy(volume, item, size, copy); });
 }
 
 }  // namespace platform::exfat

@@ -31,11 +31,6 @@ bool RawVolumeSource::writable() const {
     return m_volume.writable();
 }
 
-size_t RawVolumeSource::SendAt(uint64_t offset, int fd, size_t len) {
-    auto sent = m_volume.SendAt(offset, fd, len);
-    return sent ? *sent : 0;
-}
-
 Result<size_t, DeviceError> MemorySource::ReadAt(uint64_t offset, void* buf, size_t len) {
     if (offset >= m_bytes.size()) return size_t{0};
     size_t n = static_cast<size_t>(std::min<uint64_t>(len, m_bytes.size() - offset));

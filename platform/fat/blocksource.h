@@ -27,10 +27,6 @@ class BlockSource {
     virtual Result<void, DeviceError> Flush() = 0;
     // False where every write is refused (a volume opened for reading).
     virtual bool writable() const { return true; }
-    // Writes up to len bytes at offset straight into the host file fd at its
-    // position. 0 when it cannot: the caller then reads and writes itself,
-    // which also tells a failing volume from a failing host file.
-    virtual size_t SendAt(uint64_t /*offset*/, int /*fd*/, size_t /*len*/) { return 0; }
     // A failure of its transfers as the device under it tells it now.
     virtual DeviceError Told(DeviceError e) const { return e; }
 };
@@ -44,7 +40,6 @@ class RawVolumeSource : public BlockSource {
     Result<size_t, DeviceError> WriteAt(uint64_t offset, const void* buf, size_t len) override;
     Result<void, DeviceError> Flush() override;
     bool writable() const override;
-    size_t SendAt(uint64_t offset, int fd, size_t len) override;
     DeviceError Told(DeviceError e) const override;
 
   private:

@@ -16,16 +16,6 @@ Result<ReadOutcome, FileError> WriteCopy(FatVolume& volume, const DirItem& item,
     return read;
 }
 
-// Streams the file into the host copy without hashing, inside the kernel where it can.
-Result<ReadOutcome, FileError> SendCopy(FatVolume& volume, const DirItem& item, HostCopy& copy) {
-    std::vector<uint8_t>& buffer = PieceBufferFor(volume, item);
-    return ForEachDataRange(volume, item,
-                            [&](uint64_t offset, uint64_t len) -> Result<bool, FileError> {
-                                ZLV_TRY(copy.Receive(volume.source(), offset, len, buffer));
-                                return true;
-                            });
-}
-
 }  // namespace
 
 Result<CopyReport, FileError> CopyItem(FatVolume& volume, const DirItem& item,
@@ -34,9 +24,8 @@ Result<CopyReport, FileError> CopyItem(FatVolume& volume, const DirItem& item,
     if (item.isDirectory() || item.dot) return FileError::NotFound;
     const CopyStamps stamps{FatStampToEpoch(item.writeDate, item.writeTime),
                             (item.attributes & kReadOnly) != 0};
-    return CopyToHost(destination, failIfExists, batch, stamps, [&](HostCopy& copy, bool hashed) {
-        return hashed ? WriteCopy(volume, item, copy) : SendCopy(volume, item, copy);
-    });
+    return CopyToHost(destination, failIfExists, batch, stamps,
+                      [&](HostCopy& copy) { return WriteCopy(volume, item, copy); });
 }
 
 }  // namespace platform::fat

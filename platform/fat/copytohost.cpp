@@ -21,7 +21,7 @@ Result<CopyReport, FileError> CommitAndVerify(CopyStamps stamps, const std::stri
 Result<CopyReport, FileError> CopyToHost(const std::string& destination, bool failIfExists,
                                          CopyBatch* batch, CopyStamps stamps,
                                          const CopyFill& fill) {
-    const bool hashed = !batch || batch->durability() == CopyDurability::StableStorage;
+    const bool synced = !batch || batch->durability() == CopyDurability::StableStorage;
     const bool unnamed = batch && batch->unnamedCopies();
     // Left to the writeback, a copy is published as soon as it is sealed: its
     // publish judges the name, and no lookup goes before. A copy held for a
@@ -30,14 +30,14 @@ Result<CopyReport, FileError> CopyToHost(const std::string& destination, bool fa
         HostCopy::Begin(destination, failIfExists,
                         unnamed ? HostWriter::Naming::Unnamed : HostWriter::Naming::Temporary,
                         unnamed ? batch->FolderFor(destination) : nullptr,
-                        hashed ? HostCopy::Check::AtBegin : HostCopy::Check::AtPublish));
-    auto written = ZLV_TRY(fill(*copy, hashed));
-    CopyReport report{written.bytes, false, written.complete, hashed ? copy->hash() : 0};
+                        synced ? HostCopy::Check::AtBegin : HostCopy::Check::AtPublish));
+    auto written = ZLV_TRY(fill(*copy));
+    CopyReport report{written.bytes, false, written.complete, copy->digest()};
     if (!batch) return CommitAndVerify(stamps, destination, *copy, report);
     // Started writeback would compete with the reads of the next files; it
     // pays only where a sync is to come, and only for a big file: small ones
     // go out together at that sync rather than each in a transfer of its own.
-    const bool startWriteback = hashed && written.bytes >= kStartWritebackFrom;
+    const bool startWriteback = synced && written.bytes >= kStartWritebackFrom;
     ZLV_TRY(copy->Seal(stamps.lastWriteTime, stamps.readOnly, startWriteback));
     ZLV_TRY(batch->Hold(std::move(copy), written.bytes));
     return report;

@@ -12,9 +12,8 @@
 
 namespace platform::fat {
 
-// Writes a file's data into a new host copy: through HostCopy::Write when
-// hashed, otherwise as it likes (HostCopy::Receive).
-using CopyFill = std::function<Result<ReadOutcome, FileError>(HostCopy& copy, bool hashed)>;
+// Writes a file's data into a new host copy through HostCopy::Write.
+using CopyFill = std::function<Result<ReadOutcome, FileError>(HostCopy& copy)>;
 
 // The stamps a copy takes from its source.
 struct CopyStamps {
@@ -22,8 +21,8 @@ struct CopyStamps {
     bool readOnly = false;
 };
 
-// Copies one file, whatever holds it, to a host path, hashing what is read
-// unless the batch leaves its copies to the kernel's writeback (hash 0).
+// Copies one file, whatever holds it, to a host path, with the digest of what
+// was read for its checksum line and its read-back.
 // With a batch the copy is sealed and handed to it (complete, not verified);
 // without, it is synced into place and read back (verified).
 Result<CopyReport, FileError> CopyToHost(const std::string& destination, bool failIfExists,

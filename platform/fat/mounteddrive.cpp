@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "platform/copy/contenthash.h"
+#include "platform/sys/digest.h"
 
 namespace platform::fat {
 
@@ -30,10 +30,10 @@ Result<uint64_t, FileError> MountedDrive::Identity() {
 }
 
 uint64_t VolumeDigest(uint64_t size, const uint8_t* boot, size_t len) {
-    ContentHash digest;
+    StreamDigest digest;
     digest.Update(reinterpret_cast<const uint8_t*>(&size), sizeof size);
     digest.Update(boot, len);
-    return digest.Final();
+    return digest.Final().low;
 }
 
 }  // namespace platform::fat

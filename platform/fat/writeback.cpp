@@ -145,13 +145,4 @@ Result<void, DeviceError> WriteBack::Flush() {
     return m_inner.Flush();
 }
 
-size_t WriteBack::SendAt(uint64_t offset, int fd, size_t len) {
-    if (len == 0) return 0;
-    const uint64_t first = offset / m_sectorBytes, last = (offset + len - 1) / m_sectorBytes;
-    auto it = m_held.lower_bound(first);
-    // Held bytes would be missed by a transfer inside the kernel: the caller reads instead.
-    if (it != m_held.end() && it->first <= last) return 0;
-    return m_inner.SendAt(offset, fd, len);
-}
-
 }  // namespace platform::fat

@@ -33,7 +33,6 @@ class WriteBack : public BlockSource {
     Result<size_t, DeviceError> WriteAt(uint64_t offset, const void* buf, size_t len) override;
     // Writes out what is held, then flushes the device.
     Result<void, DeviceError> Flush() override;
-    size_t SendAt(uint64_t offset, int fd, size_t len) override;
     DeviceError Told(DeviceError e) const override { return m_inner.Told(e); }
 
     // Writes out what is held without the final device flush.

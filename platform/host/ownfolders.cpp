@@ -34,9 +34,9 @@ bool MakeOwnDirectory(const std::string& path) {
     return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool MakeFoldersBelow(const std::string& root, const std::string& below) {
+Result<void, HostError> MakeFoldersBelow(const std::string& root, const std::string& below) {
     UniqueFd at(open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!at.valid()) return false;
+    if (!at.valid()) return LastHostError();
     size_t begin = 0;
     while (begin < below.size()) {
         size_t end = below.find('/', begin);
@@ -44,13 +44,13 @@ bool MakeFoldersBelow(const std::string& root, const std::string& below) {
         const std::string name = below.substr(begin, end - begin);
         begin = end + 1;
         if (name.empty()) continue;
-        if (!MadeOrThere(mkdirat(at.get(), name.c_str(), kFolderMode))) return false;
+        if (!MadeOrThere(mkdirat(at.get(), name.c_str(), kFolderMode))) return LastHostError();
         UniqueFd next(
             openat(at.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!next.valid()) return false;
+        if (!next.valid()) return LastHostError();
         at = std::move(next);
     }
-    return true;
+    return {};
 }
 
 namespace {

@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include "platform/result.h"
+#include "platform/sys/hosterror.h"
+
 namespace platform {
 
 // The name our temporary files begin with (images, copies, the settings
@@ -15,8 +18,9 @@ bool MakeOwnDirectory(const std::string& path);
 
 // Makes every level of `below` (names joined by '/') under root, each made
 // and entered without following a symbolic link; the root itself may be one.
-// False at the first level that is not a folder of its own.
-bool MakeFoldersBelow(const std::string& root, const std::string& below);
+// The error of the first level that cannot be made or is not a folder of its own.
+[[nodiscard]] Result<void, HostError> MakeFoldersBelow(const std::string& root,
+                                                       const std::string& below);
 
 // Removes our own temporary files left in the folder: regular files not
 // written to for a minute (links, folders and a temporary still being

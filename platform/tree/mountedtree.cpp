@@ -4,11 +4,9 @@
 #include <cerrno>
 
 #include <fcntl.h>
-#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/fat/blocksource.h"
 #include "platform/fat/copytohost.h"
 #include "platform/fat/names.h"
 
@@ -22,37 +20,6 @@ constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 FileError TreeFault(int err) {
     return FileErrorOf(DeviceErrorFromErrno(err));
 }
-
-// One open file of the mounted tree, of the size it had when opened.
-class FileSource : public fat::BlockSource {
-  public:
-    FileSource(int fd, uint64_t size) : m_fd(fd), m_size(size) {}
-    uint64_t size() const override { return m_size; }
-    Result<size_t, DeviceError> ReadAt(uint64_t offset, void* buf, size_t len) override {
-        if (offset >= m_size) return size_t{0};
-        len = static_cast<size_t>(std::min<uint64_t>(len, m_size - offset));
-        for (;;) {
-            const ssize_t n = pread(m_fd, buf, len, static_cast<off_t>(offset));
-            if (n >= 0) return static_cast<size_t>(n);
-            if (errno != EINTR) return DeviceErrorFromErrno(errno);
-        }
-    }
-    Result<size_t, DeviceError> WriteAt(uint64_t, const void*, size_t) override {
-        return DeviceError::Access;
-    }
-    Result<void, DeviceError> Flush() override { return {}; }
-    size_t SendAt(uint64_t offset, int fd, size_t len) override {
-        if (offset >= m_size) return 0;
-        auto at = static_cast<off_t>(offset);
-        const ssize_t n =
-            sendfile(fd, m_fd, &at, static_cast<size_t>(std::min<uint64_t>(len, m_size - offset)));
-        return n > 0 ? static_cast<size_t>(n) : 0;
-    }
-
-  private:
-    int m_fd;
-    uint64_t m_size;
-};
 
 // Reads the file to its end into the copy; complete when that was its size.
 Result<fat::ReadOutcome, FileError> WriteWhole(int fd, uint64_t size, fat::HostCopy& copy,
@@ -130,15 +97,10 @@ Result<CopyReport, FileError> MountedTree::Copy(const TreeSearch& search, const 
     auto file = ZLV_TRY(OpenEntry(search.folder(), entry, m_device, st));
     const auto size = static_cast<uint64_t>(st.st_size);
     m_buffer.resize(static_cast<size_t>(std::clamp<uint64_t>(size, 1, fat::kMaxPiece)));
-    FileSource source(file.get(), size);
     const fat::CopyStamps stamps{st.st_mtime, (st.st_mode & S_IWUSR) == 0};
-    return fat::CopyToHost(
-        destination, failIfExists, batch, stamps,
-        [&](fat::HostCopy& copy, bool hashed) -> Result<fat::ReadOutcome, FileError> {
-            if (hashed) return WriteWhole(file.get(), size, copy, m_buffer);
-            ZLV_TRY(copy.Receive(source, 0, size, m_buffer));
-            return fat::ReadOutcome{size, true, false};
-        });
+    return fat::CopyToHost(destination, failIfExists, batch, stamps, [&](fat::HostCopy& copy) {
+        return WriteWhole(file.get(), size, copy, m_buffer);
+    });
 }
 
 Result<void, FileError> MountedTree::Delete(const TreeSearch& search, const FindData& entry) {

@@ -57,6 +57,10 @@ const LineCase kLineCases[] = {
     {"TwoFolders", {"-C", "a", "-C", "b"}, Action::Fail, "", false},
     {"FolderAndDataFolder", {"-D", "-C", "a"}, Action::Fail, "", false},
     {"UnknownAfterHelp", {"--help", "--bogus"}, Action::Fail, "", false},
+    {"Verify", {"--verify", "BACKUP/CARD"}, Action::Verify, "", false},
+    {"VerifyWithEquals", {"--verify=BACKUP"}, Action::Verify, "", false},
+    {"VerifyMissingPath", {"--verify"}, Action::Fail, "", false},
+    {"VerifyTwice", {"--verify", "a", "--verify", "b"}, Action::Fail, "", false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Lines, CommandLineParse, testing::ValuesIn(kLineCases),

@@ -16,7 +16,7 @@ using mainwindowtest::RunMainWindow;
 
 std::optional<UINT> StopEntry(const CDialog& window) {
     CMenu menu;
-    FillTrayMenu(menu, window);
+    FillTrayMenu(menu, window, "");
     for (const CMenu::Entry& e : menu.Entries()) {
         if (e.text == "中止(&C)") return e.id;
     }
@@ -39,12 +39,12 @@ TEST_F(TrayStop, OfferedWhileWorkRunsAndHeldUntilItEnds) {
         const std::optional<UINT> stop = StopEntry(w);
         ASSERT_TRUE(stop.has_value());
         EXPECT_FALSE(w.StopRequested());
-        ChooseTrayMenuEntry(w, kTrayIconId, *stop);
+        ChooseTrayMenuEntry(w, kTrayIconId, *stop, "");
         EXPECT_TRUE(w.StopRequested());
         EXPECT_TRUE(w.IsRunning()) << "a stop is not the exit";
         w.EnableControls(TRUE);
         EXPECT_FALSE(w.StopRequested()) << "the stop ends with the work it stopped";
-        ChooseTrayMenuEntry(w, kTrayIconId, *stop);
+        ChooseTrayMenuEntry(w, kTrayIconId, *stop, "");
         EXPECT_FALSE(w.StopRequested()) << "chosen late, after the work ended";
         w.m_busy = 1;  // a recovery from the drive operations dialog
         EXPECT_TRUE(StopEntry(w).has_value());

@@ -38,7 +38,7 @@ class CopiedFilesTest : public ::testing::Test {
         for (int k = 0; k < kFiles; ++k) {
             // Every 7th copy went elsewhere than its drive path gives.
             const std::string host = k % 7 == 0 ? "/elsewhere/" + NameOf(k) : HostPathOf(k);
-            const platform::CopyReport written{EntryOf(k).size, false, true, uint64_t(k) * 31};
+            const platform::CopyReport written{EntryOf(k).size, false, true, {0, uint64_t(k) * 31}};
             ASSERT_EQ(copied.Add(FolderOf(k) + NameOf(k), EntryOf(k), host, written),
                       static_cast<size_t>(k))
                 << k;
@@ -54,7 +54,7 @@ TEST_F(CopiedFilesTest, EveryCopyIsFoundInItsOrderWithItsHostPath) {
         EXPECT_EQ(*position, static_cast<size_t>(k));
         EXPECT_EQ(copied.HostPathAt(*position),
                   k % 7 == 0 ? "/elsewhere/" + NameOf(k) : HostPathOf(k));
-        EXPECT_EQ(copied.At(*position)->written().hash, uint64_t(k) * 31);
+        EXPECT_EQ(copied.At(*position)->written().digest, (platform::Digest{0, uint64_t(k) * 31}));
     }
     EXPECT_EQ(copied.At(kFiles), nullptr);
 }
@@ -108,7 +108,7 @@ TEST_F(CopiedFilesTest, DroppedCopiesLeaveTheOthersInOrder) {
 
 TEST(CopiedFiles, PastTheLimitAFileIsNotRecorded) {
     CopiedFiles copied("/b/", 2);
-    const platform::CopyReport written{100, false, true, 1};
+    const platform::CopyReport written{100, false, true, {0, 1}};
     EXPECT_EQ(copied.Add("E:\\A", EntryOf(0), "/b/A", written), size_t{0});
     EXPECT_EQ(copied.Add("E:\\B", EntryOf(1), "/b/B", written), size_t{1});
     EXPECT_EQ(copied.Add("E:\\A", EntryOf(0), "/b/A", written), size_t{0}) << "the same file again";

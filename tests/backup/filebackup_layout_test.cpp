@@ -84,8 +84,9 @@ TEST_P(FileBackupLayout, FoldersAreLabelSerialTimeAndDrive) {
     EXPECT_TRUE(std::regex_match(time, std::regex("[0-9]{8}-[0-9]{6}"))) << time;
     EXPECT_LE(before, time);
     EXPECT_LE(time, after);
-    EXPECT_EQ(OnlyEntry(serial + "/" + time), "F");
-    EXPECT_EQ(ListFiles(serial + "/" + time + "/F"), std::vector<std::string>{"A.TXT"});
+    // The drive's folder holds the card's tree alone; its checksum list lies beside it.
+    EXPECT_EQ(ListFiles(serial + "/" + time), (std::vector<std::string>{"F.xxh128", "F/A.TXT"}));
+    EXPECT_EQ(ListFolders(serial + "/" + time), std::vector<std::string>{"F"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Labels, FileBackupLayout,
@@ -113,8 +114,11 @@ TEST(FileBackupLayout, EmptyVolumeGetsItsFoldersAndAnEmptyStatusLine) {
         statusAfter = window.StatusText();
     });
     const std::string serial = dir / "root/[No Name]/1234-5678";
-    EXPECT_EQ(OnlyEntry(serial + "/" + OnlyEntry(serial)), "E");
-    EXPECT_TRUE(ListFiles(dir / "root").empty());
+    const std::string time = serial + "/" + OnlyEntry(serial);
+    EXPECT_EQ(ListFolders(time), std::vector<std::string>{"E"});
+    // Nothing copied, nothing listed: the list is there, empty.
+    EXPECT_EQ(ListFiles(time), std::vector<std::string>{"E.xxh128"});
+    EXPECT_EQ(testsupport::ReadFile(time + "/E.xxh128"), "");
     EXPECT_EQ(statusAfter, "");
 }
 

@@ -84,6 +84,9 @@ TEST_P(MountedFileBackup, CopiesWhatTheMountShowsAndMovesThroughIt) {
     EXPECT_EQ(DiffTrees(view, copy), "");
     EXPECT_EQ(FileTimes(copy), FileTimes(view));
     EXPECT_EQ(ListFolders(copy), ListFolders(view));
+    const ListCheck check = XxhsumCheckAll(card.dir / "root");
+    EXPECT_EQ(check.lists, 1);
+    EXPECT_EQ(check.status, 0) << check.output;
     if (move) {
         EXPECT_EQ(ListFiles(card.Folder()), std::vector<std::string>{"CARD"});
         EXPECT_EQ(ListFolders(card.Folder()), ListFolders(view)) << "the folders stay";

@@ -71,6 +71,9 @@ TEST(FileBackupMove, MoveEmptiesFoldersKeepsReadOnlyFilesAndTheVolumeChecksClean
         BackUp({.backupRoot = card.dir / "root", .moveAfterBackup = 1});
 
         EXPECT_EQ(DiffTrees(card.expected, CopyFolder(card.dir / "root")), "");
+        const ListCheck check = XxhsumCheckAll(card.dir / "root");
+        EXPECT_EQ(check.lists, 1);
+        EXPECT_EQ(check.status, 0) << check.output;
         const std::string after = card.After();
         EXPECT_EQ(ListFolders(after), ListFolders(card.expected));
         EXPECT_EQ(ListFiles(after), std::vector<std::string>{"DCIM/100CANON/PROTECT.JPG"});

@@ -74,6 +74,21 @@ TEST_P(FileBackupTree, CopyEqualsMcopyWithTimesAndLeavesTheVolumeAlone) {
     EXPECT_EQ(DiffTrees(dir / "expected", copy), "");
     EXPECT_EQ(ListFolders(copy), ListFolders(dir / "expected"));
     EXPECT_EQ(FileTimes(copy), FileTimes(dir / "expected"));
+    // Every copy has its line, and the standard tool finds each one as listed.
+    const std::string list = copy + ".xxh128";
+    const ListCheck check = XxhsumCheckAll(dir / "root");
+    EXPECT_EQ(check.lists, 1);
+    EXPECT_EQ(check.status, 0) << check.output;
+    EXPECT_EQ(testsupport::Run("wc -l < " + testsupport::Quote(list)).output,
+              std::to_string(ListFiles(dir / "expected").size()) + "\n");
+    // One byte changed in a copy: the tool names that file.
+    std::string bytes = testsupport::ReadFile(copy + "/FRAGMENT.BIN");
+    bytes[bytes.size() / 2] ^= 0x01;
+    fs::permissions(copy + "/FRAGMENT.BIN", fs::perms::owner_write, fs::perm_options::add);
+    testsupport::WriteFile(copy + "/FRAGMENT.BIN", bytes);
+    const ListCheck changed = XxhsumCheckAll(dir / "root");
+    EXPECT_NE(changed.status, 0);
+    EXPECT_NE(changed.output.find("E/FRAGMENT.BIN: FAILED"), std::string::npos) << changed.output;
     EXPECT_EQ(testsupport::Run("cmp " + testsupport::Quote(dir / "before.img") + " " +
                                testsupport::Quote(image))
                   .status,
@@ -122,7 +137,10 @@ TEST(FileBackupDamaged, FolderThatContainsItselfEndsWithoutCrashOrEscape) {
     });
     EXPECT_EQ(statusAfter, "");
     EXPECT_EQ(OnlyEntry(dir / "sandbox"), "root");
-    EXPECT_TRUE(ListFiles(dir / "sandbox").empty());
+    // Nothing but the (empty) checksum list was written.
+    for (const std::string& file : ListFiles(dir / "sandbox")) {
+        EXPECT_EQ(fs::path(file).filename(), "E.xxh128") << file;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(AllFat, FileBackupTree,

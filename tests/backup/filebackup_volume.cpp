@@ -96,6 +96,19 @@ std::string FsckProblems(const std::string& image) {
     return r.status == 0 ? "" : r.output;
 }
 
+ListCheck XxhsumCheckAll(const std::string& dir) {
+    ListCheck check;
+    for (const auto& e : fs::recursive_directory_iterator(dir)) {
+        if (!e.is_regular_file() || e.path().extension() != ".xxh128") continue;
+        ++check.lists;
+        auto r = Run("cd " + Quote(e.path().parent_path()) + " && xxhsum -c " +
+                     Quote(e.path().filename()) + " 2>&1");
+        if (r.status != 0) check.status = r.status;
+        check.output += r.output;
+    }
+    return check;
+}
+
 namespace {
 
 std::vector<std::string> List(const std::string& dir, bool folders) {

@@ -33,6 +33,15 @@ std::string DiffTrees(const std::string& a, const std::string& b);
 // fsck.fat -n output; empty when it found nothing wrong.
 std::string FsckProblems(const std::string& image);
 
+// `xxhsum -c` of every checksum list below dir, each run in its list's
+// folder: status 0 when every list checks; the output names what failed.
+struct ListCheck {
+    int status = 0;
+    int lists = 0;
+    std::string output;
+};
+ListCheck XxhsumCheckAll(const std::string& dir);
+
 // Relative paths below dir, sorted.
 std::vector<std::string> ListFiles(const std::string& dir);
 std::vector<std::string> ListFolders(const std::string& dir);

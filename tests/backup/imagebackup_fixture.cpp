@@ -75,7 +75,9 @@ std::vector<Outcome> BackUpImage(const Request& request, int index) {
 
 std::vector<std::string> FilesIn(const std::string& folder) {
     if (!fs::is_directory(folder)) return {};
-    return testsupport::NamesIn(folder);
+    std::vector<std::string> names = testsupport::NamesIn(folder);
+    std::erase_if(names, [](const std::string& name) { return name.ends_with(".ZVK.xxh128"); });
+    return names;
 }
 
 bool IsReadOnlyFile(const std::string& path) {

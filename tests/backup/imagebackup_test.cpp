@@ -77,6 +77,10 @@ TEST_P(ImageBackupCopy, WritesTheWholeVolumeBehindItsHeader) {
     EXPECT_LE(name, after);
     const std::string image = folder + "/" + name;
     EXPECT_TRUE(IsReadOnlyFile(image));
+    // Its checksum line beside it, as the standard tool checks it.
+    EXPECT_EQ(
+        testsupport::Run("cd " + Quote(folder) + " && xxhsum -c " + Quote(name + ".xxh128")).output,
+        name + ": OK\n");
 
     const uint64_t volumeBytes = c.sizeKiB * 1024;
     EXPECT_EQ(fs::file_size(image), volumeBytes + 256);

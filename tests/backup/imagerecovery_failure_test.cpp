@@ -190,6 +190,16 @@ const RefusalCase kRefusals[] = {
      {kDamaged},
      true,
      kRecovering},
+    // No answer could make a short image whole: refused before any question.
+    {"ImageCutAfterItsHeader",
+     false,
+     [](Scene& s, Request&) {
+         fs::resize_file(s.zvk, 256 + kCardKiB * 1024 / 2);
+         return Hold();
+     },
+     {texts::ImageShort("{zvk}", kE, 0)},
+     true,
+     kRecovering},
     {"TrackZeroInItsLow32Bits",
      false,
      WithHeader(1, 1, 65536, 65536),
@@ -268,11 +278,6 @@ void ExpectBoxes(const Outcome& o, const std::vector<std::string>& boxes) {
     EXPECT_EQ(o.Boxes(), boxes);
 }
 
-Hold CutAfterHeader(Scene& s, Request&) {
-    fs::resize_file(s.zvk, 256 + kCardKiB * 1024 / 2);
-    return nullptr;
-}
-
 Hold ReadOnlyAtFinalQuestion(Scene& s, Request& r) {
     auto hold = std::make_shared<Hold>();
     r.onShown = [&s, hold](const std::string& text) {
@@ -323,11 +328,6 @@ Hold ChangedBeforeReadBack(Scene& s, Request& r) {
 }
 
 const FailureCase kFailures[] = {
-    {"ImageCutAfterItsHeader", false, false, CutAfterHeader,
-     [](const Scene& s, const Outcome& o) {
-         ExpectBoxes(o, {texts::kFinalQuestion, texts::ImageShort(s.zvk, kE, 0)});
-     },
-     true},
     {"ReadOnlyDuringTheWrite", true, false, ReadOnlyAtFinalQuestion,
      [](const Scene&, const Outcome& o) {
          ExpectBoxes(o, {texts::kFinalQuestion,

@@ -28,6 +28,7 @@ constexpr uint32_t kNew = 0xCAFEF00D;
 constexpr const char* kWritten = "ボリュームシリアルを書き込みました。";
 constexpr const char* kWriteFailed = "ボリュームの書込みに失敗しました";
 constexpr const char* kLabelWritten = "ボリューム名を変更しました";
+constexpr const char* kLabelNotWritten = "ボリューム名の変更ができませんでした。";
 constexpr const char* kLabelFailed =
     "ボリューム名の変更ができませんでした。\r\n"
     "使用できない記号などが使用されていないか確認してください";
@@ -226,23 +227,45 @@ TEST_P(VolumeWriteFat16, HeldDeviceGivesTheFailureMessages) {
     EXPECT_EQ(WriteSerial(IDOK).written, 0);
     EXPECT_EQ(WriteLabel("HELD").written, 0);
     close(fd);
+    // The device's own reason, and the device: no word of forbidden characters.
+    const std::string why = "\r\n他のプログラムが使用中です (" + image + ")";
     EXPECT_EQ(script.script.Boxes(),
-              (std::vector<std::string>{kQuestion, kWriteFailed, kLabelFailed}));
+              (std::vector<std::string>{kQuestion, kWriteFailed + why, kLabelNotWritten + why}));
+    ExpectUnchanged();
+}
+
+// A card with its lock switch on, as the kernel shows it: both writes say so.
+TEST_P(VolumeWriteFat16, WriteProtectedCardSaysSo) {
+    const std::string why = testsupport::LoopUnavailableReason();
+    if (!why.empty()) GTEST_SKIP() << why;
+    std::string device;
+    {
+        testsupport::LoopDevice loop(image, false, true);
+        device = loop.path();
+        UseDrive(loop.path());
+        EXPECT_EQ(WriteSerial(IDOK).written, 0);
+        EXPECT_EQ(WriteLabel("LOCKED").written, 0);
+    }
+    const std::string locked = "\r\n書き込み禁止のメディアです (" + device + ")";
+    EXPECT_EQ(script.script.Boxes(), (std::vector<std::string>{kQuestion, kWriteFailed + locked,
+                                                               kLabelNotWritten + locked}));
     ExpectUnchanged();
 }
 
 TEST_P(VolumeWriteFat16, HeldLoopDeviceGivesTheFailureMessage) {
     const std::string why = testsupport::LoopUnavailableReason();
     if (!why.empty()) GTEST_SKIP() << why;
+    std::string held;
     {
         testsupport::LoopDevice loop(image);
+        held = "\r\n他のプログラムが使用中です (" + loop.path() + ")";
         const int fd = open(loop.path().c_str(), O_RDONLY | O_EXCL | O_CLOEXEC);
         ASSERT_GE(fd, 0);
         UseDrive(loop.path());
         EXPECT_EQ(WriteSerial(IDOK).written, 0);
         close(fd);
     }
-    EXPECT_EQ(script.script.Boxes(), (std::vector<std::string>{kQuestion, kWriteFailed}));
+    EXPECT_EQ(script.script.Boxes(), (std::vector<std::string>{kQuestion, kWriteFailed + held}));
     ExpectUnchanged();
 }
 
@@ -258,11 +281,46 @@ TEST_P(VolumeWriteFat16, MountedCardIsRefusedNamingTheMountPoint) {
         EXPECT_EQ(WriteLabel("MOUNTED").written, 0);
     }
     const std::string where = "\r\n" + dir / "mnt" + " にマウントされています";
-    EXPECT_EQ(script.script.Boxes(),
-              (std::vector<std::string>{kQuestion, kWriteFailed + where, kLabelFailed + where}));
+    EXPECT_EQ(script.script.Boxes(), (std::vector<std::string>{kQuestion, kWriteFailed + where,
+                                                               kLabelNotWritten + where}));
     // fusefat itself rewrites parts of the volume (the root's label entry among
     // them); the boot sector's serial is ours alone.
     EXPECT_EQ(opstest::MinfoSerial(image), "1A2B003C");
+    EXPECT_EQ(opstest::FsckFindings(image), "");
+}
+
+// Held where no mount names the device, by a fusefat mount made as a user
+// types it or by a process with the device open: the boxes name the holder.
+TEST_P(VolumeWriteFat16, HeldCardIsRefusedNamingTheHolder) {
+    if (const std::string why = testsupport::FuseMountUnavailableReason(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    for (const bool mounted : {true, false}) {
+        SCOPED_TRACE(mounted ? "plain fusefat mount" : "a process holding the device");
+        const size_t earlier = script.script.Boxes().size();
+        std::unique_ptr<testsupport::FuseMount> mount;
+        std::unique_ptr<testsupport::LoopDevice> loop;
+        std::unique_ptr<testsupport::DeviceHolderProcess> holder;
+        std::string held;
+        if (mounted) {
+            mount = std::make_unique<testsupport::FuseMount>(
+                image, dir / "mnt", testsupport::FuseVolume::WholeDevice, false, false);
+            UseDrive(mount->device());
+            held = "\r\nfusefat (PID ";
+        } else {
+            loop = std::make_unique<testsupport::LoopDevice>(image);
+            holder = std::make_unique<testsupport::DeviceHolderProcess>(loop->path());
+            UseDrive(loop->path());
+            held = "(PID " + std::to_string(holder->pid()) + ") が使用中です";
+        }
+        EXPECT_EQ(WriteSerial(IDOK).written, 0);
+        const std::vector<std::string> all = script.script.Boxes();
+        const std::vector<std::string> boxes(all.begin() + static_cast<long>(earlier), all.end());
+        ASSERT_EQ(boxes.size(), 2u);
+        EXPECT_EQ(boxes[1].rfind(std::string(kWriteFailed) + "\r\n", 0), 0u) << boxes[1];
+        EXPECT_NE(boxes[1].find(held), std::string::npos) << boxes[1];
+        EXPECT_EQ(opstest::MinfoSerial(image), "1A2B003C");
+    }
     EXPECT_EQ(opstest::FsckFindings(image), "");
 }
 

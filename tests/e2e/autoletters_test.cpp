@@ -62,6 +62,48 @@ TEST_F(AutoLetter, ACardAppearingAfterStartUpGetsDAndKeepsItAfterARestartAndAReP
     EXPECT_FALSE(fs::exists(dir / "drives/E:"));
 }
 
+// The card's loop device is taken over by an image from outside the folder
+// (another program's), while the program runs or while it is stopped: the
+// letter is withdrawn with the card and the newcomer is never backed up.
+class ReusedLoopNumber : public AutoLetter, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ReusedLoopNumber, IsNotBackedUpUnderTheCardsLetter) {
+    const bool whileRunning = GetParam();
+    const Card card = MakeCard(Cards() + "/card.img", 0x10170007, "AUTOCARD");
+    const Card foreign = MakeCard(dir / "foreign.img", 0x10170008, "FOREIGN");
+    ASSERT_TRUE(program.Start()) << program.Log();
+    testsupport::FreeLoopDevice loop;
+    if (loop.path().empty()) GTEST_SKIP() << "no free loop device";
+    if (!loop.Attach(card.image)) GTEST_SKIP() << loop.path() << " was taken meanwhile";
+    ASSERT_TRUE(WaitBackedUp(card, 'D')) << program.Log();
+    if (!whileRunning) {
+        ASSERT_TRUE(program.Stop()) << program.Log();
+    }
+    loop.Detach();
+    if (whileRunning) {
+        ASSERT_TRUE(sentinel.Sync(program)) << program.Log();
+        EXPECT_EQ(EntryD(), "") << "kept after its image went";
+    }
+    if (!loop.Attach(foreign.image)) GTEST_SKIP() << loop.path() << " was taken meanwhile";
+    Program again(dir.path());
+    Program& running = whileRunning ? program : again;
+    if (!whileRunning) {
+        fs::remove(dir / "zelvan.log");
+        ASSERT_TRUE(again.Start()) << again.Log();
+    }
+    ASSERT_TRUE(sentinel.Sync(running)) << running.Log();
+    ASSERT_TRUE(sentinel.Sync(running)) << running.Log();
+    EXPECT_EQ(EntryD(), "");
+    ASSERT_TRUE(running.Stop()) << running.Log();
+    ExpectNothingOf(foreign, 'D');
+    EXPECT_EQ(running.Count("ドライブ 'D' をバックアップ中"), whileRunning ? 1 : 0)
+        << running.Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(When, ReusedLoopNumber, ::testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "WhileRunning" : "WhileStopped");
+});
+
 TEST_F(AutoLetter, TurnedOffGivesNoLetter) {
     testsupport::WriteFile(dir / "ZVL12.ini",
                            testsupport::ReadFile(dir / "ZVL12.ini") + "AUTOLETTERS=0\r\n");

@@ -33,13 +33,14 @@ TEST_F(Reason, ADeviceHeldByAnotherProgramIsNamedInTheImageBox) {
     const int held = open(loop->path().c_str(), O_RDONLY | O_EXCL | O_CLOEXEC);
     ASSERT_GE(held, 0);
     ReplaceDrive(dir.path(), 'D', loop->path());  // the card arrives, held
-    const bool told = program.WaitFor("他のプログラムが使用中です");
+    // The holder is this test's own process, named with its id.
+    const std::string holder = "(PID " + std::to_string(getpid()) + ") が使用中です";
+    const bool told = program.WaitFor(holder);
     close(held);
     ASSERT_TRUE(told) << program.Log();
-    EXPECT_EQ(
-        program.Count("[box] 論理イメージバックアップに失敗しました。 | "
-                      "ファイルバックアップはキャンセルされます | 他のプログラムが使用中です"),
-        1)
+    EXPECT_EQ(program.Count("[box] 論理イメージバックアップに失敗しました。 | "
+                            "ファイルバックアップはキャンセルされます | "),
+              1)
         << program.Log();
     ASSERT_TRUE(program.Stop()) << program.Log();
     ExpectNothingOf(card, 'D');

@@ -1,6 +1,8 @@
 // The scan as the drive list shows it, in this process.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "tests/e2e/mainwindow.h"
@@ -181,7 +183,10 @@ TEST_P(ImageFailure, IsToldAndNoFileBackupFollows) {
     });
     const std::vector<std::string> boxes = hooks.responder.Boxes();
     ASSERT_FALSE(boxes.empty());
-    EXPECT_EQ(boxes.back(), GetParam().message);
+    // The folder that could not be made, and the system's reason, on lines of their own.
+    EXPECT_EQ(boxes.back(), GetParam().message + std::string("バックアップ先のフォルダ ") +
+                                std::string(dir / "plain/BACKUP/CARD/1A2B-003C") +
+                                " を作れませんでした\r\n" + std::strerror(ENOTDIR));
     EXPECT_FALSE(copied) << "the file backup must not run after a failed image";
 }
 
@@ -189,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
     Options, ImageFailure,
     ::testing::Values(ImageFailureCase{"FileBackupOn", 1,
                                        "論理イメージバックアップに失敗しました。\r\n"
-                                       "ファイルバックアップはキャンセルされます"},
+                                       "ファイルバックアップはキャンセルされます\r\n"},
                       ImageFailureCase{"FileBackupOff", 0,
                                        "論理イメージバックアップに失敗しました。\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -98,12 +98,12 @@ TEST_P(SessionTest, BatchPublishesEqualCopiesOnlyWhenFinished) {
     for (const auto& r : reports) {
         EXPECT_TRUE(r.complete);
         EXPECT_FALSE(r.verified) << "a batched copy is proved later, by a read-back";
-        EXPECT_NE(r.hash, 0u);
+        EXPECT_NE(r.digest, platform::Digest{});
     }
 }
 
 // Left to the kernel's writeback, each copy is in place as soon as it is made,
-// and no hash is spent on it.
+// its digest taken all the same (for its checksum line).
 TEST_P(SessionTest, WritebackBatchPublishesEachCopyAtOnce) {
     auto session = OpenE(VolumeAccess::Read);
     ASSERT_TRUE(session);
@@ -115,7 +115,7 @@ TEST_P(SessionTest, WritebackBatchPublishesEachCopyAtOnce) {
     for (const auto& r : reports) {
         EXPECT_TRUE(r.complete);
         EXPECT_FALSE(r.verified);
-        EXPECT_EQ(r.hash, 0u);
+        EXPECT_NE(r.digest, platform::Digest{});
     }
 }
 

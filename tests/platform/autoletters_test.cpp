@@ -55,8 +55,10 @@ TEST_F(Letters, ADiskThatComesBackGetsItsLetterAgainAndAnotherDoesNotTakeIt) {
     const platform::RemovableDisk a = Disk("serial:A", "sdb");
     Assign({a});
     ASSERT_EQ(Entry('D'), Node("sdb"));
-    Assign({});  // A is away: its entry stays, and so does its letter
-    EXPECT_EQ(Entry('D'), Node("sdb"));
+    // A is away: its entry on a kernel name goes (the next device may get
+    // the name), its letter stays kept for it.
+    Assign({});
+    EXPECT_EQ(Entry('D'), "");
     Assign({Disk("serial:B", "sdd")});
     EXPECT_EQ(Entry('E'), Node("sdd"));
     Assign({Disk("serial:A", "sdc"), Disk("serial:B", "sdd")});  // A back, with another name

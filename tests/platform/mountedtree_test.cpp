@@ -199,7 +199,7 @@ TEST(MountedTree, DeleteKeepsAChangedOrReadOnlyFile) {
     EXPECT_TRUE(fs::exists(t.root + "/locked.txt"));
 }
 
-// Copies left to the writeback, unhashed and sent inside the kernel, are whole too.
+// Copies left to the writeback, published as soon as made, are whole too.
 TEST(MountedTree, LargeCopyIntoABatchIsWhole) {
     Tree t;
     ASSERT_TRUE(t.tree);

@@ -9,8 +9,8 @@
 
 #include <unistd.h>
 
-#include "platform/copy/contenthash.h"
 #include "platform/copy/readback.h"
+#include "platform/sys/digest.h"
 #include "platform/sys/ioring.h"
 #include "tests/support/testsupport.h"
 
@@ -20,9 +20,8 @@ using platform::ReadBackQueue;
 namespace {
 
 CopyReport ReportOf(const std::string& content) {
-    platform::fat::ContentHash hash;
-    hash.Update(reinterpret_cast<const uint8_t*>(content.data()), content.size());
-    return {content.size(), false, true, hash.Final()};
+    return {content.size(), false, true,
+            platform::DigestOf(reinterpret_cast<const uint8_t*>(content.data()), content.size())};
 }
 
 std::string Pattern(size_t size, char salt) {

@@ -210,6 +210,109 @@ INSTANTIATE_TEST_SUITE_P(
              "ドライブ 'E' のバックアップを中止しました"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Each reason a move keeps files has its own line; a move that kept every
+// file says so first, and the end tells where the backup went.
+struct KeptCase {
+    const char* name;
+    KeptReason reason;
+    const char* line;
+};
+
+class KeptLines : public testing::TestWithParam<KeptCase> {};
+
+BackupReport MovedReport() {
+    BackupReport report;
+    report.filesDone = true;
+    report.filesCopied = 5;
+    report.bytesCopied = 5000;
+    report.destination = "/b/CARD/1A2B-003C/20261226-070000";
+    return report;
+}
+
+std::vector<std::string> ClosingOf(const BackupReport& given) {
+    TempDir dir;
+    testsupport::ScopedChdir cd(dir.path());
+    testsupport::ScopedWorkScript scoped;
+    testsupport::RecordingWindow window;
+    testsupport::RecordingBackups backups;
+    MakeMedium(dir, Medium::Fat);
+    window.checked[kE] = true;
+    window.options.doImage = 0;
+    window.options.doFile = 1;
+    window.options.moveAfterBackup = 1;
+    backups.fileBackup = [&](int, BackupReport& report) { report = given; };
+    AutoBackupRun run(window, backups);
+    run.OnDeviceChange(0x8000);
+    std::vector<std::string> shown = scoped.script.Boxes();
+    for (const std::string& balloon : scoped.script.Balloons()) shown.push_back(balloon);
+    return shown;
+}
+
+TEST_P(KeptLines, EachReasonHasItsLine) {
+    BackupReport some = MovedReport();
+    some.filesMoved = 3;
+    some.Kept(GetParam().reason) = 2;
+    EXPECT_EQ(ClosingOf(some),
+              (std::vector<std::string>{kBackingUp,
+                                        "ドライブ 'E' のバックアップが終了しました"
+                                        "\r\n3 個のファイルをカードから移動しました\r\n" +
+                                            std::string(GetParam().line) +
+                                            "\r\nバックアップ先: "
+                                            "/b/CARD/1A2B-003C/20261226-070000"}));
+    BackupReport all = MovedReport();
+    all.Kept(GetParam().reason) = 5;
+    const std::vector<std::string> shown = ClosingOf(all);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1].rfind("ドライブ 'E' のファイルはすべてカードに残りました\r\n", 0), 0u)
+        << shown[1];
+    EXPECT_EQ(shown[1].find("終了しました"), std::string::npos) << shown[1];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reasons, KeptLines,
+    testing::Values(KeptCase{"NotCopied", KeptReason::NotCopied,
+                             "コピーできなかった 2 個はカードに残しました"},
+                    KeptCase{"WriteProtected", KeptReason::WriteProtected,
+                             "カードが書き込み禁止のため 2 個をカードに残しました"},
+                    KeptCase{"CannotDelete", KeptReason::CannotDelete,
+                             "カードを削除のために開く権限がなく 2 個をカードに残しました"},
+                    KeptCase{"DriveUnavailable", KeptReason::DriveUnavailable,
+                             "削除のためにカードを開き直せず 2 個をカードに残しました"},
+                    KeptCase{"NotDurable", KeptReason::NotDurable,
+                             "コピーをディスクに確定できず 2 個をカードに残しました"},
+                    KeptCase{"ReadBackDiffers", KeptReason::ReadBackDiffers,
+                             "読み戻したコピーが一致しない 2 個はカードに残しました"},
+                    KeptCase{"ReadOnlyFile", KeptReason::ReadOnlyFile,
+                             "読み取り専用の 2 個はカードに残しました"},
+                    KeptCase{"DeleteFailed", KeptReason::DeleteFailed,
+                             "カードが削除を受け付けなかった 2 個はカードに残しました"},
+                    KeptCase{"UnlinkRefused", KeptReason::UnlinkRefused,
+                             "マウントしたファイルシステムが削除を拒んだ 2 個はカードに残しました"},
+                    KeptCase{"FlushFailed", KeptReason::FlushFailed,
+                             "削除をカードに書き出せず 2 個がカードに残った可能性があります"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A copy that stopped short is a box that counts what was and was not copied,
+// with the reason on its own line; it never says the backup ended.
+TEST(ClosingWordsIncomplete, CountCopiedAndNotCopiedWithTheReason) {
+    BackupReport cut = MovedReport();
+    cut.filesNotCopied = 4;
+    cut.foldersUnread = 1;
+    cut.copyFailure = "カードを読み取れませんでした\r\nデバイスが取り外されました";
+    cut.Kept(KeptReason::NotCopied) = 4;
+    cut.filesMoved = 5;
+    EXPECT_EQ(ClosingOf(cut), (std::vector<std::string>{
+                                  "ドライブ 'E' のバックアップは完了していません"
+                                  "\r\nコピーしたファイル: 5 個 (5000 バイト)"
+                                  "\r\nコピーできなかったファイル: 4 個"
+                                  "\r\n読み取れなかったフォルダ: 1 個"
+                                  "\r\nカードを読み取れませんでした\r\nデバイスが取り外されました"
+                                  "\r\n5 個のファイルをカードから移動しました"
+                                  "\r\nコピーできなかった 4 個はカードに残しました"
+                                  "\r\nバックアップ先: /b/CARD/1A2B-003C/20261226-070000",
+                                  kBackingUp}));
+}
+
 const std::string kImageFailed = "論理イメージバックアップに失敗しました。\r\n";
 const std::string kNoFiles =
     "論理イメージバックアップに失敗しました。\r\nファイルバックアップはキャンセルされます";

@@ -5,9 +5,12 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "tests/support/testsupport.h"
@@ -52,14 +55,15 @@ std::string PartitionNode(const std::string& loop, bool& made) {
 }  // namespace
 
 FuseMount::FuseMount(const std::string& image, const std::string& folder, FuseVolume volume,
-                     bool blockDevice)
+                     bool blockDevice, bool namesDevice)
     : m_loop(std::make_unique<LoopDevice>(image, volume == FuseVolume::FirstPartition)),
       m_folder(folder) {
     std::filesystem::create_directories(folder);
     m_source = volume == FuseVolume::FirstPartition ? PartitionNode(m_loop->path(), m_madeNode)
                                                     : m_loop->path();
-    RunChecked("fusefat -o rw+," + std::string(blockDevice ? "blkdev," : "") +
-               "fsname=" + Quote(m_source) + " " + Quote(m_source) + " " + Quote(folder));
+    const std::string named = namesDevice ? ",fsname=" + Quote(m_source) : "";
+    RunChecked("fusefat -o rw+" + std::string(blockDevice ? ",blkdev" : "") + named + " " +
+               Quote(m_source) + " " + Quote(folder));
     m_mounted = true;
 }
 
@@ -78,6 +82,30 @@ void FuseMount::Unmount() {
         if (Run("pgrep -f -- " + Quote("fusefat.* " + m_folder + "$")).status != 0) return;
         usleep(50000);
     }
+}
+
+DeviceHolderProcess::DeviceHolderProcess(const std::string& device) {
+    int ready[2];
+    if (pipe(ready) != 0) throw std::runtime_error("no pipe");
+    m_pid = fork();
+    if (m_pid == 0) {
+        const int fd = open(device.c_str(), O_RDONLY);
+        const char opened = fd >= 0 ? 1 : 0;
+        if (write(ready[1], &opened, 1) != 1) _exit(1);
+        pause();
+        _exit(0);
+    }
+    close(ready[1]);
+    char opened = 0;
+    const bool told = read(ready[0], &opened, 1) == 1;
+    close(ready[0]);
+    if (!told || opened != 1) throw std::runtime_error("cannot hold " + device);
+}
+
+DeviceHolderProcess::~DeviceHolderProcess() {
+    if (m_pid <= 0) return;
+    kill(m_pid, SIGKILL);
+    waitpid(m_pid, nullptr, 0);
 }
 
 }  // namespace testsupport

@@ -22,11 +22,14 @@ enum class FuseVolume {
 // `folder`; the mount's source is the loop device, as a kernel mount's is.
 // Unmounted and detached when it goes. As a block device mount (fuseblk) it
 // carries the loop device's number in mountinfo and holds the device as a
-// kernel mount does, so that udisks2 lists it and can unmount it.
+// kernel mount does, so that udisks2 lists it and can unmount it. Without
+// namesDevice the mount is made as a user types it, and mountinfo's source
+// says only "fusefat".
 class FuseMount {
   public:
     FuseMount(const std::string& image, const std::string& folder,
-              FuseVolume volume = FuseVolume::WholeDevice, bool blockDevice = false);
+              FuseVolume volume = FuseVolume::WholeDevice, bool blockDevice = false,
+              bool namesDevice = true);
     ~FuseMount();
     FuseMount(const FuseMount&) = delete;
     FuseMount& operator=(const FuseMount&) = delete;
@@ -43,6 +46,20 @@ class FuseMount {
     std::string m_source;
     bool m_madeNode = false;
     bool m_mounted = false;
+};
+
+// A process of our own that holds the device open, as a disk tool would,
+// until the object goes.
+class DeviceHolderProcess {
+  public:
+    explicit DeviceHolderProcess(const std::string& device);
+    ~DeviceHolderProcess();
+    DeviceHolderProcess(const DeviceHolderProcess&) = delete;
+    DeviceHolderProcess& operator=(const DeviceHolderProcess&) = delete;
+    int pid() const { return m_pid; }
+
+  private:
+    int m_pid = -1;
 };
 
 }  // namespace testsupport

@@ -105,13 +105,14 @@ LoopClaim::~LoopClaim() {
     if (m_lock >= 0) close(m_lock);
 }
 
-LoopDevice::LoopDevice(const std::string& image, bool partitions) {
+LoopDevice::LoopDevice(const std::string& image, bool partitions, bool readOnly) {
     // A program outside the tests may take the claimed device first.
     for (int attempt = 0; attempt < 8; ++attempt) {
         m_claim = std::make_unique<LoopClaim>();
         if (m_claim->path().empty()) break;
-        const CommandResult r = Run("losetup " + std::string(partitions ? "-P " : "") +
-                                    Quote(m_claim->path()) + " " + Quote(image));
+        const CommandResult r =
+            Run("losetup " + std::string(partitions ? "-P " : "") + (readOnly ? "-r " : "") +
+                Quote(m_claim->path()) + " " + Quote(image));
         if (r.status == 0) return;
     }
     throw std::runtime_error("losetup: no loop device could be claimed for " + image);

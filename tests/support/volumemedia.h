@@ -45,7 +45,8 @@ class LoopClaim {
 // An image attached with losetup; detached when it goes.
 class LoopDevice {
   public:
-    explicit LoopDevice(const std::string& image, bool partitions = false);
+    // readOnly: attached as the kernel shows a card with its lock switch on.
+    explicit LoopDevice(const std::string& image, bool partitions = false, bool readOnly = false);
     ~LoopDevice();
     LoopDevice(const LoopDevice&) = delete;
     LoopDevice& operator=(const LoopDevice&) = delete;

@@ -15,8 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kRule = "/etc/polkit-1/rules.d/49-zelvan-test.rules";
-
 class Udisks : public ProgramTest {
   protected:
     void SetUp() override {
@@ -32,12 +30,7 @@ class Udisks : public ProgramTest {
         services = std::make_unique<udiskstest::Services>();
         ASSERT_TRUE(services->up());
     }
-    void TearDown() override {
-        if (!services) return;
-        std::error_code ec;
-        fs::remove(kRule, ec);
-        services.reset();
-    }
+    void TearDown() override { services.reset(); }
     // The next start runs the program as nobody.
     void AsNobody() {
         const std::string wrapper = dir / "as-nobody";
@@ -60,6 +53,37 @@ class Udisks : public ProgramTest {
     std::string m_binary;
 };
 
+// polkit's yes for the user, as the example rule of the package gives it.
+void GrantOpenDevice(const std::string& rule) {
+    testsupport::WriteFile(
+        rule,
+        "polkit.addRule(function(action, subject) {\n"
+        "  if (action.id.indexOf(\"org.freedesktop.udisks2.open-device\") == 0 &&\n"
+        "      subject.user == \"nobody\") return polkit.Result.YES;\n"
+        "});\n");
+    std::this_thread::sleep_for(std::chrono::seconds(2));  // polkitd reads its rules again
+}
+
+// A move reads and writes the card through the one descriptor udisks2 hands
+// out: the files leave the card, and fsck.fat finds it clean.
+TEST_F(Udisks, NobodyWithTheRuleMovesTheCard) {
+    Settings({{"DRV-03", "1"}, {"MOVE", "1"}, {"DOIMAGE", "0"}});
+    const Card card = MakeCard(dir / "card.img", 0x10170006, "UDISKS");
+    testsupport::LoopDevice loop(card.image);
+    testsupport::RunChecked("udevadm settle -t 10");
+    GrantOpenDevice(services->RulePath());
+    ASSERT_TRUE(Arrive(program, loop)) << program.Log();
+    ASSERT_TRUE(program.WaitFor("3 個のファイルをカードから移動しました")) << program.Log();
+    ASSERT_TRUE(program.Stop()) << program.Log();
+    EXPECT_EQ(FileBackupsOf(Root(), card, 'D').size(), 1u);
+    const testsupport::CommandResult listed =
+        testsupport::Run("LC_ALL=C.UTF-8 mdir -/ -b -i " + testsupport::Quote(card.image) + " ::/");
+    EXPECT_EQ(listed.output.find("IMG_0001.JPG"), std::string::npos) << listed.output;
+    const testsupport::CommandResult fsck =
+        testsupport::Run("fsck.fat -n " + testsupport::Quote(card.image));
+    EXPECT_EQ(fsck.status, 0) << fsck.output;
+}
+
 TEST_F(Udisks, NobodyBacksUpALoopDeviceOnceAPolkitRuleGrantsIt) {
     Settings({{"DRV-03", "1"}});
     const Card card = MakeCard(dir / "card.img", 0x10170005, "UDISKS");
@@ -76,13 +100,7 @@ TEST_F(Udisks, NobodyBacksUpALoopDeviceOnceAPolkitRuleGrantsIt) {
     ASSERT_TRUE(program.Stop()) << program.Log();
     ExpectNothingOf(card, 'D');
 
-    testsupport::WriteFile(
-        kRule,
-        "polkit.addRule(function(action, subject) {\n"
-        "  if (action.id.indexOf(\"org.freedesktop.udisks2.open-device\") == 0 &&\n"
-        "      subject.user == \"nobody\") return polkit.Result.YES;\n"
-        "});\n");
-    std::this_thread::sleep_for(std::chrono::seconds(2));  // polkitd reads its rules again
+    GrantOpenDevice(services->RulePath());
     fs::remove(dir / "zelvan.log");
     Program granted(dir.path());
     ASSERT_TRUE(Arrive(granted, loop)) << granted.Log();

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -16,7 +17,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kBusSocket = "/run/dbus/system_bus_socket";
+// Everyone may own and call anything: polkit decides, not the bus.
+constexpr const char* kBusConfig =
+    "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+    " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+    "<busconfig><type>system</type><listen>unix:path=@SOCKET@</listen>"
+    "<auth>EXTERNAL</auth><policy context=\"default\"><allow user=\"*\"/>"
+    "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+    "<allow own=\"*\"/></policy></busconfig>\n";
 
 bool UdisksRuns() {
     return testsupport::Run(
@@ -65,18 +73,36 @@ std::string ServicesUnavailableReason() {
           "/usr/libexec/udisks2/udisksd", "/usr/bin/busctl"}) {
         if (!fs::exists(tool)) return std::string(tool) + " is not installed";
     }
-    if (fs::exists(kBusSocket)) return "a system bus runs already";
-    if (fs::exists("/run/udev")) return "udevd runs already";
     return "";
 }
 
-Services::Services() : m_hadDiskLinks(fs::exists("/dev/disk")) {
-    fs::create_directories("/run/dbus");
+Services::Services()
+    : m_rule("/etc/polkit-1/rules.d/49-zelvan-test-" + std::to_string(getpid()) + ".rules"),
+      m_hadDiskLinks(fs::exists("/dev/disk")) {
+    // The program may run as another user, who must reach the socket.
+    fs::permissions(m_folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+    const std::string socket = m_folder + "/system_bus_socket";
+    std::string config = kBusConfig;
+    config.replace(config.find("@SOCKET@"), 8, socket);
+    testsupport::WriteFile(m_folder + "/bus.conf", config);
+    if (const char* old = std::getenv("DBUS_SYSTEM_BUS_ADDRESS")) {
+        m_hadAddress = true;
+        m_oldAddress = old;
+    }
+    setenv("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + socket).c_str(), 1);
     m_bus = std::make_unique<Daemon>(
-        std::vector<std::string>{"/usr/bin/dbus-daemon", "--system", "--nofork", "--nopidfile"});
-    if (!WaitUntil([] { return fs::exists(kBusSocket); })) return;
-    m_udevd = std::make_unique<Daemon>(std::vector<std::string>{"/lib/systemd/systemd-udevd"});
-    if (!WaitUntil([] { return fs::exists("/run/udev/control"); })) return;
+        std::vector<std::string>{"/usr/bin/dbus-daemon", "--config-file=" + m_folder + "/bus.conf",
+                                 "--nofork", "--nopidfile"});
+    if (!WaitUntil([&] { return fs::exists(socket); })) return;
+    // A control socket may outlive its udevd: only an answer says one runs.
+    const auto udevdAnswers = [] {
+        return testsupport::Run("udevadm control --ping -t 2 2>/dev/null").status == 0;
+    };
+    if (!udevdAnswers()) {
+        m_udevd = std::make_unique<Daemon>(std::vector<std::string>{"/lib/systemd/systemd-udevd"});
+        if (!WaitUntil(udevdAnswers)) return;
+    }
     m_polkitd = std::make_unique<Daemon>(
         std::vector<std::string>{"/usr/lib/polkit-1/polkitd", "--no-debug"});
     m_udisksd = std::make_unique<Daemon>(
@@ -85,12 +111,19 @@ Services::Services() : m_hadDiskLinks(fs::exists("/dev/disk")) {
 }
 
 Services::~Services() {
+    std::error_code ec;
+    fs::remove(m_rule, ec);
     m_udisksd.reset();
     m_polkitd.reset();
+    const bool startedUdevd = m_udevd != nullptr;
     m_udevd.reset();
     m_bus.reset();
-    std::error_code ec;
-    fs::remove(kBusSocket, ec);
+    if (m_hadAddress) {
+        setenv("DBUS_SYSTEM_BUS_ADDRESS", m_oldAddress.c_str(), 1);
+    } else {
+        unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+    }
+    if (!startedUdevd) return;
     // A /run/udev left behind would make the next program believe udevd runs.
     fs::remove_all("/run/udev", ec);
     if (!m_hadDiskLinks) fs::remove_all("/dev/disk", ec);

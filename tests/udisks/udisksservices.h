@@ -7,7 +7,12 @@
 #include <string>
 #include <vector>
 
-// A system D-Bus, udevd, polkitd and udisksd of a test's own, as on a desktop.
+#include "tests/support/testsupport.h"
+
+// A system D-Bus, polkitd and udisksd of a test's own, as on a desktop; the
+// bus listens in a folder of the test's, and DBUS_SYSTEM_BUS_ADDRESS names it
+// for this process and everything it starts while the services run. udevd,
+// which has no address of its own, is the machine's where one runs.
 namespace udiskstest {
 
 // One service started here, ended here by its own process id.
@@ -25,22 +30,29 @@ class Daemon {
 // True once `done` holds, within ten seconds.
 bool WaitUntil(const std::function<bool()>& done);
 
-// Why the services cannot be started here (not root, not installed, running
-// already), or empty when they can.
+// Why the services cannot be started here (not root, not installed), or
+// empty when they can.
 std::string ServicesUnavailableReason();
 
-// The four services, started in order and each waited for; ended in reverse,
-// with what udevd leaves in /run and /dev removed.
+// The services, started in order and each waited for; ended in reverse,
+// with what a udevd started here leaves in /run and /dev removed.
 class Services {
   public:
     Services();
     ~Services();
     Services(const Services&) = delete;
     Services& operator=(const Services&) = delete;
-    // All four came up.
+    // All came up.
     bool up() const { return m_up; }
+    // A polkit rule file of this run's own, removed when the services go.
+    std::string RulePath() const { return m_rule; }
 
   private:
+    testsupport::TempDir m_dir;
+    std::string m_folder = m_dir.path();
+    std::string m_rule;
+    std::string m_oldAddress;
+    bool m_hadAddress = false;
     std::unique_ptr<Daemon> m_bus, m_udevd, m_polkitd, m_udisksd;
     bool m_hadDiskLinks = false;
     bool m_up = false;
