@@ -13,6 +13,7 @@ BOOL CMonitorDlg::OnDeviceChange(UINT event, DWORD_PTR) {
 
 // An exit held during a nested run finds the button already enabled.
 void CMonitorDlg::AfterOutermostRun() {
+    m_stopChosen = false;
     if (m_autoRun) m_autoRun->later.Post([this] { ServePendingWork(); });
 }
 
@@ -51,8 +52,16 @@ void CMonitorDlg::BringToFront() {
 // Asked for by a signal, whether the loop has taken it up (held in
 // m_pendingExit) or it still waits in the pipe.
 bool CMonitorDlg::StopRequested() {
-    return m_pendingExit ||
+    return m_stopChosen || m_pendingExit ||
            (m_autoRun && m_autoRun->signalExit && m_autoRun->signalExit->Pending());
+}
+
+bool CMonitorDlg::WorkRunning() const {
+    return m_workRunning || m_busy != 0 || m_autoBackup.Running();
+}
+
+void CMonitorDlg::RequestStop() {
+    if (WorkRunning()) m_stopChosen = true;
 }
 
 bool CMonitorDlg::ExitAllowed() {

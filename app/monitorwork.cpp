@@ -61,10 +61,15 @@ std::string CMonitorDlg::StatusText() const {
 
 void CMonitorDlg::SetProgressRange(int lower, int upper) {
     m_progress.SetRange32(lower, upper);
+    m_progressLower = lower;
+    m_progressUpper = upper;
+    ShowWorkTip();
 }
 
 void CMonitorDlg::SetProgressPos(int position) {
     m_progress.SetPos(position);
+    m_progressPos = position;
+    ShowWorkTip();
 }
 
 void CMonitorDlg::SetCellText(int row, int column, const std::string& text) {

@@ -60,6 +60,13 @@ BOOL CTrayIcon::ShowBalloon(UINT id, CWnd* wnd, const char* title, const char* t
                               opensFolder && !m_backupFolder.empty());
 }
 
+BOOL CTrayIcon::SetTip(const char* tip) {
+    m_cbSize = kFirstRecordSize;
+    m_uFlags = NIF_TIP;
+    m_tip = FitField(tip, kTipBytes);
+    return m_icon.SetTip(m_tip);
+}
+
 BOOL CTrayIcon::DeleteIcon(UINT id, CWnd* wnd) {
     m_cbSize = kFirstRecordSize;
     m_hWnd = wnd;

@@ -19,6 +19,8 @@ class CTrayIcon {
     // `opensFolder`: the balloon tells of the backup folder that its click opens.
     BOOL ShowBalloon(UINT id, CWnd* wnd, const char* title, const char* text, UINT timeoutMs,
                      DWORD infoFlags, bool opensFolder = false);
+    // A new tip for the icon there is; kept for the balloons after it.
+    BOOL SetTip(const char* tip);
     BOOL DeleteIcon(UINT id, CWnd* wnd);
     // The icon's context menu, for the window that owns the icon; a click on a
     // balloon opens the last backup folder, as the menu's entry does.

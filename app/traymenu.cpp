@@ -8,7 +8,7 @@
 
 namespace {
 
-enum Entry : UINT { kShow = 1, kHide, kOpenFolder, kAbout, kExit };
+enum Entry : UINT { kShow = 1, kHide, kOpenFolder, kAbout, kExit, kStop };
 
 constexpr int kAboutText = 101;
 
@@ -28,6 +28,8 @@ void FillTrayMenu(CMenu& menu, const CDialog& window, const std::string& backupF
     menu.AppendMenu(backupFolder.empty() ? MF_STRING | MF_GRAYED : MF_STRING, kOpenFolder,
                     "バックアップフォルダを開く");
     menu.AppendMenu(MF_STRING, kAbout, LoadStringResource(kAboutText));
+    const auto* work = dynamic_cast<const StoppableWork*>(&window);
+    if (work != nullptr && work->WorkRunning()) menu.AppendMenu(MF_STRING, kStop, "中止(&C)");
     menu.AppendMenu(MF_SEPARATOR);
     menu.AppendMenu(ExitEnabled(window) ? MF_STRING : MF_STRING | MF_GRAYED, kExit, "終了(&X)");
 }
@@ -56,6 +58,9 @@ void ChooseTrayMenuEntry(CDialog& window, UINT iconId, UINT entry,
             break;
         case kExit:
             window.DispatchCommand(IDCANCEL, 0);
+            break;
+        case kStop:
+            if (auto* work = dynamic_cast<StoppableWork*>(&window)) work->RequestStop();
             break;
         default:
             break;

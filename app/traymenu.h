@@ -7,6 +7,15 @@
 class CDialog;
 class CMenu;
 
+// A window whose long work the menu can stop ("中止", shown only while it runs).
+class StoppableWork {
+  public:
+    virtual ~StoppableWork() = default;
+    virtual bool WorkRunning() const = 0;
+    // The work stops at its next safe point, as when the program is asked to end.
+    virtual void RequestStop() = 0;
+};
+
 // The notification-area icon's menu, written afresh each time it opens. Show
 // and hide act as a left click on the icon, About as the system menu's About
 // command, and Exit as the exit button (IDCANCEL), greyed while that is.

@@ -62,7 +62,7 @@ BOOL CMonitorDlg::OnInitDialog() {
     SetIcon(m_appIcon, TRUE);
     SetIcon(m_appIcon, FALSE);
     SetWindowText("Zelvan Drive 2003 ver 1.0.0");
-    m_trayIcon.AddIcon(m_appIcon, kTrayIconId, this, "Zelvan version 1.0.0");
+    m_trayIcon.AddIcon(m_appIcon, kTrayIconId, this, kIdleTip);
     m_trayIcon.SetCallbackMessage(kTrayCallbackMessage, this);
     m_trayIcon.SetMenu(this);
     m_busy = 0;
@@ -147,6 +147,9 @@ void CMonitorDlg::PumpMessages() {
 }
 
 void CMonitorDlg::EnableControls(BOOL enable) {
+    m_workRunning = enable == FALSE;
+    // An outer run goes on after a nested one: its stop holds until it ends.
+    if (enable != FALSE && !m_autoBackup.Running()) m_stopChosen = false;
     m_exitButton.EnableWindow(enable);
     m_refreshButton.EnableWindow(enable);
     m_driveList.EnableWindow(enable);

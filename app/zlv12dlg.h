@@ -11,19 +11,22 @@
 
 #include "app/listhelper.h"
 #include "app/trayicon.h"
-#include "run/autobackup.h"
-#include "run/drivebackups.h"
+#include "app/traymenu.h"
 #include "drives/driveslot.h"
 #include "drives/workwindow.h"
 #include "framework/controls.h"
 #include "framework/dialog.h"
 #include "framework/listbox.h"
 #include "framework/listctrl.h"
+#include "run/autobackup.h"
+#include "run/drivebackups.h"
 
 // Set while the start-up hiding has not been undone.
 extern int g_startHidden;
 
 constexpr UINT kTrayIconId = 4096;
+// The tray tip while no work runs.
+constexpr const char* kIdleTip = "Zelvan version 1.0.0";
 
 // The settings as a save writes them: key and value, in the save's order.
 using SettingsValues = std::vector<std::pair<std::string, std::string>>;
@@ -31,7 +34,7 @@ using SettingsValues = std::vector<std::pair<std::string, std::string>>;
 // The main window. The work it starts is done by the core (drives/, backup/);
 // the members below that name that work forward to it, and the window serves
 // the work through WorkWindow.
-class CMonitorDlg : public CDialog, public WorkWindow {
+class CMonitorDlg : public CDialog, public WorkWindow, public StoppableWork {
   public:
     // `standardRoot`: the default backup root; empty for BACKUP in the working folder.
     explicit CMonitorDlg(std::string standardRoot = {});
@@ -41,6 +44,9 @@ class CMonitorDlg : public CDialog, public WorkWindow {
     void PumpMessages() override;
     bool StopRequested() override;
     void EnableControls(BOOL enable) override;
+    // The tray menu's stop (app/devicechange.cpp).
+    bool WorkRunning() const override;
+    void RequestStop() override;
 
     // Automatic backup run (drives/autobackup.cpp).
     void RunAutoBackup();
@@ -114,6 +120,7 @@ class CMonitorDlg : public CDialog, public WorkWindow {
     void NoteBackupFolder(const std::string& folder) override;
     void SetProgressRange(int lower, int upper) override;
     void SetProgressPos(int position) override;
+    std::string SetWorkPhase(const std::string& phase) override;
     void SetCellText(int row, int column, const std::string& text) override;
     BOOL IsRowChecked(int row) const override;
     void ClearRowHighlight(int row) override;
@@ -151,6 +158,8 @@ class CMonitorDlg : public CDialog, public WorkWindow {
     AutoBackupRun m_autoBackup{*this, m_backups, [this] { AfterOutermostRun(); }};
     void AfterOutermostRun();
     bool m_pendingExit = false;  // a signal asked for the exit while it was refused
+    bool m_workRunning = false;  // between the work's disabling and enabling of the controls
+    bool m_stopChosen = false;   // the tray menu's stop, until the work ends
     struct AutoRunHooks;         // device watch, signal exit: app/autorunhooks.h
     std::shared_ptr<AutoRunHooks> m_autoRun;
     // Starts the device watch and the signal exit (start-up, before the drives).
@@ -184,4 +193,12 @@ class CMonitorDlg : public CDialog, public WorkWindow {
     // Shown as the icon's click shows it.
     void ShowHiddenWindow();
     bool m_inShowSequence = false;
+
+    // --- the tray tip during work (app/worktip.cpp) ---
+    void ShowWorkTip();
+    std::string m_workPhase;
+    int m_progressLower = 0;
+    int m_progressUpper = 0;
+    int m_progressPos = 0;
+    uint32_t m_phaseStartMs = 0;
 };

@@ -72,6 +72,7 @@ std::string FileBackup::Run(int index) {
     }
     run.KeepOut(root);
     const std::string src = std::string(1, letter) + ":\\";
+    CountAhead(src, dst, run);
     CopyTree(src, dst, run);
     run.EndCopy(m_stopped);
     bool cardChanged = false;
@@ -82,6 +83,7 @@ std::string FileBackup::Run(int index) {
         m_moved -= std::min<uint32_t>(m_moved, static_cast<uint32_t>(run.EndDelete()));
     }
     m_window.SetStatusText("");
+    m_window.SetProgressPos(0);
     Report(run, cardChanged, root + "/" + time);
     if (!noMove.empty() && m_report != nullptr) m_report->moveRefused = noMove;
     if (!noMove.empty() && m_report == nullptr) m_window.MessageBox(noMove);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -23,6 +24,16 @@ class FileBackup {
     void BackupFiles(int index);
 
   private:
+    using EntryVisit =
+        std::function<void(const platform::SearchHandle&, const platform::FindData&)>;
+    // Each entry of one folder but "." and "..", until the window asks for the end.
+    void WalkFolder(const std::string& src, FileBackupRun& run, const EntryVisit& visit);
+    // The tree counted ahead, bounded as the copy walks it, and the bar set
+    // to its bytes (backup/filebackup_count.cpp).
+    void CountAhead(const std::string& src, const std::string& dst, FileBackupRun& run);
+    void CountTree(const std::string& src, const std::string& dst, FileBackupRun& run);
+    // The bar in bytes: those copied so far against those counted.
+    void ShowCopied(uint64_t bytes);
     // The backup after the filter; the text of a box when it could not begin.
     std::string Run(int index);
     void CopyTree(const std::string& src, const std::string& dst, FileBackupRun& run);
@@ -43,5 +54,8 @@ class FileBackup {
     uint32_t m_sameName = 0;
     uint32_t m_unsafeNames = 0;  // those the walk itself refused
     bool m_stopped = false;
+    uint64_t m_countedBytes = 0;
+    uint32_t m_countedFiles = 0;
+    uint64_t m_copiedBytes = 0;
     bool m_move = false;
 };

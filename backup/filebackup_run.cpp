@@ -141,7 +141,7 @@ void FileBackupRun::EndCopy(bool stopped) {
     m_latest.clear();
     m_batch.reset();
     if (m_drive) {
-        m_unsafeNames = m_drive->UnsafeNamesSeen();
+        m_unsafeNames = m_drive->UnsafeNamesSeen() - m_unsafeBefore;
         // A file another one ran into stays: deleting it would free their clusters.
         m_shared += m_copied.DropIf(
             [this](uint64_t entryOffset) { return m_drive->SharesData(entryOffset); });
@@ -196,6 +196,11 @@ void FileBackupRun::KeepOut(const std::string& folder) {
 
 bool FileBackupRun::KeptOut(const platform::FindData& folder) const {
     return m_keptOut && folder.entryOffset == *m_keptOut;
+}
+
+void FileBackupRun::RestartWalk() {
+    m_visited.clear();
+    m_unsafeBefore = m_drive ? m_drive->UnsafeNamesSeen() : 0;
 }
 
 size_t FileBackupRun::EndDelete() {

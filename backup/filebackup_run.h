@@ -88,6 +88,9 @@ class FileBackupRun {
     // enter: its own output would be copied into itself.
     void KeepOut(const std::string& folder);
     bool KeptOut(const platform::FindData& folder) const;
+    // The pass walks again from its start (after the count ahead of the copy):
+    // what the walk before saw is not counted twice.
+    void RestartWalk();
     // Entries the copy pass left out for their names.
     size_t UnsafeNames() const { return m_unsafeNames; }
     // Files kept on the card because their data is shared with another file:
@@ -134,6 +137,7 @@ class FileBackupRun {
     std::set<uint32_t> m_visited;        // folder clusters the pass walked
     std::optional<uint64_t> m_keptOut;   // the inode of the folder KeepOut named
     size_t m_unsafeNames = 0;
+    size_t m_unsafeBefore = 0;  // those a walk before the copy's saw
     size_t m_beyondRecords = 0;
     size_t m_shared = 0;
     bool m_copying = false;  // in the copy pass

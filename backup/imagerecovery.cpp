@@ -57,6 +57,8 @@ std::string FailureText(const RecoveryRun& run, const std::string& path, int ind
             return texts::VerifyDiffers(index, run.offset, run.written);
         case End::NoMemory:
             return texts::NoMemory(index);
+        case End::Stopped:
+            return texts::Stopped(index, run.written);
     }
     return {};
 }

@@ -79,6 +79,11 @@ RecoveryRun WriteImageBack(WorkWindow& window, int index, const VolumeHandle& de
     Step step = Step::Go;
     for (uint64_t i = 0; i < count && step == Step::Go; ++i) {
         window.SetProgressPos(static_cast<int>(static_cast<uint32_t>(i)));
+        // Between tracks only: a stop leaves whole tracks, and says how many bytes.
+        if (window.StopRequested()) {
+            step = Stop(run, End::Stopped);
+            break;
+        }
         // 64 bits: the last piece of a track near 4 GiB must not wrap the count.
         for (uint64_t at = 0; at < trackBytes && step == Step::Go; at += piece) {
             const auto length = static_cast<uint32_t>(std::min<uint64_t>(piece, trackBytes - at));

@@ -21,6 +21,7 @@ struct RecoveryRun {
         VerifyUnreadable,  // the read-back failed
         VerifyDiffers,     // the read-back differs from what was written
         NoMemory,
+        Stopped,  // asked to stop: ended between two tracks
     };
     End end = End::Done;
     uint64_t written = 0;   // bytes rewritten from the drive's start

@@ -103,6 +103,11 @@ std::string NoMemory(int index) {
     return std::string(kFailed) + "転送用のメモリを確保できませんでした\r\n" + DriveLine(index, 0);
 }
 
+std::string Stopped(int index, uint64_t written) {
+    return Format("ドライブ %c: のリカバリを中止しました\r\n", index, 0) +
+           DriveLine(index, written);
+}
+
 std::string DidNotFit(int index, uint64_t leftOver, uint64_t written) {
     return Format("ドライブ %c: に収まらないイメージの残り %llu バイトは書き込まれませんでした",
                   index, leftOver) +

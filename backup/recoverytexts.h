@@ -33,6 +33,7 @@ std::string VerifyUnreadable(int index, uint64_t offset, const std::string& reas
                              uint64_t written);
 std::string VerifyDiffers(int index, uint64_t offset, uint64_t written);
 std::string NoMemory(int index);
+std::string Stopped(int index, uint64_t written);
 // A forced recovery of an image larger than the drive.
 std::string DidNotFit(int index, uint64_t leftOver, uint64_t written);
 

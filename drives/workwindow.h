@@ -69,6 +69,9 @@ class WorkWindow {
     virtual void NoteBackupFolder(const std::string& /*folder*/) {}
     virtual void SetProgressRange(int lower, int upper) = 0;
     virtual void SetProgressPos(int position) = 0;
+    // What runs, as the tray tip names it beside the bar's percentage
+    // ("E: ファイルバックアップ"); empty when nothing runs. Returns the one before.
+    virtual std::string SetWorkPhase(const std::string& phase) { return phase; }
 
     // The drive list: row i is drive 'A' + i.
     virtual void SetCellText(int row, int column, const std::string& text) = 0;

@@ -23,6 +23,13 @@ constexpr UINT kVolumeEventBit = 0x8000;
 constexpr const char* kNoFormat =
     "論理フォーマットが認識できません。\r\nメディアが挿入されているかどうか確認してください";
 
+// A stopped backup keeps what it copied and deletes nothing from the card.
+std::string StoppedText(int index) {
+    char text[128];
+    std::snprintf(text, sizeof text, "ドライブ '%c' のバックアップを中止しました", 'A' + index);
+    return text;
+}
+
 std::string BackingUpText(int index) {
     char text[256];
     std::snprintf(text, sizeof text,
@@ -128,6 +135,7 @@ void AutoBackupRun::BackUpDrive(int index, const std::string& fileSystem) {
     BackupReport report;
     const bool image = m_window.Options().doImage != 0;
     if (image && m_backups.BackupImage(m_window, index, &report) == 0) {
+        if (report.stopped) return m_window.ShowBalloon(StoppedText(index), 5000, 1);
         TellImageFailure(m_window, report, m_window.Options().doFile != 0);
         return;
     }
@@ -135,7 +143,7 @@ void AutoBackupRun::BackUpDrive(int index, const std::string& fileSystem) {
     const bool files = m_window.Options().doFile != 0;
     if (files) {
         m_backups.BackupFiles(m_window, index, &report);
-        if (report.stopped) return;
+        if (report.stopped) return m_window.ShowBalloon(StoppedText(index), 5000, 1);
         // A change that came during the file backup is looked at now.
         ServePendingScan();
     }

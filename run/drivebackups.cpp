@@ -5,9 +5,30 @@
 #include "backup/imagerecovery.h"
 #include "drives/workwindow.h"
 
+namespace {
+
+// The phase named while one piece of work runs; a nested one gives it back.
+class ScopedPhase {
+  public:
+    ScopedPhase(WorkWindow& window, int index, const char* phase)
+        : m_window(window),
+          m_before(
+              window.SetWorkPhase(std::string(1, static_cast<char>('A' + index)) + ": " + phase)) {}
+    ~ScopedPhase() { m_window.SetWorkPhase(m_before); }
+    ScopedPhase(const ScopedPhase&) = delete;
+    ScopedPhase& operator=(const ScopedPhase&) = delete;
+
+  private:
+    WorkWindow& m_window;
+    std::string m_before;
+};
+
+}  // namespace
+
 // An image backup waits and reads long between its few texts: each is painted
 // at once, also when it runs nested inside a file backup.
 int DriveBackups::BackupImage(WorkWindow& window, int index, BackupReport* report) {
+    const ScopedPhase phase(window, index, "イメージバックアップ");
     const bool paced = window.PaceStatus(false);
     const int result = ::BackupImage(window, index, report);
     window.PaceStatus(paced);
@@ -18,6 +39,7 @@ int DriveBackups::BackupImage(WorkWindow& window, int index, BackupReport* repor
 // shows it, so the line is painted at the screen's pace meanwhile; what the
 // work left on it is painted when it returns.
 void DriveBackups::BackupFiles(WorkWindow& window, int index, BackupReport* report) {
+    const ScopedPhase phase(window, index, "ファイルバックアップ");
     const bool paced = window.PaceStatus(true);
     FileBackup(window, report).BackupFiles(index);
     window.PaceStatus(paced);
@@ -25,5 +47,6 @@ void DriveBackups::BackupFiles(WorkWindow& window, int index, BackupReport* repo
 }
 
 void DriveBackups::RecoverImage(WorkWindow& window, int index) {
+    const ScopedPhase phase(window, index, "リカバリ");
     ::RecoverImage(window, index);
 }

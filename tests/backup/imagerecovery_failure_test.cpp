@@ -361,6 +361,29 @@ const FailureCase kFailures[] = {
                          "から 16777216 バイトが書き換えられています"});
      },
      false},
+    // Asked to stop: whole tracks are written, then it ends saying how far.
+    {"StoppedBetweenTracks", false, false,
+     [](Scene&, Request& r) {
+         r.stopAtTrack = 2;
+         return nullptr;
+     },
+     [](const Scene& s, const Outcome& o) {
+         const std::vector<std::string> boxes = o.Boxes();
+         ASSERT_EQ(boxes.size(), 2u);
+         const std::regex stopped(
+             "ドライブ E: のリカバリを中止しました\r\nドライブ E: は先頭から (\\d+) バイトが書"
+             "き換えられています");
+         std::smatch m;
+         ASSERT_TRUE(std::regex_match(boxes[1], m, stopped)) << boxes[1];
+         const uint64_t written = std::stoull(m[1]);
+         EXPECT_GT(written, 0u);
+         EXPECT_LT(written, kCardKiB * 1024);
+         EXPECT_TRUE(Same(
+             s.zvk, s.drive->image(),
+             "-n " + std::to_string(written) + " -i " + std::to_string(ImageHeader::kSize) + ":0"))
+             << "the rewritten start is the image's";
+     },
+     false},
     {"ChangedBeforeTheReadBack", false, false, ChangedBeforeReadBack,
      [](const Scene&, const Outcome& o) {
          ExpectBoxes(o, {texts::kFinalQuestion,

@@ -19,8 +19,10 @@ namespace {
 class Window : public testsupport::RecordingWindow {
   public:
     Outcome* outcome = nullptr;
+    int stopAtTrack = -1;
     void SetProgressPos(int pos) override {
         RecordingWindow::SetProgressPos(pos);
+        if (pos == stopAtTrack) stopRequested = true;
         outcome->positions.push_back(pos);
         outcome->busyAtPositions.push_back(busy);
     }
@@ -88,6 +90,7 @@ Outcome Recover(const Request& request, int index) {
     Outcome outcome;
     Window window;
     window.outcome = &outcome;
+    window.stopAtTrack = request.stopAtTrack;
     window.options.backupRoot = request.backupRoot;
     if (request.refreshSlot) window.Slot(index)->RefreshSlot();
     Recorder recorder(request, window, outcome);

@@ -46,6 +46,8 @@ struct Request {
     std::function<void(const std::string& text)> onShown = {};
     // The slot looks at the drive before the recovery (its identity decides the format test).
     bool refreshSlot = true;
+    // The stop is asked for once the bar reaches this track (none: never).
+    int stopAtTrack = -1;
 };
 
 struct Shown {

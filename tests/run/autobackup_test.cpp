@@ -100,8 +100,8 @@ TEST_P(AutoRun, BacksUpChangedTickedFatDrivesOnly) {
     }
 }
 
-// The closing words tell what stayed on the card and why; a stopped backup
-// says nothing at all.
+// The closing words tell what stayed on the card and why, or that the backup
+// was stopped.
 struct ClosingCase {
     const char* name;
     uint32_t moved, sameName, sharedData, unsafeName;
@@ -206,7 +206,8 @@ INSTANTIATE_TEST_SUITE_P(
             false,
             true,
             1,
-            {"ドライブ 'E' をバックアップ中\r\nバックアップ中はそっとしておいてくださいね。"}}),
+            {"ドライブ 'E' をバックアップ中\r\nバックアップ中はそっとしておいてくださいね。",
+             "ドライブ 'E' のバックアップを中止しました"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Each reason a move keeps files has its own line; a move that kept every
