@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <string>
 
-#include "drives/recoveryrecord.h"
 #include "backup/recoverytexts.h"
+#include "drives/recoveryrecord.h"
 #include "tests/backup/imagerecovery_fixture.h"
 #include "tests/support/backupmedia.h"
 #include "tests/support/programrun.h"

@@ -1,6 +1,5 @@
 #include "tests/support/scriptedresponder.h"
 
-
 int ScriptedResponder::MessageBox(const std::string& text, UINT type) {
     m_shown.push_back(Shown{Shown::Box, text, {}, type, 0});
     if (m_boxes.empty()) return DefaultAnswer(type);
