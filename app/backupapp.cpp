@@ -4,9 +4,9 @@
 #include "framework/responder.h"
 #include "framework/secondstart.h"
 #include "platform/host/hostfs.h"
+#include "platform/session/instancedoor.h"
+#include "platform/session/instancelock.h"
 #include "platform/sys/hosterror.h"
-#include "platform/sys/instancedoor.h"
-#include "platform/sys/instancelock.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "app/backupapp.h"
 #include "app/commandline.h"
 #include "app/startup.h"
-#include "platform/sys/workfolder.h"
+#include "platform/session/workfolder.h"
 
 int main(int argc, char** argv) {
     const CommandLine line = ParseCommandLine(argc, argv);

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/verifycommand.h"
-#include "platform/sys/workfolder.h"
+#include "platform/session/workfolder.h"
 
 namespace {
 

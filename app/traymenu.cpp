@@ -3,7 +3,7 @@
 
 #include "framework/dialog.h"
 #include "framework/menu.h"
-#include "platform/sys/opener.h"
+#include "platform/session/opener.h"
 #include "res/resources.h"
 
 namespace {

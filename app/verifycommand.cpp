@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "platform/copy/checksumlist.h"
+#include "platform/session/terminal.h"
 #include "platform/sys/clock.h"
-#include "platform/sys/terminal.h"
 
 namespace {
 

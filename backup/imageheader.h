@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/geometry.h"
+#include "platform/block/geometry.h"
 
 // The 256-byte header of a .ZVK backup image: the one place its layout lives.
 struct ImageHeader {

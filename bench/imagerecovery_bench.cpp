@@ -23,7 +23,7 @@
 #include "backup/recoverytexts.h"
 #include "bench/support/benchtools.h"
 #include "bench/support/benchwindow.h"
-#include "platform/geometry.h"
+#include "platform/block/geometry.h"
 #include "tests/support/scriptedresponder.h"
 
 namespace fs = std::filesystem;

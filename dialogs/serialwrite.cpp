@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "drives/volumedevice.h"
-#include "platform/exfat/exfatdrive.h"
+#include "platform/exfatcopy/exfatdrive.h"
 #include "platform/fat/layout.h"
 #include "platform/fat/records.h"
 

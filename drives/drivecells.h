@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/geometry.h"
+#include "platform/block/geometry.h"
 
 class CDriveSlot;
 class WorkWindow;

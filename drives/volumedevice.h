@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "common/wintypes.h"
+#include "platform/block/geometry.h"
 #include "platform/drivemap.h"
-#include "platform/geometry.h"
 #include "platform/rawvolume.h"
 
 // A drive's raw volume device; an empty handle is a failed open.

@@ -3,7 +3,7 @@
 #include <QObject>
 #include <QSocketNotifier>
 
-#include "platform/sys/instancedoor.h"
+#include "platform/session/instancedoor.h"
 
 class SecondStartWatch::Relay : public QObject {
   public:

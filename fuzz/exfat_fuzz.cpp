@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "platform/blocksource.h"
-#include "platform/exfat/deletion.h"
-#include "platform/exfat/filecopy.h"
-#include "platform/exfat/label.h"
 #include "platform/exfat/volume.h"
+#include "platform/exfatcopy/filecopy.h"
+#include "platform/exfatwrite/deletion.h"
+#include "platform/exfatwrite/label.h"
 #include "platform/fatdir/names.h"
 
 namespace {
@@ -48,8 +48,8 @@ void ReadEveryFile(ex::Volume& volume, const ex::Listing& listing) {
         if (!item.safe || item.isDirectory()) continue;
         auto read = ex::ForEachDataRange(
             volume, item, item.validLength, [&](uint64_t offset, uint64_t len) {
-                return platform::fat::ReadRange(volume.source(), offset, len, buffer,
-                                                [](const uint8_t*, size_t) { return true; });
+                return platform::ReadRange(volume.source(), offset, len, buffer,
+                                           [](const uint8_t*, size_t) { return true; });
             });
         if (read && read->bytes > item.data.dataLength) __builtin_trap();
     }
@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FixBootChecksum(bytes);
         FixSetChecksums(bytes);
     }
-    platform::fat::MemorySource source(std::move(bytes));
+    platform::MemorySource source(std::move(bytes));
     auto volume = ex::Volume::Mount(source);
     if (!volume) return 0;
     std::vector<std::string> path;

@@ -67,7 +67,7 @@ void WriteSome(FatVolume& volume) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    platform::fat::MemorySource source(std::vector<uint8_t>(data, data + size));
+    platform::MemorySource source(std::vector<uint8_t>(data, data + size));
     auto volume = FatVolume::Mount(source);
     if (!volume) return 0;
     std::vector<std::string> path;

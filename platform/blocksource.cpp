@@ -5,7 +5,7 @@
 
 #include "platform/rawvolume.h"
 
-namespace platform::fat {
+namespace platform {
 
 uint64_t RawVolumeSource::size() const {
     return m_volume.size();
@@ -105,4 +105,4 @@ Result<bool, FileError> ReadRange(BlockSource& source, uint64_t offset, uint64_t
     return true;
 }
 
-}  // namespace platform::fat
+}  // namespace platform

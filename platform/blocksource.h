@@ -11,10 +11,8 @@
 #include "platform/result.h"
 
 namespace platform {
-class RawVolume;
-}
 
-namespace platform::fat {
+class RawVolume;
 
 // The bytes of one volume, wherever they live: the engine reads and writes
 // through this and nothing else, so it runs over a device and over memory.
@@ -86,4 +84,4 @@ Result<bool, FileError> ReadRange(BlockSource& source, uint64_t offset, uint64_t
 // written out again.
 constexpr size_t kMaxPiece = size_t{256} * 1024;
 
-}  // namespace platform::fat
+}  // namespace platform

@@ -11,7 +11,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include "platform/blkidprobe.h"
+#include "platform/block/blkidprobe.h"
 #include "platform/block/loopdevices.h"
 #include "platform/block/mountpoints.h"
 #include "platform/host/hostfs.h"

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "platform/block/deviceerror.h"
+#include "platform/block/geometry.h"
 #include "platform/drivemap.h"
-#include "platform/geometry.h"
 #include "platform/result.h"
 #include "platform/sys/uniquefd.h"
 

@@ -6,7 +6,7 @@
 #include <libudev.h>
 
 #include "platform/devices/devicewatch.h"
-#include "platform/sys/socketlisten.h"
+#include "platform/session/socketlisten.h"
 
 namespace platform {
 namespace {

@@ -138,7 +138,7 @@ Result<DirImage, FileError> ReadDirImage(BlockSource& source, FatTable& fat, con
             image.clusterOffsets.push_back(layout.ClusterOffset(run.first + i));
         }
         const size_t len = size_t{run.count} * layout.clusterBytes;
-        ZLV_TRY(fat::ReadFully(source, layout.ClusterOffset(run.first), out, len));
+        ZLV_TRY(platform::ReadFully(source, layout.ClusterOffset(run.first), out, len));
         out += len;
     }
     return image;

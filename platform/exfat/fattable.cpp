@@ -10,8 +10,8 @@ Result<void, FileError> FatTable::Load(uint32_t cluster) {
     const uint64_t entries =
         std::min<uint64_t>(kWindowEntries, uint64_t{m_layout.clusterCount} + 2 - first);
     m_window.resize(static_cast<size_t>(entries) * 4);
-    auto read = fat::ReadFully(m_source, m_layout.fatOffset + uint64_t{first} * 4, m_window.data(),
-                               m_window.size());
+    auto read = platform::ReadFully(m_source, m_layout.fatOffset + uint64_t{first} * 4,
+                                    m_window.data(), m_window.size());
     if (!read) {
         m_window.clear();
         return read;
@@ -32,7 +32,7 @@ Result<void, FileError> FatTable::Set(uint32_t cluster, uint32_t value) {
     if (!m_layout.IsCluster(cluster)) return FileError::Damaged;
     uint8_t bytes[4];
     Store32(bytes, value);
-    ZLV_TRY(fat::WriteFully(m_source, m_layout.fatOffset + uint64_t{cluster} * 4, bytes, 4));
+    ZLV_TRY(platform::WriteFully(m_source, m_layout.fatOffset + uint64_t{cluster} * 4, bytes, 4));
     if (!m_window.empty() && cluster >= m_first && cluster - m_first < m_window.size() / 4) {
         Store32(m_window.data() + size_t{cluster - m_first} * 4, value);
     }

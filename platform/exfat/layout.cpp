@@ -114,8 +114,8 @@ Result<void, FileError> WriteSerial(BlockSource& source, const Layout& layout, u
     Store32(region->data() + offsetof(BootSector, volumeSerialNumber), serial);
     StoreChecksum(*region, layout.bytesPerSector);
     for (uint64_t at : {uint64_t{0}, region->size()}) {
-        ZLV_TRY(fat::WriteFully(source, at, region->data(), region->size()));
-        ZLV_TRY(fat::FlushFully(source));
+        ZLV_TRY(platform::WriteFully(source, at, region->data(), region->size()));
+        ZLV_TRY(platform::FlushFully(source));
     }
     return {};
 }
@@ -126,8 +126,8 @@ Result<void, FileError> SetDirty(BlockSource& source, const Layout& layout, bool
         dirty ? static_cast<uint16_t>(layout.volumeFlags | kFlagVolumeDirty) : layout.volumeFlags;
     uint8_t bytes[2];
     Store16(bytes, flags);
-    ZLV_TRY(fat::WriteFully(source, offsetof(BootSector, volumeFlags), bytes, sizeof bytes));
-    ZLV_TRY(fat::FlushFully(source));
+    ZLV_TRY(platform::WriteFully(source, offsetof(BootSector, volumeFlags), bytes, sizeof bytes));
+    ZLV_TRY(platform::FlushFully(source));
     return {};
 }
 

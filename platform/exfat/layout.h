@@ -10,7 +10,7 @@
 
 namespace platform::exfat {
 
-using fat::BlockSource;
+using platform::BlockSource;
 
 // Where everything of one exFAT volume lies, in bytes from the volume start,
 // worked out once from a boot region whose checksum holds.

@@ -118,7 +118,7 @@ Result<void, FileError> Volume::BeginChange(uint64_t firstByte, uint64_t endByte
 }
 
 Result<void, FileError> Volume::Flush() {
-    ZLV_TRY(fat::FlushFully(m_writes));
+    ZLV_TRY(platform::FlushFully(m_writes));
     if (!m_dirty) return {};
     ZLV_TRY(SetDirty(m_device, m_layout, false));
     m_dirty = false;

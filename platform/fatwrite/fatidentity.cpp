@@ -13,7 +13,7 @@ namespace {
 
 // The query's shared read-only descriptor: a RawVolume would open exclusively
 // and fail while the volume is mounted, which the query must not.
-class WindowSource : public fat::BlockSource {
+class WindowSource : public platform::BlockSource {
   public:
     WindowSource(int fd, const VolumeWindow& w) : m_fd(fd), m_w(w) {}
     uint64_t size() const override { return m_w.length; }
@@ -41,7 +41,7 @@ uint32_t SerialOf(fat::BootSector& boot, fat::FatType type) {
 std::optional<VolumeDescription> ReadFatIdentity(int fd, const VolumeWindow& window) {
     WindowSource source(fd, window);
     fat::BootSector boot;
-    if (!fat::ReadExact(source, 0, &boot, sizeof boot)) return std::nullopt;
+    if (!platform::ReadExact(source, 0, &boot, sizeof boot)) return std::nullopt;
     auto volume = fat::FatVolume::Mount(source);
     if (!volume) return std::nullopt;
     const fat::FatType type = (*volume)->layout().type;

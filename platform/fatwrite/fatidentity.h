@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "platform/volumedescription.h"
+#include "platform/block/volumedescription.h"
 #include "platform/volumewindow.h"
 
 namespace platform {

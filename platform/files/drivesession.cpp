@@ -3,7 +3,7 @@
 #include <tuple>
 #include <utility>
 
-#include "platform/exfat/label.h"
+#include "platform/exfatwrite/label.h"
 #include "platform/fatcopy/mounteddrive.h"
 #include "platform/fatwrite/label.h"
 #include "platform/files/drivepath.h"

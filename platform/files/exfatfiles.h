@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "platform/exfat/exfatdrive.h"
+#include "platform/exfatcopy/exfatdrive.h"
 #include "platform/files/volumefiles.h"
 
 namespace platform {

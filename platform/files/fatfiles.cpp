@@ -46,7 +46,7 @@ Result<void, FileError> FatFiles::Delete(const DriveSearch& search) {
 }
 
 Result<void, FileError> FatFiles::Flush() {
-    ZLV_TRY(fat::FlushFully(m_drive->volume().source()));
+    ZLV_TRY(platform::FlushFully(m_drive->volume().source()));
     m_unwrittenDeletes = 0;
     return {};
 }

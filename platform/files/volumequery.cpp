@@ -6,7 +6,7 @@
 
 #include <fcntl.h>
 
-#include "platform/blkidprobe.h"
+#include "platform/block/blkidprobe.h"
 #include "platform/fatwrite/fatidentity.h"
 #include "platform/sys/uniquefd.h"
 #include "platform/text/codepage.h"

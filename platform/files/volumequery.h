@@ -4,9 +4,9 @@
 #include <string>
 
 #include "platform/block/deviceerror.h"
+#include "platform/block/volumedescription.h"
 #include "platform/drivemap.h"
 #include "platform/result.h"
-#include "platform/volumedescription.h"
 
 namespace platform {
 

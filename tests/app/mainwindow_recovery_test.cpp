@@ -6,7 +6,7 @@
 
 #include "backup/imageheader.h"
 #include "backup/recoverytexts.h"
-#include "platform/geometry.h"
+#include "platform/block/geometry.h"
 #include "tests/app/mainwindow_harness.h"
 #include "tests/support/scopedresponder.h"
 #include "tests/support/testsupport.h"

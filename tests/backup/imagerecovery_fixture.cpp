@@ -4,7 +4,7 @@
 
 #include "backup/imageheader.h"
 #include "backup/imagerecovery.h"
-#include "platform/geometry.h"
+#include "platform/block/geometry.h"
 #include "tests/support/recordingwindow.h"
 #include "tests/support/scriptedresponder.h"
 #include "tests/support/testsupport.h"

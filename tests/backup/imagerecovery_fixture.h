@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "drives/workwindow.h"
-#include "platform/geometry.h"
+#include "platform/block/geometry.h"
 #include "tests/support/testsupport.h"
 #include "tests/support/volumemedia.h"
 

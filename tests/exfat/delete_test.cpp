@@ -2,9 +2,9 @@
 
 #include <set>
 
-#include "platform/exfat/deletion.h"
 #include "platform/exfat/records.h"
 #include "platform/exfat/volume.h"
+#include "platform/exfatwrite/deletion.h"
 #include "platform/files/drivesession.h"
 #include "tests/exfat/exfatcard.h"
 
@@ -89,7 +89,7 @@ TEST(DeleteTest, FsckCleanAndOnlyTheDeletedAreGone) {
 }
 
 // Writes as they reach the device: where, and the flushes between.
-class RecordingSource : public platform::fat::MemorySource {
+class RecordingSource : public platform::MemorySource {
   public:
     using MemorySource::MemorySource;
     platform::Result<size_t, platform::DeviceError> WriteAt(uint64_t offset, const void* buf,

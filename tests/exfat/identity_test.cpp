@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/exfat/exfatdrive.h"
+#include "platform/exfatcopy/exfatdrive.h"
 #include "platform/files/drivesession.h"
 #include "platform/files/volumequery.h"
 #include "tests/exfat/exfatcard.h"

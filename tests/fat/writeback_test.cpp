@@ -18,8 +18,8 @@
 using fattest::FatDrive;
 using fattest::FatKind;
 using platform::DeviceError;
+using platform::MemorySource;
 using platform::fat::FatVolume;
-using platform::fat::MemorySource;
 
 namespace {
 

@@ -111,9 +111,11 @@ done < <(includes common)
 # it. platform/result.h is every room's vocabulary. The root is the volume
 # core (the drive map, the raw volume and the blocks read through it) above
 # what the system tells of block devices; the FAT engine is its table, its
-# folders, what changes a volume and what copies from one.
-rooms=(text block sys host profile udisks root devices copy fat fatdir fatwrite fatcopy exfat tree
-    files)
+# folders, what changes a volume and what copies from one, the exFAT engine
+# the same three. The session room is the program's own place on the desktop
+# (one instance, its door, the programs it opens).
+rooms=(text block sys session host profile udisks root devices copy fat fatdir fatwrite fatcopy exfat
+    exfatwrite exfatcopy tree files)
 room_of() {
     local rest=${1#platform/}
     [[ $rest == */* ]] && echo "${rest%%/*}" || echo root

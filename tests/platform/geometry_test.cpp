@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/geometry.h"
+#include "platform/block/geometry.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/sys/opener.h"
+#include "platform/session/opener.h"
 #include "tests/support/testsupport.h"
 
 namespace fs = std::filesystem;

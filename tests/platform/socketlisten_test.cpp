@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-#include "platform/sys/socketlisten.h"
+#include "platform/session/socketlisten.h"
 #include "tests/support/testsupport.h"
 #include "tests/support/unixsocket.h"
 

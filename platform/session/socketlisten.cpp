@@ -1,4 +1,4 @@
-#include "platform/sys/socketlisten.h"
+#include "platform/session/socketlisten.h"
 
 #include <fstream>
 #include <optional>

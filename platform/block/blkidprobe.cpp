@@ -1,4 +1,4 @@
-#include "platform/blkidprobe.h"
+#include "platform/block/blkidprobe.h"
 
 namespace platform {
 

@@ -8,8 +8,8 @@
 #include "platform/copy/copybatch.h"
 #include "platform/drivefiles.h"
 #include "platform/drivemap.h"
-#include "platform/exfat/search.h"
 #include "platform/exfat/volume.h"
+#include "platform/exfatcopy/search.h"
 #include "platform/fatcopy/clusterclaims.h"
 #include "platform/rawvolume.h"
 #include "platform/result.h"
@@ -47,7 +47,7 @@ class ExfatDrive {
     ExfatDrive() = default;
 
     std::unique_ptr<RawVolume> m_raw;
-    std::unique_ptr<fat::RawVolumeSource> m_source;
+    std::unique_ptr<platform::RawVolumeSource> m_source;
     std::unique_ptr<Volume> m_volume;
     fat::ClusterClaims m_claims;
 };

@@ -1,4 +1,4 @@
-#include "platform/geometry.h"
+#include "platform/block/geometry.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "platform/exfat/readahead.h"
+#include "platform/exfatcopy/readahead.h"
 
 #include <algorithm>
 

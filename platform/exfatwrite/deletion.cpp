@@ -1,4 +1,4 @@
-#include "platform/exfat/deletion.h"
+#include "platform/exfatwrite/deletion.h"
 
 #include <cstring>
 
@@ -11,7 +11,7 @@ Result<void, FileError> StillInPlace(Volume& volume, const DirImage& folder, con
     uint8_t entry[kEntrySize];
     for (size_t k = 0; k < item.slotCount; ++k) {
         const size_t slot = item.firstSlot + k;
-        ZLV_TRY(fat::ReadFully(volume.source(), folder.SlotOffset(slot), entry, sizeof entry));
+        ZLV_TRY(platform::ReadFully(volume.source(), folder.SlotOffset(slot), entry, sizeof entry));
         if (std::memcmp(entry, folder.bytes.data() + slot * kEntrySize, sizeof entry) != 0) {
             return FileError::NotFound;
         }
@@ -31,7 +31,7 @@ Result<void, FileError> MarkSetFree(Volume& volume, const DirImage& folder, cons
     for (size_t k = 0; k < item.slotCount; ++k) {
         const size_t slot = item.firstSlot + k;
         const uint8_t type = folder.bytes[slot * kEntrySize] & static_cast<uint8_t>(~kInUse);
-        ZLV_TRY(fat::WriteFully(volume.source(), folder.SlotOffset(slot), &type, 1));
+        ZLV_TRY(platform::WriteFully(volume.source(), folder.SlotOffset(slot), &type, 1));
     }
     return {};
 }
@@ -44,11 +44,11 @@ Result<void, FileError> ClearBits(Volume& volume, const ClusterRun& run) {
     std::vector<uint8_t> bytes(static_cast<size_t>(endByte - firstByte));
     BlockSource& source = volume.source();
     const uint64_t at = volume.bitmapOffset() + firstByte;
-    ZLV_TRY(fat::ReadFully(source, at, bytes.data(), bytes.size()));
+    ZLV_TRY(platform::ReadFully(source, at, bytes.data(), bytes.size()));
     for (uint64_t bit = firstBit; bit < endBit; ++bit) {
         bytes[static_cast<size_t>(bit / 8 - firstByte)] &= static_cast<uint8_t>(~(1u << (bit % 8)));
     }
-    ZLV_TRY(fat::WriteFully(source, at, bytes.data(), bytes.size()));
+    ZLV_TRY(platform::WriteFully(source, at, bytes.data(), bytes.size()));
     return {};
 }
 

@@ -1,4 +1,4 @@
-#include "platform/sys/instancelock.h"
+#include "platform/session/instancelock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -1,4 +1,4 @@
-#include "platform/sys/workfolder.h"
+#include "platform/session/workfolder.h"
 
 #include <cerrno>
 #include <cstdlib>

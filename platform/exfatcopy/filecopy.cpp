@@ -1,4 +1,4 @@
-#include "platform/exfat/filecopy.h"
+#include "platform/exfatcopy/filecopy.h"
 
 #include <algorithm>
 
@@ -14,7 +14,8 @@ using fat::ReadOutcome;
 
 std::vector<uint8_t>& PieceBuffer(Volume& volume, uint64_t size) {
     const size_t cluster = volume.layout().clusterBytes;
-    const size_t pieceBytes = std::max(cluster, fat::kMaxPiece - fat::kMaxPiece % cluster);
+    const size_t pieceBytes =
+        std::max(cluster, platform::kMaxPiece - platform::kMaxPiece % cluster);
     std::vector<uint8_t>& buffer = volume.pieceBuffer();
     const size_t wanted = static_cast<size_t>(std::min<uint64_t>(pieceBytes, size));
     if (buffer.size() < wanted) buffer.resize(std::max<size_t>(wanted, 1));
@@ -41,7 +42,7 @@ Result<ReadOutcome, FileError> FillCopy(Volume& volume, const Item& item, uint64
     std::vector<uint8_t>& buffer = PieceBuffer(volume, valid);
     auto read = ForEachDataRange(
         volume, item, valid, [&](uint64_t offset, uint64_t len) -> Result<bool, FileError> {
-            return fat::ReadRange(
+            return platform::ReadRange(
                 volume.source(), offset, len, buffer,
                 [&copy](const uint8_t* data, size_t n) { return copy.Write(data, n); });
         });

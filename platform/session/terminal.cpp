@@ -1,4 +1,4 @@
-#include "platform/sys/terminal.h"
+#include "platform/session/terminal.h"
 
 #include <unistd.h>
 

@@ -1,13 +1,13 @@
-#include "platform/exfat/exfatdrive.h"
+#include "platform/exfatcopy/exfatdrive.h"
 
 #include <array>
 #include <cstring>
 
-#include "platform/exfat/deletion.h"
-#include "platform/exfat/filecopy.h"
-#include "platform/exfat/label.h"
 #include "platform/exfat/layout.h"
-#include "platform/exfat/readahead.h"
+#include "platform/exfatcopy/filecopy.h"
+#include "platform/exfatcopy/readahead.h"
+#include "platform/exfatwrite/deletion.h"
+#include "platform/exfatwrite/label.h"
 #include "platform/fatcopy/mounteddrive.h"
 
 namespace platform::exfat {
@@ -24,7 +24,7 @@ Result<std::unique_ptr<ExfatDrive>, FileError> ExfatDrive::Open(const DriveMap& 
     if (!raw) return raw.error() == DeviceError::Io ? FileError::DeviceIo : FileError::NoDrive;
     std::unique_ptr<ExfatDrive> drive(new ExfatDrive());
     drive->m_raw = std::move(*raw);
-    drive->m_source = std::make_unique<fat::RawVolumeSource>(*drive->m_raw);
+    drive->m_source = std::make_unique<platform::RawVolumeSource>(*drive->m_raw);
     auto volume = ZLV_TRY(Volume::Mount(*drive->m_source));
     drive->m_volume = std::move(volume);
     return drive;
@@ -69,7 +69,7 @@ Result<void, FileError> ExfatDrive::DeleteFound(const ExfatSearch& search, const
 Result<uint64_t, FileError> ExfatDrive::Identity() {
     BlockSource& source = m_volume->device();
     std::array<uint8_t, 512> boot{};
-    ZLV_TRY(fat::ReadFully(source, 0, boot.data(), boot.size()));
+    ZLV_TRY(platform::ReadFully(source, 0, boot.data(), boot.size()));
     ClearVolatileFields(boot.data());
     return fat::VolumeDigest(source.size(), boot.data(), boot.size());
 }

@@ -1,4 +1,4 @@
-#include "platform/sys/instancedoor.h"
+#include "platform/session/instancedoor.h"
 
 #include <fcntl.h>
 #include <sys/socket.h>

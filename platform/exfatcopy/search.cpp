@@ -1,4 +1,4 @@
-#include "platform/exfat/search.h"
+#include "platform/exfatcopy/search.h"
 
 #include <algorithm>
 

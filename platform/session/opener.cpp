@@ -1,4 +1,4 @@
-#include "platform/sys/opener.h"
+#include "platform/session/opener.h"
 
 #include <spawn.h>
 #include <sys/wait.h>

@@ -1,4 +1,4 @@
-#include "platform/exfat/label.h"
+#include "platform/exfatwrite/label.h"
 
 #include <cstring>
 #include <string_view>
@@ -42,7 +42,7 @@ Result<void, FileError> WriteLabel(Volume& volume, const std::optional<std::u16s
     }
     const uint64_t at = root.image.SlotOffset(*slot);
     ZLV_TRY(volume.BeginChange(at, at + sizeof e));
-    ZLV_TRY(fat::WriteFully(volume.source(), at, &e, sizeof e));
+    ZLV_TRY(platform::WriteFully(volume.source(), at, &e, sizeof e));
     return volume.Flush();
 }
 
