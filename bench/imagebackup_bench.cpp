@@ -1,8 +1,15 @@
-// The image copy of the backup beside dd (track-sized blocks, fsync) and cp + sync,
-// on FAT32 volumes of 256 MiB and 1 GiB (ZLV_BENCH_MIB="1024,4096" for others),
-// each size in its own process so that its peak resident size is its own.
-// Medians of paired rounds (ZLV_BENCH_ROUNDS, default 5), warm and, as root,
-// cold (caches dropped before every run). Prints throughputs, ratios and peak RSS.
+// The image copy of the backup beside the durable writes of the same bytes:
+// dd (track-sized blocks, conv=fsync), cp + sync and fio's sequential write
+// with a closing fsync, from a volume file and, as root, from a loop device
+// over it. FAT32 volumes of 256 MiB and 1 GiB by default, each size in its own
+// process so that its peak resident size is its own. Paired rounds in a
+// rotated order, warm and, as root, cold (caches dropped before every run).
+// Prints throughputs, each peer's ratio and the goal: ours at least level
+// with the fastest peer of each round. Not part of ctest.
+//
+//   imagebackup_bench [WORKDIR] [--rounds=N] [--mib=256,1024]
+//
+// The environment's ZLV_BENCH_ROUNDS and ZLV_BENCH_MIB give the same.
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,9 +31,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using benchtools::Bound;
 using benchtools::DropCaches;
 using benchtools::Median;
-using benchtools::RatioText;
+using benchtools::PairedRatios;
+using benchtools::PrintGoal;
 using benchtools::Seconds;
 using benchtools::TimeCommand;
 
@@ -43,7 +52,7 @@ uint32_t TrackBytesOfDrive() {
 }
 
 struct Samples {
-    std::vector<double> dd, ours, cp;
+    std::vector<double> ours, dd, cp, fio;
 };
 
 std::string RateText(double bytes, const std::vector<double>& seconds) {
@@ -54,104 +63,148 @@ std::string RateText(double bytes, const std::vector<double>& seconds) {
     return text;
 }
 
+// The source linked as drive E:, or "" where there is no such source here.
+std::string LinkSource(const std::string& dir, const std::string& volume, bool loop) {
+    std::string source = volume;
+    if (loop) {
+        if (geteuid() != 0 || !Sh("losetup -f --show " + Quote(volume) + " > " +
+                                  Quote(dir + "/loop") + " 2>/dev/null")) {
+            return "";
+        }
+        source = benchtools::ReadLine(dir + "/loop");
+    }
+    fs::remove(dir + "/drives/E:");
+    fs::create_symlink(source, dir + "/drives/E:");
+    return source;
+}
+
+struct Peers {
+    std::string dd, cp, fio;
+};
+
+Peers PeerLines(const std::string& source, const std::string& dir, uint32_t track, uint64_t mib) {
+    return {"dd if=" + Quote(source) + " of=" + Quote(dir + "/peer.out") +
+                " bs=" + std::to_string(track) + " conv=fsync status=none",
+            "cp " + Quote(source) + " " + Quote(dir + "/peer.out") + " && sync",
+            "fio --name=durable --filename=" + Quote(dir + "/peer.out") +
+                " --rw=write --bs=1M --ioengine=psync --end_fsync=1 --size=" + std::to_string(mib) +
+                "M --output=/dev/null"};
+}
+
+bool PrintRun(const char* what, bool cold, double bytes, const Samples& s, int result) {
+    std::printf("  from %s, %s, result %d, %zu paired rounds\n", what, cold ? "cold" : "warm",
+                result, s.ours.size());
+    std::printf("    dd conv=fsync %s  ratio to ours %s\n", RateText(bytes, s.dd).c_str(),
+                benchtools::RatioText(s.dd, s.ours).c_str());
+    std::printf("    cp + sync     %s  ratio to ours %s\n", RateText(bytes, s.cp).c_str(),
+                benchtools::RatioText(s.cp, s.ours).c_str());
+    std::printf("    fio, fsync    %s  ratio to ours %s\n", RateText(bytes, s.fio).c_str(),
+                benchtools::RatioText(s.fio, s.ours).c_str());
+    std::printf("    ours          %s\n", RateText(bytes, s.ours).c_str());
+    const std::string goal = std::string("image from ") + what + (cold ? " cold" : " warm") +
+                             ", best of dd/cp/fio over ours";
+    const bool met =
+        PrintGoal(goal, PairedRatios(benchtools::BestPerRound({s.dd, s.cp, s.fio}), s.ours),
+                  Bound::AtLeast, 1.0);
+    std::fflush(stdout);
+    return met;
+}
+
+// Every runner once a round, the order rotated from round to round; before
+// every run a sync, so that no write-back of the previous one is charged to
+// it, and the same cache state for every runner.
+Samples RunRounds(CMonitorDlg& window, const std::string& dir, const std::string& source,
+                  const Peers& peers, bool cold, int rounds, int& result) {
+    Samples s;
+    auto prepare = [&] {
+        if (cold) {
+            DropCaches();
+        } else {
+            Sh("sync; cat " + Quote(source) + " > /dev/null");
+        }
+    };
+    auto peer = [&](const std::string& line, std::vector<double>& out) {
+        out.push_back(TimeCommand(line));
+        fs::remove(dir + "/peer.out");
+    };
+    const std::function<void()> runs[] = {
+        [&] { peer(peers.dd, s.dd); },
+        [&] {
+            const auto start = std::chrono::steady_clock::now();
+            result &= window.BackupImage(kDrive);
+            s.ours.push_back(Seconds(start));
+            Sh("chmod -R u+w " + Quote(dir + "/root") + " && rm -rf " + Quote(dir + "/root"));
+        },
+        [&] { peer(peers.cp, s.cp); }, [&] { peer(peers.fio, s.fio); }};
+    constexpr int kRuns = sizeof runs / sizeof runs[0];
+    for (int round = 0; round < rounds; ++round) {
+        for (int k = 0; k < kRuns; ++k) {
+            prepare();
+            runs[(round + k) % kRuns]();
+        }
+    }
+    return s;
+}
+
 // One volume size, in a folder of its own that holds the drive map.
-int BenchOneSize(uint64_t mib, const std::string& dir) {
-    fs::create_directories(dir);
+int BenchOneSize(uint64_t mib, const std::string& dir, int rounds) {
+    fs::create_directories(dir + "/drives");
     fs::current_path(dir);
     const std::string volume = dir + "/card.img";
     // Real data under the file system, so no read is served from a hole.
     Sh("head -c " + std::to_string(mib) + "M /dev/urandom > " + Quote(volume));
     Sh("mkfs.fat -F 32 -n BENCH -i 0BE4C401 " + Quote(volume) + " >/dev/null");
-    fs::create_directories(dir + "/drives");
-    fs::create_symlink(volume, dir + "/drives/E:");
-    const uint32_t track = TrackBytesOfDrive();
-    if (track == 0) {
-        std::fprintf(stderr, "no geometry for the bench volume\n");
-        return 1;
-    }
     const double bytes = static_cast<double>(mib) * 1024 * 1024;
-    const char* rounds = std::getenv("ZLV_BENCH_ROUNDS");
-    const int kRounds = rounds != nullptr && *rounds != '\0' ? std::max(1, std::atoi(rounds)) : 5;
-    const std::string ddLine = "dd if=" + Quote(volume) + " of=" + Quote(dir + "/dd.out") +
-                               " bs=" + std::to_string(track) + " conv=fsync status=none";
-    const std::string cpLine = "cp " + Quote(volume) + " " + Quote(dir + "/cp.out") + " && sync";
+    std::printf("%5llu MiB volume\n", static_cast<unsigned long long>(mib));
     int result = 1;
-    RunInBenchWindow([&](CMonitorDlg& window) {
-        window.m_backupRoot = dir + "/root";
-        window.m_imageSettleMs = 0;
-        for (bool cold : {false, true}) {
-            if (cold && geteuid() != 0) continue;
-            Samples s;
-            // Before every run: a sync, so that no write-back of the previous
-            // one is charged to it, and the same cache state for every peer.
-            auto prepare = [&] {
-                if (cold) {
-                    DropCaches();
-                } else {
-                    Sh("sync; cat " + Quote(volume) + " > /dev/null");
-                }
-            };
-            const std::function<void()> peers[] = {[&] {
-                                                       s.dd.push_back(TimeCommand(ddLine));
-                                                       fs::remove(dir + "/dd.out");
-                                                   },
-                                                   [&] {
-                                                       const auto start =
-                                                           std::chrono::steady_clock::now();
-                                                       result &= window.BackupImage(kDrive);
-                                                       s.ours.push_back(Seconds(start));
-                                                       Sh("chmod -R u+w " + Quote(dir + "/root") +
-                                                          " && rm -rf " + Quote(dir + "/root"));
-                                                   },
-                                                   [&] {
-                                                       s.cp.push_back(TimeCommand(cpLine));
-                                                       fs::remove(dir + "/cp.out");
-                                                   }};
-            // Paired rounds, each in a rotated order.
-            for (int round = 0; round < kRounds; ++round) {
-                for (int k = 0; k < 3; ++k) {
-                    prepare();
-                    peers[(round + k) % 3]();
-                }
-            }
-            std::printf("%5llu MiB %s  track %u B  result %d  median of %d paired rounds\n",
-                        static_cast<unsigned long long>(mib), cold ? "cold" : "warm", track, result,
-                        kRounds);
-            std::printf("  dd conv=fsync %s\n", RateText(bytes, s.dd).c_str());
-            std::printf("  cp + sync     %s\n", RateText(bytes, s.cp).c_str());
-            std::printf("  ours          %s\n", RateText(bytes, s.ours).c_str());
-            std::printf("  ratio to dd %s (goal >= 0.95)  to cp+sync %s\n",
-                        RatioText(s.dd, s.ours).c_str(), RatioText(s.cp, s.ours).c_str());
-            std::fflush(stdout);
+    bool met = true;
+    for (bool loop : {false, true}) {
+        const std::string source = LinkSource(dir, volume, loop);
+        if (source.empty()) {
+            std::printf("  from a loop device: skipped (needs root and a free loop device)\n");
+            continue;
         }
-    });
+        const uint32_t track = TrackBytesOfDrive();
+        if (track == 0) {
+            std::fprintf(stderr, "no geometry for the bench volume\n");
+            return 1;
+        }
+        const Peers peers = PeerLines(source, dir, track, mib);
+        RunInBenchWindow([&](CMonitorDlg& window) {
+            window.m_backupRoot = dir + "/root";
+            window.m_imageSettleMs = 0;
+            for (bool cold : {false, true}) {
+                if (cold && geteuid() != 0) continue;
+                const Samples s = RunRounds(window, dir, source, peers, cold, rounds, result);
+                met &= PrintRun(loop ? "a loop device" : "a file", cold, bytes, s, result);
+            }
+        });
+        if (loop) Sh("losetup -d " + Quote(source));
+    }
     std::printf("  peak RSS %ld KiB\n", PeakRssKiB());
     fs::remove(volume);
-    return result == 1 ? 0 : 1;
+    return result == 1 && met ? 0 : 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 4 && std::string(argv[1]) == "--one") {
-        return BenchOneSize(std::strtoull(argv[2], nullptr, 10), argv[3]);
+    const std::string rounds = benchtools::Setting(argc, argv, "rounds", "ZLV_BENCH_ROUNDS", "5");
+    const std::vector<std::string> args = benchtools::Positional(argc, argv);
+    if (args.size() == 4 && args[1] == "--one") {
+        return BenchOneSize(std::strtoull(args[2].c_str(), nullptr, 10), args[3],
+                            std::max(1, std::atoi(rounds.c_str())));
     }
     // A work folder on the disk to measure (default under /tmp).
-    std::string base = (argc > 1 ? std::string(argv[1]) : std::string("/tmp")) + "/zlvbench.XXXXXX";
+    std::string base = (args.size() > 1 ? args[1] : std::string("/tmp")) + "/zlvbench.XXXXXX";
     if (mkdtemp(base.data()) == nullptr) return 1;
     const std::string self = fs::read_symlink("/proc/self/exe").string();
     int status = 0;
-    // ZLV_BENCH_MIB: the volume sizes, e.g. "1024,4096".
-    std::vector<uint64_t> sizes;
-    const char* chosen = std::getenv("ZLV_BENCH_MIB");
-    for (std::string list = chosen != nullptr ? chosen : "256,1024"; !list.empty();) {
-        const size_t comma = list.find(',');
-        sizes.push_back(std::strtoull(list.substr(0, comma).c_str(), nullptr, 10));
-        list = comma == std::string::npos ? "" : list.substr(comma + 1);
-    }
-    for (uint64_t mib : sizes) {
-        const std::string dir = base + "/" + std::to_string(mib);
-        const std::string one = Quote(self) + " --one " + std::to_string(mib) + " " + Quote(dir);
+    const std::string sizes = benchtools::Setting(argc, argv, "mib", "ZLV_BENCH_MIB", "256,1024");
+    for (double mib : benchtools::NumberList(sizes)) {
+        const std::string dir = base + "/" + std::to_string(static_cast<uint64_t>(mib));
+        const std::string one = Quote(self) + " --rounds=" + rounds + " --one " +
+                                std::to_string(static_cast<uint64_t>(mib)) + " " + Quote(dir);
         status |= std::system(one.c_str());
     }
     fs::remove_all(base);
