@@ -1,10 +1,13 @@
 // The file backup of an exFAT card beside cp -a from its exfat-fuse mount
 // (+ sync, as ours ends durable) and beside our FAT engine on a FAT32 card
 // holding the same tree: a photos card (150 files of 3-8 MB) and 20,000 small
-// files (1-20 KB, 100 per folder). Medians of paired rounds (ZLV_BENCH_ROUNDS,
-// default 3), warm and, as root, cold (caches dropped before every run);
-// ZLV_BENCH_SCALE scales the number of files. Needs root (loop device for the
-// mount). Not part of ctest.
+// files (1-20 KB, 100 per folder). Medians of paired rounds, warm and cold
+// (caches dropped before every run). Needs root (loop device for the mount).
+// Not part of ctest. The cards are kept under $TMPDIR/zlv-exfatbench-cards.
+//
+//   exfat_bench [--rounds=3] [--scale=1] [--cards=photos,small]
+//
+// The environment's ZLV_BENCH_ROUNDS, ZLV_BENCH_SCALE and ZLV_BENCH_CARDS give the same.
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -26,8 +29,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using benchtools::Bound;
 using benchtools::DropCaches;
 using benchtools::Median;
+using benchtools::PairedRatios;
+using benchtools::PrintGoal;
 using benchtools::RatioText;
 using benchtools::Seconds;
 using benchtools::TimeCommand;
@@ -39,15 +45,11 @@ struct Shape {
     uint64_t minSize, maxSize;
 };
 
-double Scale() {
-    const char* v = std::getenv("ZLV_BENCH_SCALE");
-    return v != nullptr && *v != '\0' ? std::atof(v) : 1.0;
-}
-
-int Rounds() {
-    const char* v = std::getenv("ZLV_BENCH_ROUNDS");
-    return v != nullptr && *v != '\0' ? std::max(1, std::atoi(v)) : 3;
-}
+struct Options {
+    double scale = 1;
+    int rounds = 3;
+    std::string cards;
+};
 
 // The tree both cards get, of pseudo-random bytes; its bytes.
 uint64_t WriteTree(const Shape& shape, int files, const std::string& root) {
@@ -96,22 +98,38 @@ struct Samples {
     std::vector<double> exfat, fat, fuse;
 };
 
-void BenchCard(const Shape& shape, const std::string& dir) {
+// The cards and their tree in `dir`, built once and kept for the next run
+// (the stamp holds their bytes); 0 when they could not be built.
+uint64_t PrepareCards(const Shape& shape, int files, const std::string& dir) {
+    uint64_t bytes = 0;
+    if (std::ifstream(dir + "/ok") >> bytes) return bytes;
+    std::printf("building the %s cards, %d files (once)...\n", shape.name, files);
+    std::fflush(stdout);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    bytes = WriteTree(shape, files, dir + "/tree");
+    if (!MakeCards(dir, files, bytes, dir + "/tree")) return 0;
+    std::ofstream(dir + "/ok") << bytes << "\n";
+    return bytes;
+}
+
+bool BenchCard(const Shape& shape, const std::string& dir, const Options& options) {
+    const int files = std::max(10, static_cast<int>(shape.files * options.scale));
+    const uint64_t bytes = PrepareCards(shape, files, dir);
+    if (bytes == 0) {
+        std::fprintf(stderr, "could not build the %s cards\n", shape.name);
+        return false;
+    }
+    fs::remove_all(dir + "/drives");
+    fs::remove_all(dir + "/root");
     fs::create_directories(dir + "/drives");
     fs::current_path(dir);
-    const int files = std::max(10, static_cast<int>(shape.files * Scale()));
-    std::printf("building the %s cards, %d files...\n", shape.name, files);
-    std::fflush(stdout);
-    const uint64_t bytes = WriteTree(shape, files, dir + "/tree");
-    if (!MakeCards(dir, files, bytes, dir + "/tree")) {
-        std::fprintf(stderr, "could not build the %s cards\n", shape.name);
-        return;
-    }
     fs::create_symlink(dir + "/exfat.img", dir + "/drives/E:");
     fs::create_symlink(dir + "/fat.img", dir + "/drives/F:");
     const std::string loop = dir + "/loop", mnt = dir + "/mnt";
     Sh("losetup -f --show " + Quote(dir + "/exfat.img") + " > " + Quote(loop));
     const std::string device = benchtools::ReadLine(loop);
+    bool met = true;
     RunInBenchWindow([&](CMonitorDlg& window) {
         window.m_backupRoot = dir + "/root";
         window.m_moveAfterBackup = 0;
@@ -146,40 +164,51 @@ void BenchCard(const Shape& shape, const std::string& dir) {
                                                  Quote(dir + "/cp.out") + " && sync"));
                     Sh("umount " + Quote(mnt) + "; rm -rf " + Quote(dir + "/cp.out"));
                 }};
-            for (int round = 0; round < Rounds(); ++round) {
+            for (int round = 0; round < options.rounds; ++round) {
                 for (int k = 0; k < 3; ++k) runs[(round + k) % 3]();
             }
             std::printf("\n%s card, %d files, %.0f MB, %s, median of %d paired rounds\n",
                         shape.name, files, static_cast<double>(bytes) / 1e6, cold ? "cold" : "warm",
-                        Rounds());
+                        options.rounds);
             std::printf("  ours, exFAT engine      %8.3f s\n", Median(s.exfat));
             std::printf("  ours, FAT engine        %8.3f s\n", Median(s.fat));
             std::printf("  cp -a from exfat-fuse + sync %8.3f s\n", Median(s.fuse));
-            std::printf("  FAT engine / exFAT engine    %s (goal >= 1: level with FAT)\n",
-                        RatioText(s.fat, s.exfat).c_str());
-            std::printf("  FUSE copy / exFAT engine     %s (goal: well above 1)\n",
-                        RatioText(s.fuse, s.exfat).c_str());
+            const std::string what = std::string(shape.name) + (cold ? " cold" : " warm");
+            met &= PrintGoal(what + ", FAT engine over exFAT engine", PairedRatios(s.fat, s.exfat),
+                             Bound::AtLeast, 1.0);
+            std::printf("  FUSE copy / exFAT engine     %s\n", RatioText(s.fuse, s.exfat).c_str());
             std::printf("  every copy of ours equals the tree (diff -r): %s\n",
                         same ? "yes" : "NO");
             std::fflush(stdout);
         }
     });
     Sh("losetup -d " + device);
+    return met;
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     if (geteuid() != 0) {
         std::fprintf(stderr, "the exFAT bench needs root: a loop device for exfat-fuse\n");
         return 1;
     }
-    std::string scratch = (fs::temp_directory_path() / "zlv-exfatbench-XXXXXX").string();
-    if (mkdtemp(scratch.data()) == nullptr) return 1;
+    // Cards are kept between runs: building them through the FUSE mount is slow.
+    const std::string cache = (fs::temp_directory_path() / "zlv-exfatbench-cards").string();
     const Shape shapes[] = {{"photos", 150, 30, 3'000'000, 8'000'000},
                             {"small", 20'000, 100, 1'000, 20'000}};
-    for (const Shape& shape : shapes) BenchCard(shape, scratch + "/" + shape.name);
-    fs::current_path("/");
-    fs::remove_all(scratch);
-    return 0;
+    Options options;
+    options.scale =
+        std::atof(benchtools::Setting(argc, argv, "scale", "ZLV_BENCH_SCALE", "1").c_str());
+    options.rounds = std::max(
+        1, std::atoi(benchtools::Setting(argc, argv, "rounds", "ZLV_BENCH_ROUNDS", "3").c_str()));
+    const std::string cards =
+        "," + benchtools::Setting(argc, argv, "cards", "ZLV_BENCH_CARDS", "photos,small") + ",";
+    bool met = true;
+    for (const Shape& shape : shapes) {
+        if (cards.find(std::string(",") + shape.name + ",") == std::string::npos) continue;
+        const int files = std::max(10, static_cast<int>(shape.files * options.scale));
+        met &= BenchCard(shape, cache + "/" + shape.name + "-" + std::to_string(files), options);
+    }
+    return met ? 0 : 1;
 }
