@@ -1,11 +1,15 @@
 // The file backup beside its peers on four cards: photos (150 files of 3-8
 // MB), 20,000 small files nested 100 per folder, 20,000 small files in one
 // folder, 100,000 tiny files (and 2,500 of them, for the time per file).
-// Peers: mcopy -s -m and 7z x, each also followed by a sync (ours ends
-// durable), and dd of the same bytes with conv=fsync. Every figure is the
-// median of paired rounds (ours and the peers alternating in one run), warm
-// and, as root, cold; the table gives each ratio with its range, and the
-// goals are printed against the figures. Not part of ctest.
+// Durable against durable: ours ends with its copies on stable storage, so
+// every peer ends with a sync too: mcopy -s -m, 7z x, and the host's own
+// floor for one thread (tar -x of the same tree from memory). The move is set
+// beside the plain backup and beside dd conv=fsync of the card's bytes
+// followed by a cold read of them (the disk's bound on writing and reading
+// them back). Every figure comes from paired rounds (all runners once per
+// round, the order reversed every other round), warm and, as root, cold; the
+// table gives each ratio with its range, and each goal is printed with its
+// range and verdict. Not part of ctest.
 //
 // Ours is timed as it is used: the program is already running (it lives in
 // the notification area from login) when the card comes. Each run starts a
@@ -15,11 +19,13 @@
 // process is printed apart, below each card's table. The peers are started
 // and timed whole, after the caches are prepared.
 //
-// ZLV_BENCH_SCALE (default 1) scales the number of files, ZLV_BENCH_ROUNDS
-// (default 3) the rounds, ZLV_BENCH_CARDS (e.g. "photos,tiny") picks cards,
-// ZLV_BENCH_COLD=card makes cold runs drop the card's pages alone.
-// Cards are kept between runs under $TMPDIR/zlv-filebench-cards; every run
-// works in a scratch folder of its own.
+//   filebackup_bench [--rounds=5] [--scale=1] [--cards=photos,tiny] [--cold=card]
+//
+// --scale scales the number of files, --cards picks cards (photos, nested,
+// flat, tiny2k5, tiny), --cold=card makes cold runs drop the card's pages
+// alone. The environment's ZLV_BENCH_ROUNDS, ZLV_BENCH_SCALE, ZLV_BENCH_CARDS
+// and ZLV_BENCH_COLD give the same. Cards are kept between runs under
+// $TMPDIR/zlv-filebench-cards; every run works in a scratch folder of its own.
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -42,6 +48,7 @@
 #include <unistd.h>
 
 #include "app/zlv12dlg.h"
+#include "bench/support/benchtools.h"
 #include "framework/winapp.h"
 #include "platform/sys/uniquefd.h"
 
@@ -49,7 +56,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kCardVersion = "v2";
+using benchtools::Bound;
+using benchtools::Median;
+using benchtools::PairedRatios;
+using benchtools::PrintGoal;
+using benchtools::RangeOf;
+
+constexpr const char* kCardVersion = "v3";
 constexpr uint32_t kSerial = 0x2024BEEF;
 constexpr double kPeerDelaySeconds = 0.2;
 
@@ -65,12 +78,8 @@ struct Card {
     int files = 0;
     uint64_t bytes = 0;
     std::string image;
+    std::string tree;  // a tar of the card's files, for the host's floor
 };
-
-double EnvNumber(const char* name, double fallback) {
-    const char* value = std::getenv(name);
-    return value != nullptr && *value != '\0' ? std::atof(value) : fallback;
-}
 
 int Shell(const std::string& command) {
     return std::system(command.c_str());
@@ -133,12 +142,14 @@ uint64_t ImageSectors(int files, uint64_t bytes) {
 
 // Builds the card once (published by rename, so two runs never see half of it).
 Card PrepareCard(const CardShape& shape, double scale, const std::string& cache) {
-    Card card{shape, std::max(10, static_cast<int>(shape.files * scale)), 0, {}};
+    Card card{shape, std::max(10, static_cast<int>(shape.files * scale)), 0, {}, {}};
     const std::string stem = cache + "/" + shape.name + "-" + std::to_string(card.files);
     card.image = stem + ".img";
+    card.tree = stem + ".tar";
     std::ifstream stamp(stem + ".ok");
     std::string version;
-    if (stamp >> version >> card.bytes && version == kCardVersion && fs::exists(card.image)) {
+    if (stamp >> version >> card.bytes && version == kCardVersion && fs::exists(card.image) &&
+        fs::exists(card.tree)) {
         return card;
     }
     std::printf("building the %s card, %d files (once)...\n", shape.name.c_str(), card.files);
@@ -152,39 +163,20 @@ Card PrepareCard(const CardShape& shape, double scale, const std::string& cache)
     const std::string img = work + "/card.img";
     if (Shell("mkfs.fat -C -F 32 -i " + std::string(id) + " -n BENCH " + img + " " +
               std::to_string(ImageSectors(card.files, card.bytes)) + " >/dev/null") != 0 ||
-        Shell("mcopy -s -m -i " + img + " " + work + "/staging/DCIM ::/") != 0) {
+        Shell("mcopy -s -m -i " + img + " " + work + "/staging/DCIM ::/") != 0 ||
+        Shell("tar -cf " + work + "/tree.tar -C " + work + "/staging DCIM") != 0) {
         std::fprintf(stderr, "could not build the %s card\n", shape.name.c_str());
         std::exit(1);
     }
     fs::rename(img, card.image);
+    fs::rename(work + "/tree.tar", card.tree);
     std::ofstream(stem + ".ok") << kCardVersion << " " << card.bytes << "\n";
     fs::remove_all(work);
     return card;
 }
 
-bool DropCaches() {
-    if (geteuid() != 0) return false;
-    sync();
-    std::ofstream("/proc/sys/vm/drop_caches") << "3\n";
-    return true;
-}
-
-// ZLV_BENCH_COLD=card drops only the card's pages: a card put into the
-// running program, whose own code and fonts stay in memory.
-bool CardOnlyCold() {
-    const char* value = std::getenv("ZLV_BENCH_COLD");
-    return value != nullptr && std::string(value) == "card";
-}
-
-void DropCardPages(const std::string& image) {
-    const int fd = open(image.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return;
-    (void)posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-    close(fd);
-}
-
-void Warm(const std::string& image) {
-    Shell("cat " + image + " >/dev/null");
+void Warm(const std::string& file) {
+    Shell("cat " + file + " >/dev/null");
 }
 
 double SecondsSince(std::chrono::steady_clock::time_point start) {
@@ -414,10 +406,17 @@ Figure FinishResident(Resident& ours, const char* name) {
     return f;
 }
 
-enum class Runner { Plain, Move, Mcopy, McopySync, SevenZip, SevenZipSync, Dd };
-constexpr Runner kRunners[] = {Runner::Plain,    Runner::Mcopy,        Runner::McopySync,
-                               Runner::SevenZip, Runner::SevenZipSync, Runner::Move,
-                               Runner::Dd};
+// How the bench was asked to run.
+struct Options {
+    int rounds = 5;
+    double scale = 1;
+    std::string cards;
+    bool cardOnlyCold = false;  // cold: the card's pages alone dropped
+};
+
+enum class Runner { Plain, Move, McopySync, SevenZipSync, Floor, DdRead };
+constexpr Runner kRunners[] = {Runner::Plain,        Runner::McopySync, Runner::Move,
+                               Runner::SevenZipSync, Runner::Floor,     Runner::DdRead};
 
 bool IsOurs(Runner r) {
     return r == Runner::Plain || r == Runner::Move;
@@ -429,57 +428,56 @@ const char* NameOf(Runner r) {
             return "ours, plain";
         case Runner::Move:
             return "ours, move";
-        case Runner::Mcopy:
-            return "mcopy -s -m";
         case Runner::McopySync:
             return "mcopy -s -m + sync";
-        case Runner::SevenZip:
-            return "7z x";
         case Runner::SevenZipSync:
             return "7z x + sync";
-        case Runner::Dd:
-            return "dd conv=fsync";
+        case Runner::Floor:
+            return "tar -x (memory) + sync";
+        case Runner::DdRead:
+            return "dd fsync + cold read";
     }
     return "";
 }
 
 // The shell line of a peer, run in its run folder; "" for ours.
 std::string PeerCommand(Runner r, const Card& card, const std::string& image) {
-    std::string mcopy = "mcopy -s -m -n -i " + image + " '::/*' out/";
-    // 7z reads the FAT image itself.
-    std::string sevenZip = "7z x -y -bd -bso0 -oout " + image;
+    const std::string copy = "out/dd.bin";
     switch (r) {
         case Runner::Plain:
         case Runner::Move:
             return "";
-        case Runner::Mcopy:
-            return mcopy;
         case Runner::McopySync:
-            return mcopy + " && sync";
-        case Runner::SevenZip:
-            return sevenZip;
+            return "mcopy -s -m -n -i " + image + " '::/*' out/ && sync";
         case Runner::SevenZipSync:
-            return sevenZip + " && sync";
-        case Runner::Dd:
-            return "dd if=" + image +
-                   " of=out/dd.bin bs=1M count=" + std::to_string((card.bytes >> 20) + 1) +
-                   " conv=fsync status=none";
+            // 7z reads the FAT image itself.
+            return "7z x -y -bd -bso0 -oout " + image + " && sync";
+        case Runner::Floor:
+            return "tar -xf " + card.tree + " -C out && sync";
+        case Runner::DdRead:
+            // The copy's pages dropped (iflag=nocache count=0) before it is read back.
+            return "dd if=" + image + " of=" + copy +
+                   " bs=1M count=" + std::to_string((card.bytes >> 20) + 1) +
+                   " conv=fsync status=none && dd if=" + copy +
+                   " iflag=nocache count=0 status=none && cat " + copy + " >/dev/null";
     }
     return "";
 }
 
 // The caches as the run wants them, then the delay before the start. What
 // an earlier run left to the writeback must not be paid by this one (a sync
-// would wait for it).
-void PrepareCaches(const std::string& image, bool cold) {
+// would wait for it). The floor's tree is read from memory, warm or cold.
+void PrepareCaches(Runner r, const Card& card, const std::string& image, bool cold,
+                   const Options& options) {
     sync();
-    if (cold && CardOnlyCold()) {
-        DropCardPages(image);
+    if (cold && options.cardOnlyCold) {
+        benchtools::DropPagesOf(image);
     } else if (cold) {
-        DropCaches();
-    } else {
+        benchtools::DropCaches();
+    } else if (r != Runner::Floor) {
         Warm(image);
     }
+    if (r == Runner::Floor) Warm(card.tree);
     std::this_thread::sleep_for(std::chrono::duration<double>(kPeerDelaySeconds));
 }
 
@@ -487,11 +485,11 @@ void PrepareCaches(const std::string& image, bool cold) {
 // the caller to check and remove. Ours is up before the caches are
 // prepared: a cold run is a cold card put into the running program.
 Figure RunOnce(Runner r, const Card& card, const std::string& self, const std::string& run,
-               bool cold) {
+               bool cold, const Options& options) {
     fs::create_directories(run + "/out");
     std::string image = card.image;
     if (!IsOurs(r)) {
-        PrepareCaches(image, cold);
+        PrepareCaches(r, card, image, cold, options);
         return Timed(PeerCommand(r, card, image), run);
     }
     fs::create_directories(run + "/drives");
@@ -501,47 +499,48 @@ Figure RunOnce(Runner r, const Card& card, const std::string& self, const std::s
     }
     fs::create_symlink(image, run + "/drives/E:");
     Resident ours = StartResident(self, r == Runner::Move ? "move" : "plain", run);
-    if (ours.ready) PrepareCaches(image, cold);
+    if (ours.ready) PrepareCaches(r, card, image, cold, options);
     return FinishResident(ours, NameOf(r));
 }
 
 // Round 0 keeps its folders until the copies were compared with mcopy's.
 bool CheckCopies(const std::map<Runner, std::string>& runs) {
-    const std::string peer = runs.at(Runner::Mcopy) + "/out";
-    const std::string ours = "/out-zlv/BENCH/2024-BEEF/*/E";
-    auto same = [&](Runner r) {
-        return Shell("diff -rq " + peer + " " + runs.at(r) + ours + " >/dev/null") == 0;
+    const std::string peer = runs.at(Runner::McopySync) + "/out";
+    auto same = [&](const std::string& copy) {
+        return Shell("diff -rq " + peer + " " + copy + " >/dev/null") == 0;
     };
+    const std::string ours = "/out-zlv/BENCH/2024-BEEF/*/E";
     const bool emptied = Shell("[ -z \"$(mdir -/ -b -i " + runs.at(Runner::Move) +
                                "/card.img ::/ | grep -v '/$')\" ]") == 0;
-    const bool plain = same(Runner::Plain), move = same(Runner::Move);
-    const bool sevenZip =
-        Shell("diff -rq " + peer + " " + runs.at(Runner::SevenZip) + "/out >/dev/null") == 0;
-    if (!plain || !move || !emptied || !sevenZip) {
+    const bool plain = same(runs.at(Runner::Plain) + ours);
+    const bool move = same(runs.at(Runner::Move) + ours);
+    const bool sevenZip = same(runs.at(Runner::SevenZipSync) + "/out");
+    const bool floor = same(runs.at(Runner::Floor) + "/out");
+    if (!plain || !move || !emptied || !sevenZip || !floor) {
         std::printf(
             "  CHECK: plain copy equals mcopy's: %s; move's: %s; moved card emptied: %s; "
-            "7z's equals mcopy's: %s\n",
+            "7z's equals mcopy's: %s; the tar's tree: %s\n",
             plain ? "yes" : "NO", move ? "yes" : "NO", emptied ? "yes" : "NO",
-            sevenZip ? "yes" : "NO");
+            sevenZip ? "yes" : "NO", floor ? "yes" : "NO");
     }
-    return plain && move && emptied && sevenZip;
+    return plain && move && emptied && sevenZip && floor;
 }
 
 using Samples = std::map<Runner, std::vector<Figure>>;
 
 // Paired rounds: every runner once per round, the order reversed every other
 // round so neither side always runs after the other.
-Samples RunRounds(const Card& card, const std::string& self, const std::string& scratch, int rounds,
-                  bool cold, bool& copiesOk) {
+Samples RunRounds(const Card& card, const std::string& self, const std::string& scratch, bool cold,
+                  const Options& options, bool& copiesOk) {
     Samples samples;
-    for (int round = 0; round < rounds; ++round) {
+    for (int round = 0; round < options.rounds; ++round) {
         std::vector<Runner> order(std::begin(kRunners), std::end(kRunners));
         if (round % 2 == 1) std::reverse(order.begin(), order.end());
         std::map<Runner, std::string> runs;
         for (Runner r : order) {
             const std::string run =
                 scratch + "/run-" + std::to_string(round) + "-" + std::to_string(int(r));
-            samples[r].push_back(RunOnce(r, card, self, run, cold));
+            samples[r].push_back(RunOnce(r, card, self, run, cold, options));
             runs[r] = run;
             if (round != 0) fs::remove_all(run);
         }
@@ -553,12 +552,6 @@ Samples RunRounds(const Card& card, const std::string& self, const std::string& 
     return samples;
 }
 
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
 std::vector<double> SecondsOf(const std::vector<Figure>& f) {
     std::vector<double> out;
     out.reserve(f.size());
@@ -566,28 +559,11 @@ std::vector<double> SecondsOf(const std::vector<Figure>& f) {
     return out;
 }
 
-// Per round: the peer's time over ours (above 1: we are faster).
-std::vector<double> Ratios(const std::vector<Figure>& peer, const std::vector<Figure>& ours) {
-    std::vector<double> out;
-    for (size_t k = 0; k < peer.size() && k < ours.size(); ++k) {
-        out.push_back(peer[k].seconds / ours[k].seconds);
-    }
-    return out;
-}
-
-struct Ratio {
-    double median = 0, low = 0, high = 0;
-};
-
-Ratio RatioOf(const std::vector<double>& v) {
-    return {Median(v), *std::min_element(v.begin(), v.end()),
-            *std::max_element(v.begin(), v.end())};
-}
-
 struct CardResult {
     Card card;
     bool cold = false;
     Samples samples;
+    std::vector<double> seconds(Runner r) const { return SecondsOf(samples.at(r)); }
 };
 
 // Ours' start, from the fork until it waits for the card; no user waits for
@@ -603,85 +579,88 @@ void PrintStart(const CardResult& c) {
         "ours, start of the process", Median(starts));
 }
 
-void PrintCard(const CardResult& c) {
-    std::printf("\n%s card, %d files, %.0f MB, %s\n", c.card.shape.name.c_str(), c.card.files,
-                static_cast<double>(c.card.bytes) / 1e6, c.cold ? "cold" : "warm");
-    std::printf("  %-20s %9s %19s %10s %8s  %s\n", "run", "median s", "range s", "us/file",
-                "RSS MB", "ratio to ours, plain (range)");
-    const auto& plain = c.samples.at(Runner::Plain);
-    for (Runner r : kRunners) {
-        const auto& f = c.samples.at(r);
-        const std::vector<double> s = SecondsOf(f);
-        long rss = 0;
-        for (const Figure& x : f) rss = std::max(rss, x.rssKiB);
-        const Ratio ratio = RatioOf(Ratios(f, plain));
-        std::printf("  %-20s %9.3f %9.3f-%9.3f %10.1f %8.1f  %.2fx (%.2f-%.2f)\n", NameOf(r),
-                    Median(s), *std::min_element(s.begin(), s.end()),
-                    *std::max_element(s.begin(), s.end()), Median(s) * 1e6 / c.card.files,
-                    static_cast<double>(rss) / 1024, ratio.median, ratio.low, ratio.high);
-    }
-    PrintStart(c);
-}
-
-std::string Verdict(bool met) {
-    return met ? "met" : "NOT met";
-}
-
 long PeakRss(const CardResult& c, Runner r) {
     long rss = 0;
     for (const Figure& x : c.samples.at(r)) rss = std::max(rss, x.rssKiB);
     return rss;
 }
 
-void PrintGoals(const std::vector<CardResult>& results) {
-    std::printf("\ngoals\n");
+void PrintCard(const CardResult& c) {
+    std::printf("\n%s card, %d files, %.0f MB, %s\n", c.card.shape.name.c_str(), c.card.files,
+                static_cast<double>(c.card.bytes) / 1e6, c.cold ? "cold" : "warm");
+    std::printf("  %-24s %9s %19s %10s %8s  %s\n", "run", "median s", "range s", "us/file",
+                "RSS MB", "its time / ours, plain (range)");
+    const std::vector<double> plain = c.seconds(Runner::Plain);
+    for (Runner r : kRunners) {
+        const benchtools::Range s = RangeOf(c.seconds(r));
+        const benchtools::Range ratio = RangeOf(PairedRatios(c.seconds(r), plain));
+        std::printf("  %-24s %9.3f %9.3f-%9.3f %10.1f %8.1f  %.2fx (%.2f-%.2f)\n", NameOf(r),
+                    s.median, s.min, s.max, s.median * 1e6 / c.card.files,
+                    static_cast<double>(PeakRss(c, r)) / 1024, ratio.median, ratio.min, ratio.max);
+    }
+    PrintStart(c);
+}
+
+// One card's goals; true when all were met.
+bool PrintCardGoals(const CardResult& c) {
+    const std::string what = c.card.shape.name + (c.cold ? " cold" : " warm");
+    const std::vector<double> plain = c.seconds(Runner::Plain), move = c.seconds(Runner::Move);
+    const bool photos = c.card.shape.name == "photos";
+    const bool tiny = c.card.shape.name.rfind("tiny", 0) == 0;
+    const double peerGoal = photos ? 2.0 : 1.2;
+    bool met = true;
+    const bool mcopy =
+        PrintGoal(what + ", mcopy+sync over ours",
+                  PairedRatios(c.seconds(Runner::McopySync), plain), Bound::AtLeast, peerGoal);
+    const bool sevenZip =
+        PrintGoal(what + ", 7z x+sync over ours",
+                  PairedRatios(c.seconds(Runner::SevenZipSync), plain), Bound::AtLeast, peerGoal);
+    // On tiny files the peers stand at the host's floor for one thread: there
+    // the goal is to stay within 1.05x of it.
+    const bool floor =
+        PrintGoal(what + ", floor (tar -x+sync) over ours",
+                  PairedRatios(c.seconds(Runner::Floor), plain), Bound::AtLeast, 1 / 1.05);
+    met &= tiny ? floor : mcopy && sevenZip;
+    met &= PrintGoal(what + ", move over plain", PairedRatios(move, plain), Bound::AtMost, 1.25);
+    met &= PrintGoal(what + ", move over dd fsync + cold read",
+                     PairedRatios(move, c.seconds(Runner::DdRead)), Bound::AtMost, 1.3);
+    const long rss = std::max(PeakRss(c, Runner::Plain), PeakRss(c, Runner::Move));
+    const bool rssMet = rss <= 40L * 1024;
+    std::printf("  GOAL %-52s %.1f MB, <= 40 MB: %s\n", (what + ", peak RSS").c_str(),
+                static_cast<double>(rss) / 1024, rssMet ? "pass" : "FAIL");
+    return met && rssMet;
+}
+
+bool PrintGoals(const std::vector<CardResult>& results) {
+    std::printf("\ngoals (ratio: the other's time over ours, median of paired rounds)\n");
     std::map<bool, std::map<std::string, double>> perFile;
+    bool met = true;
     for (const CardResult& c : results) {
-        const auto& plain = c.samples.at(Runner::Plain);
-        const Ratio sync = RatioOf(Ratios(c.samples.at(Runner::McopySync), plain));
-        const Ratio mcopy = RatioOf(Ratios(c.samples.at(Runner::Mcopy), plain));
-        const Ratio move = RatioOf(Ratios(c.samples.at(Runner::Move), plain));
-        const Ratio sevenZip = RatioOf(Ratios(c.samples.at(Runner::SevenZipSync), plain));
-        const double syncGoal = c.card.shape.name == "photos" ? 2.0 : 1.0;
-        const char* mode = c.cold ? "cold" : "warm";
-        const std::string& name = c.card.shape.name;
-        std::printf("  %-6s %-7s plain vs mcopy+sync %.2fx, goal >= %.1fx: %s\n", name.c_str(),
-                    mode, sync.median, syncGoal, Verdict(sync.median >= syncGoal).c_str());
-        std::printf("  %-6s %-7s plain vs mcopy      %.2fx, stretch >= 1.0x: %s\n", name.c_str(),
-                    mode, mcopy.median, Verdict(mcopy.median >= 1.0).c_str());
-        std::printf("  %-6s %-7s plain vs 7z x+sync  %.2fx\n", name.c_str(), mode, sevenZip.median);
-        std::printf("  %-6s %-7s move / plain        %.2fx, goal <= 2.0x: %s\n", name.c_str(), mode,
-                    move.median, Verdict(move.median <= 2.0).c_str());
-        // What the disk alone takes to write the card's bytes durably: a bound
-        // on the move that no bookkeeping of ours can lift.
-        const Ratio disk = RatioOf(Ratios(c.samples.at(Runner::Move), c.samples.at(Runner::Dd)));
-        std::printf("  %-6s %-7s move / dd conv=fsync %.2fx (%.2f-%.2f)\n", name.c_str(), mode,
-                    disk.median, disk.low, disk.high);
-        const long rss = std::max(PeakRss(c, Runner::Plain), PeakRss(c, Runner::Move));
-        std::printf("  %-6s %-7s peak RSS            %.1f MB, goal <= 40 MB: %s\n", name.c_str(),
-                    mode, static_cast<double>(rss) / 1024, Verdict(rss <= 40L * 1024).c_str());
-        perFile[c.cold][name] = Median(SecondsOf(plain)) / c.card.files;
+        met &= PrintCardGoals(c);
+        perFile[c.cold][c.card.shape.name] = Median(c.seconds(Runner::Plain)) / c.card.files;
     }
     for (const auto& [cold, cards] : perFile) {
         if (cards.count("tiny") == 0 || cards.count("tiny2k5") == 0) continue;
         const double growth = cards.at("tiny") / cards.at("tiny2k5");
-        std::printf(
-            "  time per file, tiny card against its 2,500-file cut (%s): %.2fx, "
-            "flat (<= 1.25x): %s\n",
-            cold ? "cold" : "warm", growth, Verdict(growth <= 1.25).c_str());
+        std::printf("  GOAL %-52s %.2fx, <= 1.25x: %s\n",
+                    cold ? "time per file, tiny over tiny2k5, cold"
+                         : "time per file, tiny over tiny2k5, warm",
+                    growth, growth <= 1.25 ? "pass" : "FAIL");
+        met &= growth <= 1.25;
     }
+    std::printf("  (tiny cards: the floor's goal stands for the peers'; see bench/README.md)\n");
+    return met;
 }
 
-std::vector<CardShape> ChosenCards() {
+std::vector<CardShape> ChosenCards(const std::string& pick) {
     std::vector<CardShape> all = {
         {"photos", 150, 30, 3'000'000, 8'000'000}, {"nested", 20'000, 100, 1'000, 20'000},
         {"flat", 20'000, 0, 1'000, 20'000},        {"tiny2k5", 2'500, 1'000, 1, 512},
         {"tiny", 100'000, 1'000, 1, 512},
     };
-    const char* pick = std::getenv("ZLV_BENCH_CARDS");
-    if (pick == nullptr || *pick == '\0') return all;
+    if (pick.empty()) return all;
     std::vector<CardShape> out;
-    const std::string wanted = std::string(",") + pick + ",";
+    const std::string wanted = "," + pick + ",";
     for (const CardShape& c : all) {
         if (wanted.find("," + c.name + ",") != std::string::npos) out.push_back(c);
     }
@@ -697,6 +676,17 @@ std::string MakeScratch() {
     return pattern;
 }
 
+Options OptionsOf(int argc, char** argv) {
+    using benchtools::Setting;
+    Options o;
+    o.rounds =
+        std::max(1, std::atoi(Setting(argc, argv, "rounds", "ZLV_BENCH_ROUNDS", "5").c_str()));
+    o.scale = std::atof(Setting(argc, argv, "scale", "ZLV_BENCH_SCALE", "1").c_str());
+    o.cards = Setting(argc, argv, "cards", "ZLV_BENCH_CARDS", "");
+    o.cardOnlyCold = Setting(argc, argv, "cold", "ZLV_BENCH_COLD", "") == "card";
+    return o;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -704,31 +694,30 @@ int main(int argc, char** argv) {
         return RunOne(argv[0], argv[2], argv[3], argv[4]);
     }
     const std::string self = fs::canonical("/proc/self/exe").string();
-    const double scale = EnvNumber("ZLV_BENCH_SCALE", 1.0);
-    const int rounds = std::max(1, static_cast<int>(EnvNumber("ZLV_BENCH_ROUNDS", 3)));
+    const Options options = OptionsOf(argc, argv);
     const std::string cache = (fs::temp_directory_path() / "zlv-filebench-cards").string();
     fs::create_directories(cache);
     const std::string scratch = MakeScratch();
     const bool canDrop = geteuid() == 0;
-    std::printf("scale %.3g, %d paired rounds, scratch %s%s%s\n", scale, rounds, scratch.c_str(),
-                canDrop ? "" : " (not root: warm only)",
-                CardOnlyCold() ? ", cold: the card's pages alone dropped" : "");
+    std::printf("scale %.3g, %d paired rounds, scratch %s%s%s\n", options.scale, options.rounds,
+                scratch.c_str(), canDrop ? "" : " (not root: warm only)",
+                options.cardOnlyCold ? ", cold: the card's pages alone dropped" : "");
 
     std::vector<CardResult> results;
     bool copiesOk = true;
-    for (const CardShape& shape : ChosenCards()) {
-        const Card card = PrepareCard(shape, scale, cache);
+    for (const CardShape& shape : ChosenCards(options.cards)) {
+        const Card card = PrepareCard(shape, options.scale, cache);
         for (bool cold : {false, true}) {
             if (cold && !canDrop) continue;
-            CardResult c{card, cold, RunRounds(card, self, scratch, rounds, cold, copiesOk)};
+            CardResult c{card, cold, RunRounds(card, self, scratch, cold, options, copiesOk)};
             PrintCard(c);
             std::fflush(stdout);
             results.push_back(std::move(c));
         }
     }
-    PrintGoals(results);
-    std::printf("copies (ours, 7z's) equal mcopy -s and moved cards emptied: %s\n",
+    const bool met = PrintGoals(results);
+    std::printf("copies (ours, 7z's, the tar's) equal mcopy -s and moved cards emptied: %s\n",
                 copiesOk ? "yes" : "NO");
     fs::remove_all(scratch);
-    return copiesOk ? 0 : 1;
+    return copiesOk && met ? 0 : 1;
 }
