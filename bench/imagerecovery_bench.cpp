@@ -1,10 +1,12 @@
 // The image recovery beside dd (track-sized blocks behind the header, fsync),
 // onto an image file and onto a loop device, and its peak resident size for
 // images of several sizes, each run in a process of its own so that its peak
-// is its own. Prints throughputs, the write ratio to dd and the time of the
-// write with the read-back.
+// is its own. Beside ours: dd, cp + sync and fio's sequential write with a
+// closing fsync of the same bytes, and dd followed by cmp of what it wrote
+// (read back from the medium) beside the write with the read-back. Paired
+// rounds in a rotated order; each goal printed with its range and verdict.
 //
-//   imagerecovery_bench [WORKDIR [COMPARE_MIB [RSS_MIB...]]]
+//   imagerecovery_bench [WORKDIR [COMPARE_MIB [RSS_MIB...]]] [--rounds=5]
 //
 // Defaults: /tmp, 1024, then 256 1024 4096. A quick run: imagerecovery_bench /tmp 64 32 128
 #include <unistd.h>
@@ -70,13 +72,13 @@ uint32_t MakeImage(const std::string& zvk, const std::string& volume) {
 }
 
 struct Timing {
-    double write = 1e9;  // to the data on the medium
-    double total = 1e9;  // with the read-back
+    double write = 0;  // to the data on the medium
+    double total = 0;  // with the read-back
     bool ok = true;
 };
 
 // One recovery of zvk onto drive E:, timed.
-void RecoverOnce(CMonitorDlg& window, const std::string& zvk, Timing& best) {
+Timing RecoverOnce(CMonitorDlg& window, const std::string& zvk) {
     BenchResponder answers;
     answers.AnswerPath(zvk);
     answers.AnswerBox(IDOK);
@@ -86,9 +88,8 @@ void RecoverOnce(CMonitorDlg& window, const std::string& zvk, Timing& best) {
     const Clock::time_point end = Clock::now();
     SetResponder(previous);
     const std::vector<std::string> boxes = answers.Boxes();
-    best.ok &= !boxes.empty() && boxes.back() == recoverytexts::kFinished;
-    best.write = std::min(best.write, Seconds(start, answers.written));
-    best.total = std::min(best.total, Seconds(start, end));
+    return {Seconds(start, answers.written), Seconds(start, end),
+            !boxes.empty() && boxes.back() == recoverytexts::kFinished};
 }
 
 void LinkDrive(const std::string& dir, const std::string& target) {
@@ -97,62 +98,128 @@ void LinkDrive(const std::string& dir, const std::string& target) {
     fs::create_symlink(target, dir + "/drives/E:");
 }
 
-// dd and ours onto `target` (drive E:), best of several rounds in turn.
-bool Compare(const char* what, const std::string& dir, const std::string& zvk,
-             const std::string& target, uint32_t track, double bytes) {
-    const std::string ddLine = "dd if=" + Quote(zvk) + " of=" + Quote(target) +
-                               " bs=" + std::to_string(track) +
-                               " iflag=skip_bytes skip=256 conv=fsync,notrunc status=none";
-    LinkDrive(dir, target);
-    constexpr int kRounds = 4;
-    double dd = 1e9;
-    Timing ours;
+// The durable writes of the volume's bytes onto the target that ours is set
+// beside, and dd followed by cmp of what it wrote, read back from the medium
+// (its pages dropped first).
+struct Peers {
+    std::string dd, cp, fio, ddCmp;
+};
+
+Peers PeerLines(const std::string& zvk, const std::string& volume, const std::string& target,
+                uint32_t track, uint64_t mib) {
+    const std::string dd = "dd if=" + Quote(zvk) + " of=" + Quote(target) +
+                           " bs=" + std::to_string(track) +
+                           " iflag=skip_bytes skip=256 conv=fsync,notrunc status=none";
+    return {dd, "cp " + Quote(volume) + " " + Quote(target) + " && sync",
+            "fio --name=durable --filename=" + Quote(target) +
+                " --rw=write --bs=1M --ioengine=psync --end_fsync=1 --size=" + std::to_string(mib) +
+                "M --output=/dev/null",
+            dd + " && dd if=" + Quote(target) +
+                " iflag=nocache count=0 status=none && cmp -i 256:0 " + Quote(zvk) + " " +
+                Quote(target)};
+}
+
+struct Samples {
+    std::vector<double> write, total, dd, cp, fio, ddCmp;
+    bool ok = true;
+};
+
+// Paired rounds, the order rotated from round to round; a sync before
+// every run, so that no write-back of the previous one is charged to it.
+Samples RunRounds(const Peers& peers, const std::string& zvk, int rounds) {
+    Samples s;
     RunInBenchWindow([&](CMonitorDlg& window) {
-        for (int round = 0; round < kRounds; ++round) {
-            for (int k = 0; k < 2; ++k) {
+        const std::function<void()> runs[] = {
+            [&] { s.dd.push_back(benchtools::TimeCommand(peers.dd)); },
+            [&] {
+                const Timing t = RecoverOnce(window, zvk);
+                s.write.push_back(t.write);
+                s.total.push_back(t.total);
+                s.ok &= t.ok;
+            },
+            [&] { s.cp.push_back(benchtools::TimeCommand(peers.cp)); },
+            [&] { s.fio.push_back(benchtools::TimeCommand(peers.fio)); },
+            [&] { s.ddCmp.push_back(benchtools::TimeCommand(peers.ddCmp)); }};
+        constexpr int kRuns = sizeof runs / sizeof runs[0];
+        for (int round = 0; round < rounds; ++round) {
+            for (int k = 0; k < kRuns; ++k) {
                 Sh("sync");
-                if ((round + k) % 2 == 0) {
-                    const Clock::time_point start = Clock::now();
-                    if (!Sh(ddLine)) std::fprintf(stderr, "failed: %s\n", ddLine.c_str());
-                    dd = std::min(dd, Seconds(start));
-                } else {
-                    RecoverOnce(window, zvk, ours);
-                }
+                runs[(round + k) % kRuns]();
             }
         }
     });
-    std::printf("  onto %-12s dd %8.1f MB/s  ours %8.1f MB/s  write ratio %.3f (goal >= 0.95)\n",
-                what, bytes / dd / 1e6, bytes / ours.write / 1e6, dd / ours.write);
-    std::printf("  %-17s write+verify %.3f s (read-back %.3f s)  result %s\n", "", ours.total,
-                ours.total - ours.write, ours.ok ? "ok" : "FAILED");
-    return ours.ok;
+    return s;
 }
 
-int CompareSize(uint64_t mib, const std::string& dir) {
+std::string Rate(double bytes, const std::vector<double>& seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%7.1f MB/s", bytes / benchtools::Median(seconds) / 1e6);
+    return text;
+}
+
+// The peers and ours onto `target` (drive E:); true when every recovery
+// ended well and both goals were met.
+bool Compare(const char* what, const std::string& dir, const Peers& peers, const std::string& zvk,
+             const std::string& target, double bytes, int rounds) {
+    LinkDrive(dir, target);
+    const Samples s = RunRounds(peers, zvk, rounds);
+    using benchtools::PairedRatios;
+    using benchtools::RatioText;
+    std::printf("  onto %s, %zu paired rounds, result %s\n", what, s.write.size(),
+                s.ok ? "ok" : "FAILED");
+    std::printf("    ours, write    %s\n", Rate(bytes, s.write).c_str());
+    std::printf("    dd conv=fsync  %s  ratio to ours' write %s\n", Rate(bytes, s.dd).c_str(),
+                RatioText(s.dd, s.write).c_str());
+    std::printf("    cp + sync      %s  ratio to ours' write %s\n", Rate(bytes, s.cp).c_str(),
+                RatioText(s.cp, s.write).c_str());
+    std::printf("    fio, fsync     %s  ratio to ours' write %s\n", Rate(bytes, s.fio).c_str(),
+                RatioText(s.fio, s.write).c_str());
+    std::printf("    ours, write + read-back %.3f s, dd + cmp %.3f s\n",
+                benchtools::Median(s.total), benchtools::Median(s.ddCmp));
+    const std::string onto = std::string("recovery onto ") + what;
+    bool met =
+        benchtools::PrintGoal(onto + ", best of dd/cp/fio over ours' write",
+                              PairedRatios(benchtools::BestPerRound({s.dd, s.cp, s.fio}), s.write),
+                              benchtools::Bound::AtLeast, 1.0);
+    // Ours at most 1.2x dd then cmp: their time over ours at least 1/1.2.
+    met &=
+        benchtools::PrintGoal(onto + ", dd+cmp over ours' write+read-back",
+                              PairedRatios(s.ddCmp, s.total), benchtools::Bound::AtLeast, 1 / 1.2);
+    std::fflush(stdout);
+    return s.ok && met;
+}
+
+std::string AttachLoop(const std::string& file) {
+    std::string loop;
+    if (geteuid() != 0) return loop;
+    FILE* p = popen(("losetup -f --show " + Quote(file)).c_str(), "r");
+    char name[64] = {};
+    if (p != nullptr && std::fgets(name, sizeof name, p) != nullptr) loop = name;
+    if (p != nullptr) pclose(p);
+    loop.erase(loop.find_last_not_of('\n') + 1);
+    return loop;
+}
+
+int CompareSize(uint64_t mib, const std::string& dir, int rounds) {
     fs::create_directories(dir);
     fs::current_path(dir);
     const std::string source = dir + "/source.img", zvk = dir + "/source.ZVK";
     const std::string target = dir + "/target.img";
     MakeVolume(source, mib, false);
     const uint32_t track = MakeImage(zvk, source);
-    fs::remove(source);
     MakeVolume(target, mib, false);
-    Sh("cat " + Quote(zvk) + " > /dev/null");  // the same cache state for every peer
+    // The same cache state for every peer: the image and the volume in memory.
+    Sh("cat " + Quote(zvk) + " " + Quote(source) + " > /dev/null");
     const double bytes = static_cast<double>(mib) * 1024 * 1024;
     std::printf("%5llu MiB image, track %u B\n", static_cast<unsigned long long>(mib), track);
-    bool ok = Compare("image file", dir, zvk, target, track, bytes);
-    std::string loop;
-    if (geteuid() == 0) {
-        FILE* p = popen(("losetup -f --show " + Quote(target)).c_str(), "r");
-        char name[64] = {};
-        if (p != nullptr && std::fgets(name, sizeof name, p) != nullptr) loop = name;
-        if (p != nullptr) pclose(p);
-        loop.erase(loop.find_last_not_of('\n') + 1);
-    }
+    bool ok = Compare("an image file", dir, PeerLines(zvk, source, target, track, mib), zvk, target,
+                      bytes, rounds);
+    const std::string loop = AttachLoop(target);
     if (loop.empty()) {
         std::printf("  onto a loop device: skipped (needs root and a free loop device)\n");
     } else {
-        ok &= Compare("loop device", dir, zvk, loop, track, bytes);
+        ok &= Compare("a loop device", dir, PeerLines(zvk, source, loop, track, mib), zvk, loop,
+                      bytes, rounds);
         Sh("losetup -d " + Quote(loop));
     }
     fs::current_path("/");
@@ -169,7 +236,7 @@ int RssSize(uint64_t mib, const std::string& dir) {
     fs::rename(source, dir + "/target.img");
     LinkDrive(dir, dir + "/target.img");
     Timing once;
-    RunInBenchWindow([&](CMonitorDlg& window) { RecoverOnce(window, zvk, once); });
+    RunInBenchWindow([&](CMonitorDlg& window) { once = RecoverOnce(window, zvk); });
     std::printf("%5llu MiB image  write+verify %.2f s  peak RSS %ld KiB  result %s\n",
                 static_cast<unsigned long long>(mib), once.total, PeakRssKiB(),
                 once.ok ? "ok" : "FAILED");
@@ -178,31 +245,35 @@ int RssSize(uint64_t mib, const std::string& dir) {
     return once.ok ? 0 : 1;
 }
 
-int RunChild(const std::string& self, const std::string& mode, uint64_t mib,
-             const std::string& dir) {
-    const std::string one =
-        Quote(self) + " --one " + mode + " " + std::to_string(mib) + " " + Quote(dir);
+int RunChild(const std::string& self, const std::string& mode, uint64_t mib, const std::string& dir,
+             const std::string& rounds) {
+    const std::string one = Quote(self) + " --rounds=" + rounds + " --one " + mode + " " +
+                            std::to_string(mib) + " " + Quote(dir);
     return std::system(one.c_str()) == 0 ? 0 : 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 5 && std::string(argv[1]) == "--one") {
-        const uint64_t mib = std::strtoull(argv[3], nullptr, 10);
-        return std::string(argv[2]) == "compare" ? CompareSize(mib, argv[4])
-                                                 : RssSize(mib, argv[4]);
+    const std::string rounds = benchtools::Setting(argc, argv, "rounds", "ZLV_BENCH_ROUNDS", "5");
+    const std::vector<std::string> args = benchtools::Positional(argc, argv);
+    if (args.size() == 5 && args[1] == "--one") {
+        const uint64_t mib = std::strtoull(args[3].c_str(), nullptr, 10);
+        return args[2] == "compare" ? CompareSize(mib, args[4], std::max(1, std::stoi(rounds)))
+                                    : RssSize(mib, args[4]);
     }
-    std::string base = (argc > 1 ? std::string(argv[1]) : std::string("/tmp")) + "/zlvbench.XXXXXX";
+    std::string base = (args.size() > 1 ? args[1] : std::string("/tmp")) + "/zlvbench.XXXXXX";
     if (mkdtemp(base.data()) == nullptr) return 1;
-    const uint64_t compareMib = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1024;
+    const uint64_t compareMib =
+        args.size() > 2 ? std::strtoull(args[2].c_str(), nullptr, 10) : 1024;
     std::vector<uint64_t> rssMib;
-    for (int k = 3; k < argc; ++k) rssMib.push_back(std::strtoull(argv[k], nullptr, 10));
+    for (size_t k = 3; k < args.size(); ++k)
+        rssMib.push_back(std::strtoull(args[k].c_str(), nullptr, 10));
     if (rssMib.empty()) rssMib = {256, 1024, 4096};
     const std::string self = fs::read_symlink("/proc/self/exe").string();
-    int status = RunChild(self, "compare", compareMib, base + "/compare");
+    int status = RunChild(self, "compare", compareMib, base + "/compare", rounds);
     for (uint64_t mib : rssMib) {
-        status |= RunChild(self, "rss", mib, base + "/rss" + std::to_string(mib));
+        status |= RunChild(self, "rss", mib, base + "/rss" + std::to_string(mib), rounds);
     }
     fs::remove_all(base);
     return status;
