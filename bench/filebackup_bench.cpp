@@ -1,9 +1,10 @@
 // The file backup beside its peers on four cards: photos (150 files of 3-8
 // MB), 20,000 small files nested 100 per folder, 20,000 small files in one
 // folder, 100,000 tiny files (and 2,500 of them, for the time per file).
-// Durable against durable: ours ends with its copies on stable storage, so
-// every peer ends with a sync too: mcopy -s -m, 7z x, and the host's own
-// floor for one thread (tar -x of the same tree from memory). The move is set
+// Durable against durable: the plain backup (ours and the peers) is followed
+// by a sync, the move ends durable by itself. The peers: mcopy -s -m, 7z x,
+// and the host's own floor for one thread (tar -x of the same tree from
+// memory). The move is set
 // beside the plain backup and beside dd conv=fsync of the card's bytes
 // followed by a cold read of them (the disk's bound on writing and reading
 // them back). Every figure comes from paired rounds (all runners once per
@@ -262,6 +263,9 @@ class BenchWindow : public CMonitorDlg {
         if (WriteAll(m_run.up, &kReady, 1) && ReadAll(m_run.down, &go, 1) && go == kGo) {
             const auto start = std::chrono::steady_clock::now();
             BackupFiles('E' - 'A');
+            // The plain backup leaves its copies to the writeback; durable
+            // against durable, it ends with a sync as the peers do.
+            if (m_run.move == 0) sync();
             const double seconds = SecondsSince(start);
             m_run.reported = WriteAll(m_run.up, &seconds, sizeof seconds);
         }
@@ -425,7 +429,7 @@ bool IsOurs(Runner r) {
 const char* NameOf(Runner r) {
     switch (r) {
         case Runner::Plain:
-            return "ours, plain";
+            return "ours, plain + sync";
         case Runner::Move:
             return "ours, move";
         case Runner::McopySync:
@@ -589,7 +593,7 @@ void PrintCard(const CardResult& c) {
     std::printf("\n%s card, %d files, %.0f MB, %s\n", c.card.shape.name.c_str(), c.card.files,
                 static_cast<double>(c.card.bytes) / 1e6, c.cold ? "cold" : "warm");
     std::printf("  %-24s %9s %19s %10s %8s  %s\n", "run", "median s", "range s", "us/file",
-                "RSS MB", "its time / ours, plain (range)");
+                "RSS MB", "its time / ours, plain+sync (range)");
     const std::vector<double> plain = c.seconds(Runner::Plain);
     for (Runner r : kRunners) {
         const benchtools::Range s = RangeOf(c.seconds(r));
