@@ -77,7 +77,10 @@ uint64_t WriteTree(const Shape& shape, int files, const std::string& root) {
 
 // An exFAT card as a camera formats one, filled through exfat-fuse, and a
 // FAT32 card filled with mcopy, both from the same tree and with the same
-// 32 KiB clusters, so that the engines read the same pattern of bytes.
+// 32 KiB clusters, so that the engines read the same pattern of bytes. Both
+// images are then written out whole: the two fillers leave different holes in
+// them (mcopy writes about twice the host blocks of the FUSE copy), and a hole
+// costs no read where a card's sector does.
 bool MakeCards(const std::string& dir, int files, uint64_t bytes, const std::string& tree) {
     // Room for every file's last cluster (32 KiB) besides its bytes, and at
     // least the 4 GiB that FAT32 needs for enough clusters of that size.
@@ -91,7 +94,10 @@ bool MakeCards(const std::string& dir, int files, uint64_t bytes, const std::str
            Sh("mcopy -s -m -i " + Quote(fat) + " " + Quote(tree + "/DCIM") + " ::/") &&
            Sh("L=$(losetup -f --show " + Quote(exfat) + ") && mount.exfat-fuse $L " + Quote(mnt) +
               " >/dev/null 2>&1 && { cp -a " + Quote(tree + "/DCIM") + " " + Quote(mnt) +
-              "; r=$?; umount " + Quote(mnt) + "; sleep 0.5; losetup -d $L; exit $r; }");
+              "; r=$?; umount " + Quote(mnt) + "; sleep 0.5; losetup -d $L; exit $r; }") &&
+           Sh("for i in " + Quote(exfat) + " " + Quote(fat) +
+              "; do cp --sparse=never \"$i\" \"$i.whole\" && mv \"$i.whole\" \"$i\" || exit 1; "
+              "done");
 }
 
 struct Samples {
@@ -102,14 +108,14 @@ struct Samples {
 // (the stamp holds their bytes); 0 when they could not be built.
 uint64_t PrepareCards(const Shape& shape, int files, const std::string& dir) {
     uint64_t bytes = 0;
-    if (std::ifstream(dir + "/ok") >> bytes) return bytes;
+    if (std::ifstream(dir + "/ok-whole") >> bytes) return bytes;
     std::printf("building the %s cards, %d files (once)...\n", shape.name, files);
     std::fflush(stdout);
     fs::remove_all(dir);
     fs::create_directories(dir);
     bytes = WriteTree(shape, files, dir + "/tree");
     if (!MakeCards(dir, files, bytes, dir + "/tree")) return 0;
-    std::ofstream(dir + "/ok") << bytes << "\n";
+    std::ofstream(dir + "/ok-whole") << bytes << "\n";
     return bytes;
 }
 
