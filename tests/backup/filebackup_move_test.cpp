@@ -266,14 +266,9 @@ TEST(FileBackupMove, CopiesChangedBeforeTheirReadBackKeepTheirFiles) {
     ExpectNothingLost(card, CopyFolder(root));
 }
 
-// A move remembers a bounded number of copies: a file copied beyond the
-// limit is still copied, but it is not deleted.
-TEST(FileBackupMove, FilesBeyondTheRecordLimitStayOnTheVolume) {
-    Card card(12, 1440, {{"A.TXT", 100, ""}, {"B.TXT", 200, ""}, {"C.TXT", 300, ""}});
-    const std::string dst = card.dir / "copy/";
-    fs::create_directories(dst);
-    FileBackupRun run(testsupport::CurrentDriveMap(), 'E', dst, true, 2);
-    ASSERT_TRUE(run.BeginCopy().ok());
+// Copies the files in the card's root as the walk does; each with its entry.
+std::vector<std::pair<std::string, platform::FindData>> CopyRoot(FileBackupRun& run,
+                                                                 const std::string& dst) {
     std::vector<std::pair<std::string, platform::FindData>> files;
     platform::FindData entry;
     platform::SearchHandle search = run.FindFirst("E:\\*", entry);
@@ -283,6 +278,18 @@ TEST(FileBackupMove, FilesBeyondTheRecordLimitStayOnTheVolume) {
         files.emplace_back(path, entry);
     }
     search.reset();
+    return files;
+}
+
+// A move remembers a bounded number of copies: a file copied beyond the
+// limit is still copied, but it is not deleted.
+TEST(FileBackupMove, FilesBeyondTheRecordLimitStayOnTheVolume) {
+    Card card(12, 1440, {{"A.TXT", 100, ""}, {"B.TXT", 200, ""}, {"C.TXT", 300, ""}});
+    const std::string dst = card.dir / "copy/";
+    fs::create_directories(dst);
+    FileBackupRun run(testsupport::CurrentDriveMap(), 'E', dst, true, 2);
+    ASSERT_TRUE(run.BeginCopy().ok());
+    const std::vector<std::pair<std::string, platform::FindData>> files = CopyRoot(run, dst);
     run.EndCopy();
     ASSERT_EQ(files.size(), 3u);
     EXPECT_EQ(DiffTrees(card.expected, dst), "");
@@ -310,15 +317,7 @@ TEST(FileBackupMove, AStopInsideTheReadBackOfABigCopyKeepsIt) {
                        return stopNow;
                    })
                     .ok());
-    std::vector<std::pair<std::string, platform::FindData>> files;
-    platform::FindData entry;
-    platform::SearchHandle search = run.FindFirst("E:\\*", entry);
-    for (bool more = bool(search); more; more = run.FindNext(search, entry)) {
-        const std::string path = "E:\\" + entry.name;
-        run.Copy(search, path, entry, dst + entry.name);
-        files.emplace_back(path, entry);
-    }
-    search.reset();
+    const std::vector<std::pair<std::string, platform::FindData>> files = CopyRoot(run, dst);
     ASSERT_EQ(files.size(), 2u);
     ASSERT_EQ(files[1].second.size, kBig);
     stopNow = true;
