@@ -305,7 +305,11 @@ void FileBackupRun::CheckOldestAsked() {
 
 bool FileBackupRun::MayDelete(const std::string& drivePath, const platform::FindData& entry) {
     const std::optional<size_t> position = m_copied.Find(drivePath, entry);
-    if (!position) return false;
+    if (!position) {
+        // Copied, and changed since: the copy is not of what is there now.
+        if (m_copied.Recorded(drivePath, entry)) ++m_outcome.Kept(KeptReason::ChangedOnCard);
+        return false;
+    }
     if (!m_durable) {
         ++m_outcome.Kept(KeptReason::NotDurable);
         return false;

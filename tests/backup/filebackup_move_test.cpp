@@ -266,21 +266,6 @@ TEST(FileBackupMove, CopiesChangedBeforeTheirReadBackKeepTheirFiles) {
     ExpectNothingLost(card, CopyFolder(root));
 }
 
-// Copies the files in the card's root as the walk does; each with its entry.
-std::vector<std::pair<std::string, platform::FindData>> CopyRoot(FileBackupRun& run,
-                                                                 const std::string& dst) {
-    std::vector<std::pair<std::string, platform::FindData>> files;
-    platform::FindData entry;
-    platform::SearchHandle search = run.FindFirst("E:\\*", entry);
-    for (bool more = bool(search); more; more = run.FindNext(search, entry)) {
-        const std::string path = "E:\\" + entry.name;
-        run.Copy(search, path, entry, dst + entry.name);
-        files.emplace_back(path, entry);
-    }
-    search.reset();
-    return files;
-}
-
 // A move remembers a bounded number of copies: a file copied beyond the
 // limit is still copied, but it is not deleted.
 TEST(FileBackupMove, FilesBeyondTheRecordLimitStayOnTheVolume) {
