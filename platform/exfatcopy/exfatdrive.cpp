@@ -13,7 +13,7 @@
 namespace platform::exfat {
 namespace {
 
-// Enough for a folder of small files; big files stream well on their own.
+// A folder of photos, asked for ahead in a few large reads.
 constexpr uint64_t kReadAheadBudget = uint64_t{16} << 20;
 
 }  // namespace

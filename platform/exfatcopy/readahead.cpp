@@ -7,6 +7,9 @@ namespace {
 
 // Gaps up to this are read along rather than splitting a range.
 constexpr uint64_t kJoinGap = uint64_t{256} * 1024;
+// Smaller files are left to the kernel's own read-ahead: asked for ahead, a
+// folder of them held the walk in the advice call and cost more than it saved.
+constexpr uint64_t kLeastAhead = uint64_t{1} << 20;
 
 }  // namespace
 
@@ -15,7 +18,7 @@ std::vector<ByteRange> FolderReadAhead(const std::vector<Item>& items, const Lay
     std::vector<ByteRange> out;
     for (const Item& item : items) {
         if (budget == 0) break;
-        if (item.isDirectory() || !item.data.noFatChain ||
+        if (item.isDirectory() || !item.data.noFatChain || item.validLength < kLeastAhead ||
             !layout.IsCluster(item.data.firstCluster)) {
             continue;
         }

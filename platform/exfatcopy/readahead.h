@@ -13,10 +13,9 @@ struct ByteRange {
     uint64_t length = 0;
 };
 
-// The bytes a folder's contiguous files will be read from, in listing order,
-// neighbours joined, at most `budget` bytes: asked of the device ahead, a
-// folder of small files arrives in a few large reads instead of one small
-// read per file.
+// The bytes a folder's contiguous files of 1 MiB and more will be read from,
+// in listing order, neighbours joined, at most `budget` bytes: asked of the
+// device ahead, they arrive in a few large reads while the walk goes on.
 std::vector<ByteRange> FolderReadAhead(const std::vector<Item>& items, const Layout& layout,
                                        uint64_t budget);
 
