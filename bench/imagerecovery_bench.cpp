@@ -267,8 +267,9 @@ int main(int argc, char** argv) {
     const uint64_t compareMib =
         args.size() > 2 ? std::strtoull(args[2].c_str(), nullptr, 10) : 1024;
     std::vector<uint64_t> rssMib;
-    for (size_t k = 3; k < args.size(); ++k)
+    for (size_t k = 3; k < args.size(); ++k) {
         rssMib.push_back(std::strtoull(args[k].c_str(), nullptr, 10));
+    }
     if (rssMib.empty()) rssMib = {256, 1024, 4096};
     const std::string self = fs::read_symlink("/proc/self/exe").string();
     int status = RunChild(self, "compare", compareMib, base + "/compare", rounds);
