@@ -88,8 +88,12 @@ Timing RecoverOnce(CMonitorDlg& window, const std::string& zvk) {
     const Clock::time_point end = Clock::now();
     SetResponder(previous);
     const std::vector<std::string> boxes = answers.Boxes();
-    return {Seconds(start, answers.written), Seconds(start, end),
-            !boxes.empty() && boxes.back() == recoverytexts::kFinished};
+    const bool finished = !boxes.empty() && boxes.back() == recoverytexts::kFinished;
+    if (!finished) {
+        std::fprintf(stderr, "recovery not finished: %s\n",
+                     boxes.empty() ? "no box" : boxes.back().c_str());
+    }
+    return {Seconds(start, answers.written), Seconds(start, end), finished};
 }
 
 void LinkDrive(const std::string& dir, const std::string& target) {
