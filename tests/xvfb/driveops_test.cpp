@@ -79,24 +79,19 @@ class DriveOpsWindow : public ::testing::Test {
         ASSERT_EQ(r.status, 0) << args << ": " << r.output;
     }
     // The visible window whose whole name is `name`; empty when none shows in time.
-    std::string WaitForWindow(const std::string& name,
-                              std::chrono::seconds patience = std::chrono::seconds(60)) {
-        std::string id;
-        WaitUntil(
-            [&] {
-                const testsupport::CommandResult r =
-                    X("search --onlyvisible --name " + testsupport::Quote("^" + name + "$"));
-                id = r.status == 0 ? r.output.substr(0, r.output.find('\n')) : "";
-                return !id.empty();
-            },
-            std::chrono::milliseconds(50), patience);
-        return id;
-    }
-    bool Visible(const std::string& name) {
+    // The visible window whose whole name is `name`, now; empty when none shows.
+    std::string Shown(const std::string& name) {
         const testsupport::CommandResult r =
             X("search --onlyvisible --name " + testsupport::Quote("^" + name + "$"));
-        return r.status == 0 && !r.output.empty();
+        return r.status == 0 ? r.output.substr(0, r.output.find('\n')) : "";
     }
+    // The same, waited for; empty when none shows in time.
+    std::string WaitForWindow(const std::string& name) {
+        std::string id;
+        WaitUntil([&] { return !(id = Shown(name)).empty(); });
+        return id;
+    }
+    bool Visible(const std::string& name) { return !Shown(name).empty(); }
     Size SizeOf(const std::string& window) {
         const testsupport::CommandResult r = X("getwindowgeometry --shell " + window);
         Size s;
@@ -120,14 +115,9 @@ class DriveOpsWindow : public ::testing::Test {
                 std::to_string(s.width * (x + cx / 2) / 330) + " " +
                 std::to_string(s.height * (y + cy / 2) / 218) + " click 1");
     }
-    // A double click on a busy machine may come before the list takes it: it
-    // is made again while no dialog has come.
     std::string OpenDialogOnE() {
         std::string dialog;
-        for (int attempt = 0; attempt < 4 && dialog.empty(); ++attempt) {
-            DoubleClickRow(kE);
-            dialog = WaitForWindow(kCaption, std::chrono::seconds(15));
-        }
+        ActUntil([&] { DoubleClickRow(kE); }, [&] { return !(dialog = Shown(kCaption)).empty(); });
         return dialog;
     }
     std::string Root() const { return dir / "BACKUP"; }

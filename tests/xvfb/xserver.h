@@ -125,6 +125,18 @@ bool WaitUntil(Condition condition, std::chrono::milliseconds every = std::chron
     return false;
 }
 
+// Acts until the condition holds: input sent to a window on a busy machine
+// may come before the window takes it. False when it never held.
+template <class Action, class Condition>
+bool ActUntil(Action action, Condition condition, int attempts = 4,
+              std::chrono::seconds each = std::chrono::seconds(15)) {
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        action();
+        if (WaitUntil(condition, std::chrono::milliseconds(50), each)) return true;
+    }
+    return false;
+}
+
 // Polls the condition throughout `span`; false as soon as it fails once.
 template <class Condition>
 bool HoldsFor(std::chrono::milliseconds span, Condition condition) {
