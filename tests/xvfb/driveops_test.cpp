@@ -11,7 +11,9 @@
 
 #include "tests/support/backupmedia.h"
 #include "tests/support/testsupport.h"
+#include "tests/support/volumemedia.h"
 #include "tests/xvfb/xserver.h"
+#include "tests/xvfb/xwindows.h"
 
 namespace xvfbtest {
 namespace {
@@ -183,6 +185,29 @@ TEST_F(DriveOpsWindow, ADeviceChangeLeavesTheDialogOnTop) {
         return ops != std::string::npos && main != std::string::npos && ops < main;
     };
     EXPECT_TRUE(WaitUntil(dialogAbove)) << tree.output;
+    ClickInDialog(dialog, 288, 199, 35, 11);  // 設定終了
+    EXPECT_TRUE(WaitUntil([&] { return !Visible(kCaption); }));
+}
+
+// Other programs' loop devices come and go all the time on a busy machine;
+// none of it is a device change of ours, so the windows are left where they
+// are: the main window, put over the dialog here, stays over it.
+TEST_F(DriveOpsWindow, AnotherProgramsLoopDeviceRaisesNothing) {
+    if (const std::string why = testsupport::LoopUnavailableReason(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    const std::string dialog = OpenDialogOnE();
+    ASSERT_FALSE(dialog.empty()) << program->Log();
+    Xdotool("windowraise " + program->Window());
+    ASSERT_TRUE(WaitUntil([&] { return StackedAbove(*server, program->Window(), dialog); }));
+    testsupport::MakeFatImage(dir / "other.img", 1440, 12, 0x0D0D0D0D, "OTHER");
+    for (int round = 0; round < 3; ++round) {
+        const testsupport::LoopDevice other(dir / "other.img");
+        ASSERT_FALSE(other.path().empty());
+    }
+    EXPECT_TRUE(HoldsFor(std::chrono::seconds(2), [&] {
+        return StackedAbove(*server, program->Window(), dialog);
+    })) << "the windows were brought to the front";
     ClickInDialog(dialog, 288, 199, 35, 11);  // 設定終了
     EXPECT_TRUE(WaitUntil([&] { return !Visible(kCaption); }));
 }

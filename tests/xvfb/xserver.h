@@ -81,6 +81,7 @@ class WindowedProgram {
     // start-up is over.
     bool Start(bool untilShown = true);
     const std::string& Window() const { return m_window; }
+    pid_t Pid() const { return m_pid; }
     bool Running();
     // Stops or resumes it: input sent while it is stopped waits in its queue.
     bool Suspend(bool suspended);
