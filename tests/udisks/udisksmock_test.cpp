@@ -1,0 +1,121 @@
+// The real program as nobody, who may not read the card's device, against a
+// mock of udisks2 on a bus of the test's own: the card is mounted through
+// udisks2, its files are backed up and moved through the mount, only the
+// mount made for the run is undone after it, and the image, which needs the
+// device itself, is refused saying what the user can do.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "platform/block/mountpoints.h"
+#include "tests/e2e/fixture.h"
+#include "tests/support/volumemedia.h"
+#include "tests/udisks/asnobody.h"
+#include "tests/udisks/udisksmock.h"
+
+namespace e2etest {
+namespace {
+
+using testsupport::Quote;
+
+struct MockCase {
+    const char* name;
+    bool mountedBefore;  // the desktop mounted the card through udisks2 before
+    bool image;          // the image backup is on
+};
+
+class MountThroughUdisks : public ProgramTest, public ::testing::WithParamInterface<MockCase> {
+  protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        if (IsSkipped()) return;
+        if (const std::string why = udiskstest::MockUnavailableReason(); !why.empty()) {
+            GTEST_SKIP() << why;
+        }
+        mock = std::make_unique<udiskstest::UdisksMock>();
+        ASSERT_TRUE(mock->up());
+    }
+    void TearDown() override { mock.reset(); }
+
+    std::unique_ptr<udiskstest::UdisksMock> mock;
+};
+
+uint64_t DeviceNumberOf(const std::string& node) {
+    struct stat st {};
+    return stat(node.c_str(), &st) == 0 ? st.st_rdev : 0;
+}
+
+bool MountedAt(uint64_t device, const std::string& point) {
+    const std::vector<std::string> points = platform::MountPointsOf(device);
+    return std::find(points.begin(), points.end(), point) != points.end();
+}
+
+// The files mtools lists on the card (its folders end in '/'); fusefat leaves FAT entry 1
+// as mtools does not expect, which fsck.fat accepts.
+std::vector<std::string> FilesOn(const std::string& image) {
+    const testsupport::CommandResult listed = testsupport::Run(
+        "LC_ALL=C.UTF-8 MTOOLS_SKIP_CHECK=1 mdir -/ -b -i " + Quote(image) + " ::/");
+    std::vector<std::string> files;
+    std::istringstream lines(listed.output);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() != '/') files.push_back(line);
+    }
+    return files;
+}
+
+TEST_P(MountThroughUdisks, BacksUpAndMovesThroughTheMount) {
+    const MockCase& c = GetParam();
+    Settings({{"DRV-03", "1"}, {"MOVE", "1"}, {"DOIMAGE", c.image ? "1" : "0"}});
+    const Card card = MakeCard(dir / "card.img", 0x10170008, "MOCKED");
+    const std::string before = dir / "before.img";
+    testsupport::RunChecked("cp " + Quote(card.image) + " " + Quote(before));
+    testsupport::LoopDevice loop(card.image);
+    const uint64_t device = DeviceNumberOf(loop.path());
+    mock->AddBlock(loop.path());
+    const std::string point = mock->MountPoint(loop.path());
+    if (c.mountedBefore) mock->Mount(loop.path());
+
+    ASSERT_TRUE(udiskstest::ArriveAsNobody(program, dir.path(), loop.path())) << program.Log();
+    if (c.image) {
+        ASSERT_TRUE(program.WaitFor("論理イメージバックアップに失敗しました。")) << program.Log();
+        EXPECT_EQ(program.Count("アクセス権がありません (" + loop.path() +
+                                ") | 付属の polkit 規則を入れ、zelvan グループに入ると使えます"),
+                  1)
+            << program.Log();
+    } else {
+        ASSERT_TRUE(program.WaitFor("3 個のファイルをカードから移動しました")) << program.Log();
+    }
+    ASSERT_TRUE(program.Stop()) << program.Log();
+
+    // Only what the run mounted it unmounted; the image run mounted nothing.
+    const bool ranMount = !c.mountedBefore && !c.image;
+    EXPECT_EQ(mock->Calls(loop.path(), "Mount"), ranMount || c.mountedBefore ? 1 : 0);
+    EXPECT_EQ(mock->Calls(loop.path(), "Unmount"), ranMount ? 1 : 0);
+    EXPECT_EQ(MountedAt(device, point), c.mountedBefore);
+    if (c.mountedBefore) mock->Unmount(loop.path());
+
+    if (c.image) {
+        ExpectNothingOf(card, 'D');
+        EXPECT_EQ(testsupport::Run("cmp " + Quote(before) + " " + Quote(card.image)).status, 0);
+        return;
+    }
+    // The backup is the card as it was, under the serial and label udisks2 told.
+    const std::vector<std::string> trees = FileBackupsOf(Root(), card, 'D');
+    ASSERT_EQ(trees.size(), 1u) << program.Log();
+    EXPECT_EQ(CompareTree(before, trees[0], dir / "extract"), "");
+    EXPECT_EQ(FilesOn(card.image), std::vector<std::string>());
+    const testsupport::CommandResult fsck = testsupport::Run("fsck.fat -n " + Quote(card.image));
+    EXPECT_EQ(fsck.status, 0) << fsck.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cards, MountThroughUdisks,
+                         ::testing::Values(MockCase{"NobodyMountedIt", false, false},
+                                           MockCase{"MountedBeforeThroughUdisks", true, false},
+                                           MockCase{"ImageNeedsTheDevice", false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace e2etest
