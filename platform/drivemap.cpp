@@ -151,6 +151,15 @@ uint64_t DriveMap::DeviceNumber(char letter) const {
     return st.st_rdev;
 }
 
+uint64_t DriveMap::VolumeDeviceNumber(char letter) const {
+    const uint64_t device = DeviceNumber(letter);
+    const std::optional<SysfsVolume> volume = SysfsVolumeOf(device);
+    Result<VolumeWindow, DeviceError> window = Resolve(letter);
+    // A window the kernel found no partition for is the device's own.
+    if (!volume || !window || volume->offset != window->offset) return device;
+    return volume->device;
+}
+
 std::string DriveMap::DescribeError(char letter, DeviceError e) const {
     return DescribeDeviceError(e, DeviceNumber(letter));
 }

@@ -7,7 +7,6 @@
 #include <fcntl.h>
 
 #include "platform/block/blkidprobe.h"
-#include "platform/block/sysfsvolume.h"
 #include "platform/fatwrite/fatidentity.h"
 #include "platform/sys/uniquefd.h"
 #include "platform/text/codepage.h"
@@ -53,13 +52,9 @@ VolumeDescription FromBlkid(const BlkidProbe& probe, const std::string& type) {
     return d;
 }
 
-// What udisks2 probed of the volume, for a user who may not read the device;
-// the window's device (or the partition it lies in) names it there.
-Result<VolumeDescription, DeviceError> QueryThroughUdisks(uint64_t device,
-                                                          const VolumeWindow& window) {
-    const std::optional<SysfsVolume> volume = SysfsVolumeOf(device);
-    if (!volume || volume->offset != window.offset) return DeviceError::Access;
-    const std::optional<UdisksBlockId> id = UdisksBlockIdOf(volume->device);
+// What udisks2 probed of the volume, for a user who may not read the device.
+Result<VolumeDescription, DeviceError> QueryThroughUdisks(const DriveMap& map, char letter) {
+    const std::optional<UdisksBlockId> id = UdisksBlockIdOf(map.VolumeDeviceNumber(letter));
     if (!id) return DeviceError::Access;
     if (id->type.empty()) return DeviceError::Unrecognised;
     VolumeDescription d;
@@ -78,7 +73,7 @@ Result<VolumeDescription, DeviceError> QueryVolume(const DriveMap& map, char let
     if (!opened) {
         const DeviceError error = DeviceErrorFromErrno(opened.error());
         if (!window.isBlockDevice || error != DeviceError::Access) return error;
-        return QueryThroughUdisks(map.DeviceNumber(letter), window);
+        return QueryThroughUdisks(map, letter);
     }
     const UniqueFd& fd = opened.value();
     BlkidProbe probe(fd.get(), window.offset, window.length);

@@ -6,26 +6,52 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
 
 #include "platform/block/mountpoints.h"
 #include "tests/e2e/fixture.h"
+#include "tests/support/fusemount.h"
 #include "tests/support/volumemedia.h"
+#include "tests/support/volumewindow.h"
 #include "tests/udisks/asnobody.h"
 #include "tests/udisks/udisksmock.h"
 
 namespace e2etest {
 namespace {
 
+namespace fs = std::filesystem;
 using testsupport::Quote;
 
 struct MockCase {
     const char* name;
     bool mountedBefore;  // the desktop mounted the card through udisks2 before
     bool image;          // the image backup is on
+    bool partitioned;    // the volume is the first partition of the card
 };
+
+constexpr uint64_t kPartitionSector = 2048;  // where the partition starts, in sectors
+
+// The card as a disk whose first partition holds the volume.
+void MakeDisk(const std::string& volume, const std::string& disk) {
+    const uint64_t sectors = fs::file_size(volume) / 512;
+    testsupport::RunChecked("truncate -s " + std::to_string((kPartitionSector + sectors) * 512) +
+                            " " + Quote(disk));
+    testsupport::WritePartitionTable(disk, "label: dos\nstart=" + std::to_string(kPartitionSector) +
+                                               ", size=" + std::to_string(sectors) + ", type=6\n");
+    testsupport::RunChecked("dd if=" + Quote(volume) + " of=" + Quote(disk) + " bs=512 seek=" +
+                            std::to_string(kPartitionSector) + " conv=notrunc status=none");
+}
+
+// The volume on the card, as a file of its own for the tools.
+std::string VolumeOf(const std::string& card, bool partitioned, const std::string& scratch) {
+    if (!partitioned) return card;
+    testsupport::RunChecked("dd if=" + Quote(card) + " of=" + Quote(scratch) +
+                            " bs=512 skip=" + std::to_string(kPartitionSector) + " status=none");
+    return scratch;
+}
 
 class MountThroughUdisks : public ProgramTest, public ::testing::WithParamInterface<MockCase> {
   protected:
@@ -72,11 +98,18 @@ TEST_P(MountThroughUdisks, BacksUpAndMovesThroughTheMount) {
     const Card card = MakeCard(dir / "card.img", 0x10170008, "MOCKED");
     const std::string before = dir / "before.img";
     testsupport::RunChecked("cp " + Quote(card.image) + " " + Quote(before));
-    testsupport::LoopDevice loop(card.image);
-    const uint64_t device = DeviceNumberOf(loop.path());
-    mock->AddBlock(loop.path());
-    const std::string point = mock->MountPoint(loop.path());
-    if (c.mountedBefore) mock->Mount(loop.path());
+    const std::string disk = dir / "disk.img";
+    if (c.partitioned) MakeDisk(card.image, disk);
+    const std::string image = c.partitioned ? disk : card.image;
+    testsupport::LoopDevice loop(image, c.partitioned);
+    std::unique_ptr<testsupport::PartitionNode> partition;
+    if (c.partitioned) partition = std::make_unique<testsupport::PartitionNode>(loop.path());
+    // What udisks2 mounts: the volume's own block device.
+    const std::string node = partition ? partition->path() : loop.path();
+    const uint64_t device = DeviceNumberOf(node);
+    mock->AddBlock(node);
+    const std::string point = mock->MountPoint(node);
+    if (c.mountedBefore) mock->Mount(node);
 
     ASSERT_TRUE(udiskstest::ArriveAsNobody(program, dir.path(), loop.path())) << program.Log();
     if (c.image) {
@@ -92,29 +125,32 @@ TEST_P(MountThroughUdisks, BacksUpAndMovesThroughTheMount) {
 
     // Only what the run mounted it unmounted; the image run mounted nothing.
     const bool ranMount = !c.mountedBefore && !c.image;
-    EXPECT_EQ(mock->Calls(loop.path(), "Mount"), ranMount || c.mountedBefore ? 1 : 0);
-    EXPECT_EQ(mock->Calls(loop.path(), "Unmount"), ranMount ? 1 : 0);
+    EXPECT_EQ(mock->Calls(node, "Mount"), ranMount || c.mountedBefore ? 1 : 0) << program.Log();
+    EXPECT_EQ(mock->Calls(node, "Unmount"), ranMount ? 1 : 0) << program.Log();
     EXPECT_EQ(MountedAt(device, point), c.mountedBefore);
-    if (c.mountedBefore) mock->Unmount(loop.path());
+    if (c.mountedBefore) mock->Unmount(node);
 
+    const std::string volume = VolumeOf(image, c.partitioned, dir / "volume.img");
     if (c.image) {
         ExpectNothingOf(card, 'D');
-        EXPECT_EQ(testsupport::Run("cmp " + Quote(before) + " " + Quote(card.image)).status, 0);
+        EXPECT_EQ(testsupport::Run("cmp " + Quote(before) + " " + Quote(volume)).status, 0);
         return;
     }
     // The backup is the card as it was, under the serial and label udisks2 told.
     const std::vector<std::string> trees = FileBackupsOf(Root(), card, 'D');
     ASSERT_EQ(trees.size(), 1u) << program.Log();
     EXPECT_EQ(CompareTree(before, trees[0], dir / "extract"), "");
-    EXPECT_EQ(FilesOn(card.image), std::vector<std::string>());
-    const testsupport::CommandResult fsck = testsupport::Run("fsck.fat -n " + Quote(card.image));
+    EXPECT_EQ(FilesOn(volume), std::vector<std::string>());
+    const testsupport::CommandResult fsck = testsupport::Run("fsck.fat -n " + Quote(volume));
     EXPECT_EQ(fsck.status, 0) << fsck.output;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cards, MountThroughUdisks,
-                         ::testing::Values(MockCase{"NobodyMountedIt", false, false},
-                                           MockCase{"MountedBeforeThroughUdisks", true, false},
-                                           MockCase{"ImageNeedsTheDevice", false, true}),
+                         ::testing::Values(MockCase{"NobodyMountedIt", false, false, false},
+                                           MockCase{"FirstPartitionOfTheCard", false, false, true},
+                                           MockCase{"MountedBeforeThroughUdisks", true, false,
+                                                    false},
+                                           MockCase{"ImageNeedsTheDevice", false, true, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
