@@ -14,6 +14,7 @@ enum class KeptReason : uint8_t {
     DriveUnavailable,  // the delete pass could not open the drive again
     NotDurable,        // the copies could not be put on the disk's stable storage
     ReadBackDiffers,   // the copy read back from the disk differs from what was read
+    ChangedOnCard,     // the file on the card changed after it was copied
     ReadOnlyFile,      // the file carries the read-only attribute
     DeleteFailed,      // the card refused the delete (a failing write)
     UnlinkRefused,     // the mounted file system refused the delete

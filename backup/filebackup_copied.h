@@ -49,6 +49,10 @@ class CopiedFiles {
     // Where the copy of the same file lies in the order of copies, if it is
     // unchanged since it was copied.
     std::optional<size_t> Find(const std::string& drivePath, const platform::FindData& entry) const;
+    // Whether a copy of the entry at that place was made, changed since or not.
+    bool Recorded(const std::string& drivePath, const platform::FindData& entry) const {
+        return Lookup(drivePath, entry.entryOffset).has_value();
+    }
     // Forgets the copies whose entry's place (FindData::entryOffset) the test
     // picks; how many went.
     size_t DropIf(const std::function<bool(uint64_t entryOffset)>& pick);

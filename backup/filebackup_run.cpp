@@ -53,7 +53,8 @@ platform::Result<void, platform::FileError> FileBackupRun::BeginCopy(platform::S
     // leaves them on the card and its copies to the kernel's writeback.
     m_batch = std::make_unique<platform::CopyBatch>(m_move ? platform::CopyDurability::StableStorage
                                                            : platform::CopyDurability::Writeback);
-    m_batch->StopWhen(std::move(stop));
+    m_batch->StopWhen(stop);
+    m_readBack.StopWhen(std::move(stop));
     return opened;
 }
 
@@ -296,13 +297,19 @@ void FileBackupRun::CheckOldestAsked() {
     m_latest.erase(oldest.position);
     const bool equal = m_readBack.ReadsBackEqual(m_copied.HostPathAt(oldest.position),
                                                  m_copied.At(oldest.position)->written());
+    // Cut short by a stop: not known to differ.
+    if (!equal && m_readBack.stopped()) return;
     m_copied.SetReadBack(oldest.position,
                          equal ? CopiedFiles::ReadBack::Equal : CopiedFiles::ReadBack::Differs);
 }
 
 bool FileBackupRun::MayDelete(const std::string& drivePath, const platform::FindData& entry) {
     const std::optional<size_t> position = m_copied.Find(drivePath, entry);
-    if (!position) return false;
+    if (!position) {
+        // Copied, and changed since: the copy is not of what is there now.
+        if (m_copied.Recorded(drivePath, entry)) ++m_outcome.Kept(KeptReason::ChangedOnCard);
+        return false;
+    }
     if (!m_durable) {
         ++m_outcome.Kept(KeptReason::NotDurable);
         return false;
@@ -319,7 +326,8 @@ bool FileBackupRun::MayDelete(const std::string& drivePath, const platform::Find
                                               m_copied.At(*position)->written());
             break;
     }
-    if (!equal) ++m_outcome.Kept(KeptReason::ReadBackDiffers);
+    // A stop inside the read-back leaves the file as the stop leaves the rest.
+    if (!equal && !m_readBack.stopped()) ++m_outcome.Kept(KeptReason::ReadBackDiffers);
     return equal;
 }
 

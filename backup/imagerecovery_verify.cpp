@@ -51,6 +51,8 @@ void VerifyWritten(WorkWindow& window, int index, const VolumeHandle& device,
         if (trackBytes != 0) {
             window.SetProgressPos(static_cast<int>(static_cast<uint32_t>(at / trackBytes)));
         }
+        // Every byte is written by now: a stop leaves the card unverified, and says so.
+        if (window.StopRequested()) return Fail(run, End::Stopped, at);
         const size_t n = static_cast<size_t>(std::min<uint64_t>(bufferBytes, run.written - at));
         auto got = device->ReadAt(at, buffer, n);
         if (!got) return Fail(run, End::VerifyUnreadable, at, DescribeDeviceError(got.error()));

@@ -21,7 +21,7 @@ struct RecoveryRun {
         VerifyUnreadable,  // the read-back failed
         VerifyDiffers,     // the read-back differs from what was written
         NoMemory,
-        Stopped,  // asked to stop: ended between two tracks
+        Stopped,  // asked to stop: ended between two tracks, or in the read-back
     };
     End end = End::Done;
     uint64_t written = 0;   // bytes rewritten from the drive's start

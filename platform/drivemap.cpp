@@ -161,15 +161,23 @@ uint64_t DriveMap::VolumeDeviceNumber(char letter) const {
 }
 
 std::string DriveMap::DescribeError(char letter, DeviceError e) const {
+    // An image file is held through the loop devices over it: those are named.
+    if (e == DeviceError::Busy) {
+        if (const uint64_t held = HeldDevice(letter)) return DescribeDeviceError(e, held);
+    }
     return DescribeDeviceError(e, DeviceNumber(letter));
 }
 
 std::string DriveMap::MountedReason(char letter) const {
-    const uint64_t device = DeviceNumber(letter);
-    if (device == 0 || (MountPointsOf(device).empty() && OtherHoldersOf(device).empty())) {
-        return "";
+    const uint64_t held = HeldDevice(letter);
+    return held == 0 ? "" : DescribeDeviceError(DeviceError::Busy, held);
+}
+
+uint64_t DriveMap::HeldDevice(char letter) const {
+    for (const uint64_t device : VolumeDevices(letter)) {
+        if (!MountPointsOf(device).empty() || !OtherHoldersOf(device).empty()) return device;
     }
-    return DescribeError(letter, DeviceError::Busy);
+    return 0;
 }
 
 std::string DriveMap::VolumeMountPoint(char letter) const {

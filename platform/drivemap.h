@@ -54,6 +54,8 @@ class DriveMap {
     // The block devices that show the drive's volume: its own, or, for an
     // entry to an image file, the loop devices over that file.
     std::vector<uint64_t> VolumeDevices(char letter) const;
+    // The first of those that is mounted or held open by another; 0 for none.
+    uint64_t HeldDevice(char letter) const;
 
     const std::shared_ptr<OwnWrites>& ownWrites() const { return m_ownWrites; }
 

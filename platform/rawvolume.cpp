@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/block/loopdevices.h"
 #include "platform/block/mountpoints.h"
 #include "platform/block/sysfs.h"
 #include "platform/host/hostfs.h"
@@ -29,27 +30,36 @@ int OpenFlags(VolumeAccess access, bool exclusive) {
     return flags;
 }
 
+// The block devices that show the volume's bytes: the device itself, or the
+// loop devices over an image file, whose mounts and holders reach it as well.
+std::vector<uint64_t> DevicesShowing(const VolumeWindow& w) {
+    struct stat st {};
+    if (stat(w.path.c_str(), &st) != 0) return {};
+    if (w.isBlockDevice) return {st.st_rdev};
+    return LoopDevicesOver(w.path);
+}
+
 // A volume that a file system has mounted (the kernel's or FUSE's) is never
 // written under it; it is read through a shared open once that file system
 // has put what it holds on the device. The error when it cannot be opened as asked.
 std::optional<DeviceError> PrepareMounted(const VolumeWindow& w, VolumeAccess access,
                                           bool& mounted) {
-    struct stat st {};
     mounted = false;
-    if (!w.isBlockDevice || stat(w.path.c_str(), &st) != 0) return std::nullopt;
-    const std::vector<std::string> points = MountPointsOf(st.st_rdev);
-    // O_EXCL keeps out only those that asked for it too: a daemon or a disk
-    // tool with the device open would be written behind.
-    if (points.empty()) {
-        if (access == VolumeAccess::Write && !LastingHoldersOf(st.st_rdev).empty()) {
-            return DeviceError::Busy;
+    for (const uint64_t device : DevicesShowing(w)) {
+        const std::vector<std::string> points = MountPointsOf(device);
+        // O_EXCL keeps out only those that asked for it too: a daemon or a disk
+        // tool with the device open would be written behind.
+        if (points.empty()) {
+            if (access == VolumeAccess::Write && !LastingHoldersOf(device).empty()) {
+                return DeviceError::Busy;
+            }
+            continue;
         }
-        return std::nullopt;
-    }
-    mounted = true;
-    if (access == VolumeAccess::Write) return DeviceError::Busy;
-    for (const std::string& point : points) {
-        if (!SyncFileSystem(point)) return DeviceError::Io;
+        mounted = true;
+        if (access == VolumeAccess::Write) return DeviceError::Busy;
+        for (const std::string& point : points) {
+            if (!SyncFileSystem(point)) return DeviceError::Io;
+        }
     }
     return std::nullopt;
 }

@@ -36,6 +36,7 @@ constexpr KeptLine kKeptLines[] = {
     {KeptReason::DriveUnavailable, "\r\n削除のためにカードを開き直せず %u 個をカードに残しました"},
     {KeptReason::NotDurable, "\r\nコピーをディスクに確定できず %u 個をカードに残しました"},
     {KeptReason::ReadBackDiffers, "\r\n読み戻したコピーが一致しない %u 個はカードに残しました"},
+    {KeptReason::ChangedOnCard, "\r\nコピーの後にカードで変わった %u 個はカードに残しました"},
     {KeptReason::ReadOnlyFile, "\r\n読み取り専用の %u 個はカードに残しました"},
     {KeptReason::DeleteFailed, "\r\nカードが削除を受け付けなかった %u 個はカードに残しました"},
     {KeptReason::UnlinkRefused,

@@ -14,9 +14,6 @@
 namespace platform::fat {
 namespace {
 
-// Between two looks at the stop probe: a fraction of a second of any card.
-constexpr uint64_t kStopPiece = uint64_t{4} << 20;
-
 // The destination as lstat and stat see it, by path or in its open folder.
 int StatDestination(const std::string& destination, const HostFolder* folder, bool follow,
                     struct stat& st) {
@@ -63,17 +60,8 @@ Result<std::unique_ptr<HostCopy>, FileError> HostCopy::Begin(
     return std::unique_ptr<HostCopy>(new HostCopy(std::move(*writer)));
 }
 
-bool HostCopy::StopAsked(uint64_t bytes) {
-    if (m_stopped) return true;
-    m_sinceAsked += bytes;
-    if (m_sinceAsked < kStopPiece) return false;
-    m_sinceAsked = 0;
-    m_stopped = m_stop && m_stop();
-    return m_stopped;
-}
-
 bool HostCopy::Write(const uint8_t* data, size_t len) {
-    if (StopAsked(len)) return false;
+    if (m_stop.Asked(len)) return false;
     m_digest.Update(data, len);
     return m_writer.Write(data, len).ok();
 }
@@ -117,7 +105,8 @@ void ReadAheadFrom(int fd, uint64_t offset) {
     posix_fadvise(fd, static_cast<off_t>(offset), 0, POSIX_FADV_WILLNEED);
 }
 
-Result<FileDigest, FileError> DigestHostFile(int fd, const uint8_t* head, size_t headBytes) {
+Result<FileDigest, FileError> DigestHostFile(int fd, const uint8_t* head, size_t headBytes,
+                                             StopPacer* stop) {
     StreamDigest hash;
     FileDigest digest;
     if (headBytes != 0) {
@@ -128,6 +117,7 @@ Result<FileDigest, FileError> DigestHostFile(int fd, const uint8_t* head, size_t
     constexpr size_t kBuffer = kMaxPiece;
     auto buffer = std::make_unique_for_overwrite<uint8_t[]>(kBuffer);
     for (;;) {
+        if (stop != nullptr && stop->Asked(kBuffer)) return FileError::Stopped;
         const ssize_t n = pread(fd, buffer.get(), kBuffer, static_cast<off_t>(digest.bytes));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return FileError::HostIo;

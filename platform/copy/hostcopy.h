@@ -37,8 +37,8 @@ class HostCopy {
 
     // Asked every few MiB written: once it answers yes, the copy takes no
     // more data and stopped() tells why.
-    void StopWhen(StopProbe probe) { m_stop = std::move(probe); }
-    bool stopped() const { return m_stopped; }
+    void StopWhen(StopProbe probe) { m_stop = StopPacer(std::move(probe)); }
+    bool stopped() const { return m_stop.stopped(); }
     // Appends and hashes a piece.
     bool Write(const uint8_t* data, size_t len);
     // Stamps, syncs and publishes; then the folder is synced too.
@@ -56,14 +56,10 @@ class HostCopy {
   private:
     explicit HostCopy(HostWriter writer);
     Result<void, FileError> Stamp(int64_t lastWriteTime, bool readOnly);
-    // Whether the run asked for its end, looked at once per kStopPiece of `bytes` to come.
-    bool StopAsked(uint64_t bytes);
 
     HostWriter m_writer;
     StreamDigest m_digest;
-    StopProbe m_stop;
-    uint64_t m_sinceAsked = 0;
-    bool m_stopped = false;
+    StopPacer m_stop;
 };
 
 struct FileDigest {
@@ -77,8 +73,9 @@ UniqueFd OpenFromDevice(const std::string& path);
 // overlap other work.
 void ReadAheadFrom(int fd, uint64_t offset);
 // Reads an open host file to its end: its first headBytes are given in
-// `head`, already read.
+// `head`, already read. Given a pacer, a stop asked for ends the read
+// (FileError::Stopped).
 Result<FileDigest, FileError> DigestHostFile(int fd, const uint8_t* head = nullptr,
-                                             size_t headBytes = 0);
+                                             size_t headBytes = 0, StopPacer* stop = nullptr);
 
 }  // namespace platform::fat

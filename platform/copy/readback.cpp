@@ -124,7 +124,7 @@ Result<bool, FileError> ReadBackQueue::Compare(Asked& asked, const CopyReport& w
             if (headBytes < s.length) return SameAs(DigestOfWhole(head, headBytes), written);
         }
     }
-    auto digest = ZLV_TRY(fat::DigestHostFile(asked.fd.get(), head, headBytes));
+    auto digest = ZLV_TRY(fat::DigestHostFile(asked.fd.get(), head, headBytes, &m_stop));
     return SameAs(digest, written);
 }
 
@@ -141,6 +141,7 @@ bool ReadBackQueue::ReadsBackEqual(const std::string& path, const CopyReport& wr
         }
         m_asked.erase(m_asked.begin(), it);
     }
+    if (m_stop.stopped()) return false;
     if (!asked.fd.valid()) asked.fd = fat::OpenFromDevice(path);
     if (!asked.fd.valid()) return false;
     auto equal = Compare(asked, written);

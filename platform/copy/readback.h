@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/copy/stopprobe.h"
 #include "platform/drivefiles.h"
 #include "platform/result.h"
 #include "platform/sys/ioring.h"
@@ -37,6 +38,10 @@ class ReadBackQueue {
 
     // False when the queue is full: ask again after the next check.
     bool Ahead(const std::string& path, uint64_t bytes);
+    // Asked every few MiB read back: once it answers yes, no read-back is
+    // equal any more and stopped() tells why.
+    void StopWhen(StopProbe probe) { m_stop = StopPacer(std::move(probe)); }
+    bool stopped() const { return m_stop.stopped(); }
     // Reads the copy back from the device and compares it with what was
     // written; copies asked for ahead of it are dropped from the queue.
     bool ReadsBackEqual(const std::string& path, const CopyReport& written);
@@ -76,6 +81,7 @@ class ReadBackQueue {
     std::array<Slot, kMaxFiles> m_slots{};
     size_t m_queued = 0;    // reads queued, not handed to the kernel yet
     bool m_broken = false;  // the ring failed: where its reads stand is unknown
+    StopPacer m_stop;
 };
 
 }  // namespace platform

@@ -37,7 +37,7 @@ Result<fat::ReadOutcome, FileError> WriteWhole(int fd, uint64_t size, fat::HostC
     return outcome;
 }
 
-// The entry's file opened for reading, when its name still stands for it.
+// The entry's file opened for reading, while its name still stands for it.
 Result<UniqueFd, FileError> OpenEntry(int folder, const FindData& entry, uint64_t device,
                                       struct stat& st) {
     // Non-blocking, so that a fifo put in its place cannot hold the open.
@@ -47,7 +47,10 @@ Result<UniqueFd, FileError> OpenEntry(int folder, const FindData& entry, uint64_
         return errno == ENOENT || errno == ELOOP ? FileError::NotFound : TreeFault(errno);
     }
     if (fstat(fd.get(), &st) != 0) return TreeFault(errno);
-    if (!S_ISREG(st.st_mode) || st.st_dev != device || st.st_ino != entry.entryOffset) {
+    // Another file put in its place shows in its size or time; its inode may
+    // change with nobody to blame (FUSE renumbers what it forgot).
+    if (!S_ISREG(st.st_mode) || st.st_dev != device ||
+        static_cast<uint64_t>(st.st_size) != entry.size || st.st_mtime != entry.lastWriteTime) {
         return FileError::NotFound;
     }
     if (fcntl(fd.get(), F_SETFL, 0) != 0) return TreeFault(errno);
@@ -82,8 +85,8 @@ SearchHandle MountedTree::Search(const std::vector<std::string>& parts, FindData
                                  std::weak_ptr<const void> session, size_t* unsafeNames) {
     UniqueFd folder = OpenFolder(parts);
     if (!folder.valid()) return SearchHandle();
-    std::vector<FindData> entries =
-        ListTreeFolder({folder.get(), m_device, parts.empty(), m_label}, unsafeNames);
+    std::vector<FindData> entries = ListTreeFolder(
+        {folder.get(), m_device, parts.empty(), TreeFolderKey(parts), m_label}, unsafeNames);
     SearchHandle search(new TreeSearch(std::move(folder), std::move(entries), std::move(session)));
     if (!search->Next(found)) return SearchHandle();
     return search;
@@ -109,8 +112,8 @@ Result<void, FileError> MountedTree::Delete(const TreeSearch& search, const Find
         return FileError::NotFound;
     }
     const FindData now = TreeEntryOf(entry.name.c_str(), st);
-    if (!S_ISREG(st.st_mode) || st.st_dev != m_device || now.entryOffset != entry.entryOffset ||
-        now.size != entry.size || now.lastWriteTime != entry.lastWriteTime) {
+    if (!S_ISREG(st.st_mode) || st.st_dev != m_device || now.size != entry.size ||
+        now.lastWriteTime != entry.lastWriteTime) {
         return FileError::NotFound;
     }
     // As on the card itself, a read-only file is kept (its folder would let it go).

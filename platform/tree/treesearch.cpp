@@ -1,5 +1,6 @@
 #include "platform/tree/treesearch.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include <dirent.h>
@@ -30,7 +31,23 @@ bool IsLabelEntry(const TreeFolder& folder, std::string_view name, const struct 
            st.st_size == 0;
 }
 
+// FNV-1a, carried on from `key` over a separator and the name.
+uint64_t KeyWith(uint64_t key, std::string_view name) {
+    constexpr uint64_t kPrime = 0x100000001B3u;
+    key = (key ^ '/') * kPrime;
+    for (const char c : name) key = (key ^ static_cast<uint8_t>(c)) * kPrime;
+    return key;
+}
+
+constexpr uint64_t kRootKey = 0xCBF29CE484222325u;  // FNV-1a's offset basis
+
 }  // namespace
+
+uint64_t TreeFolderKey(const std::vector<std::string>& parts) {
+    uint64_t key = kRootKey;
+    for (const std::string& part : parts) key = KeyWith(key, part);
+    return key;
+}
 
 bool TreeSearch::Next(FindData& found) {
     if (m_next >= m_entries.size()) return false;
@@ -38,7 +55,7 @@ bool TreeSearch::Next(FindData& found) {
     return true;
 }
 
-FindData TreeEntryOf(const char* name, const struct stat& st) {
+FindData TreeEntryOf(const char* name, const struct stat& st, uint64_t folderKey) {
     FindData d;
     d.name = name;
     const bool folder = S_ISDIR(st.st_mode);
@@ -46,8 +63,12 @@ FindData TreeEntryOf(const char* name, const struct stat& st) {
     if ((st.st_mode & S_IWUSR) == 0) d.attributes |= FILE_ATTRIBUTE_READONLY;
     d.size = folder ? 0 : static_cast<uint64_t>(st.st_size);
     d.lastWriteTime = st.st_mtime;
-    d.firstCluster = static_cast<uint32_t>(st.st_ino);
-    d.entryOffset = st.st_ino;
+    if (folder) {
+        d.firstCluster = static_cast<uint32_t>(st.st_ino);
+        d.entryOffset = st.st_ino;
+    } else {
+        d.entryOffset = std::max<uint64_t>(KeyWith(folderKey, name), 1);
+    }
     return d;
 }
 
@@ -75,7 +96,7 @@ std::vector<FindData> ListTreeFolder(const TreeFolder& folder, size_t* unsafeNam
             if (unsafeNames != nullptr) ++*unsafeNames;
             continue;
         }
-        entries.push_back(TreeEntryOf(e->d_name, st));
+        entries.push_back(TreeEntryOf(e->d_name, st, folder.key));
     }
     return entries;
 }

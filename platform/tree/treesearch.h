@@ -33,16 +33,21 @@ class TreeSearch : public DriveSearch {
     size_t m_next = 0;
 };
 
-// What a search reports of a mounted file: which file it is (its inode, in
-// the place of the FAT's entry and cluster), its size, last-write time and
-// whether its owner may write it.
-FindData TreeEntryOf(const char* name, const struct stat& st);
+// What a search reports of a mounted file: which file it is, its size,
+// last-write time and whether its owner may write it. A file is known by its
+// place (a key of its folder's and its own name), not by its inode: the inode
+// a file system gives may change while nobody holds the file open (FUSE's do,
+// the kernel's on eviction). A folder is known by its inode, within one walk.
+FindData TreeEntryOf(const char* name, const struct stat& st, uint64_t folderKey = 0);
+// The key of a folder of the mount from its path's parts ({} for the root).
+uint64_t TreeFolderKey(const std::vector<std::string>& parts);
 
 // How to list a folder of a mounted tree.
 struct TreeFolder {
     int fd = -1;
     uint64_t device = 0;  // the mounted file system's
     bool root = false;
+    uint64_t key = 0;  // TreeFolderKey of its path
     // The volume's label entry, which some file systems show in the root as
     // an empty file ("" when there is none).
     std::string label;

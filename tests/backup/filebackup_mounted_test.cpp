@@ -9,9 +9,11 @@
 #include <vector>
 
 #include <sys/mount.h>
+#include <sys/stat.h>
 
 #include "backup/filebackup_run.h"
 #include "platform/drivefiles.h"
+#include "platform/host/hostfs.h"
 #include "tests/backup/filebackup_volume.h"
 #include "tests/backup/filebackup_window.h"
 #include "tests/support/fusemount.h"
@@ -188,6 +190,50 @@ TEST(MountedFileBackupRoot, TheWalkKeepsOutOfTheRootsTree) {
                                                         {"BACKUP", true},
                                                         {"EMPTY", false}}));
     }
+}
+
+// Between the copy and the delete pass the mount may show a file under a new
+// inode (FUSE renumbers what the kernel dropped from its caches): still the
+// copied file, it is moved. A file changed on the card since its copy stays,
+// counted with its reason.
+TEST(MountedFileBackupPasses, AFileUnderANewInodeIsMovedAChangedOneKeptAndCounted) {
+    if (const std::string why = testsupport::FuseMountUnavailableReason(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    MountedCard card;
+    const std::string dst = card.dir / "copy/";
+    fs::create_directories(dst);
+    FileBackupRun run(testsupport::CurrentDriveMap(), 'E', dst, true);
+    ASSERT_TRUE(run.BeginCopy().ok());
+    ASSERT_FALSE(CopyRoot(run, dst).empty());
+    run.EndCopy();
+    const std::string memo = card.Folder() + "/長い名前のメモ.txt";
+    struct stat before {};
+    ASSERT_EQ(stat(memo.c_str(), &before), 0);
+    // What the kernel forgets under memory pressure, FUSE forgets with it.
+    testsupport::RunChecked("echo 2 > /proc/sys/vm/drop_caches");
+    struct stat after {};
+    ASSERT_EQ(stat(memo.c_str(), &after), 0);
+    ASSERT_NE(after.st_ino, before.st_ino) << "the mount kept the inode: nothing to show";
+    ASSERT_EQ(after.st_mtime, before.st_mtime);
+    testsupport::WriteFile(card.Folder() + "/ZERO.BIN", "changed");
+
+    ASSERT_EQ(run.BeginDelete(), FileBackupRun::DeleteStart::Ready);
+    platform::FindData entry;
+    platform::SearchHandle search = run.FindFirst("E:\\*", entry);
+    for (bool more = bool(search); more; more = run.FindNext(search, entry)) {
+        if ((entry.attributes & platform::FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+            run.MayDelete("E:\\" + entry.name, entry)) {
+            EXPECT_TRUE(run.Delete(search)) << entry.name;
+        }
+    }
+    search.reset();
+    run.EndDelete();
+    EXPECT_FALSE(fs::exists(memo)) << "the same file under a new inode was kept";
+    EXPECT_TRUE(fs::exists(card.Folder() + "/ZERO.BIN"));
+    EXPECT_EQ(run.Outcome().Kept(KeptReason::ChangedOnCard), 1u);
+    card.mount->Unmount();
+    EXPECT_EQ(FsckProblems(card.image), "");
 }
 
 }  // namespace

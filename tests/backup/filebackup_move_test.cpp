@@ -274,15 +274,7 @@ TEST(FileBackupMove, FilesBeyondTheRecordLimitStayOnTheVolume) {
     fs::create_directories(dst);
     FileBackupRun run(testsupport::CurrentDriveMap(), 'E', dst, true, 2);
     ASSERT_TRUE(run.BeginCopy().ok());
-    std::vector<std::pair<std::string, platform::FindData>> files;
-    platform::FindData entry;
-    platform::SearchHandle search = run.FindFirst("E:\\*", entry);
-    for (bool more = bool(search); more; more = run.FindNext(search, entry)) {
-        const std::string path = "E:\\" + entry.name;
-        run.Copy(search, path, entry, dst + entry.name);
-        files.emplace_back(path, entry);
-    }
-    search.reset();
+    const std::vector<std::pair<std::string, platform::FindData>> files = CopyRoot(run, dst);
     run.EndCopy();
     ASSERT_EQ(files.size(), 3u);
     EXPECT_EQ(DiffTrees(card.expected, dst), "");
@@ -293,6 +285,37 @@ TEST(FileBackupMove, FilesBeyondTheRecordLimitStayOnTheVolume) {
     EXPECT_FALSE(run.MayDelete(files[2].first, files[2].second)) << files[2].first;
     EXPECT_EQ(run.BeyondRecords(), 1u) << "the file kept on the card is counted for the user";
     run.EndDelete();
+}
+
+// A stop asked for while a big copy is read back ends that read inside the
+// file: the file stays on the card, and the stop is no differing copy.
+TEST(FileBackupMove, AStopInsideTheReadBackOfABigCopyKeepsIt) {
+    constexpr uint64_t kBig = uint64_t{12} << 20;
+    Card card(16, 20480, {{"A.TXT", 100, ""}, {"BIG.BIN", kBig, ""}});
+    const std::string dst = card.dir / "copy/";
+    fs::create_directories(dst);
+    bool stopNow = false;
+    int asked = 0;
+    FileBackupRun run(testsupport::CurrentDriveMap(), 'E', dst, true);
+    ASSERT_TRUE(run.BeginCopy([&] {
+                       ++asked;
+                       return stopNow;
+                   })
+                    .ok());
+    const std::vector<std::pair<std::string, platform::FindData>> files = CopyRoot(run, dst);
+    ASSERT_EQ(files.size(), 2u);
+    ASSERT_EQ(files[1].second.size, kBig);
+    stopNow = true;
+    const int askedBefore = asked;
+    run.EndCopy();
+    EXPECT_EQ(DiffTrees(card.expected, dst), "") << "the copies are whole";
+
+    ASSERT_EQ(run.BeginDelete(), FileBackupRun::DeleteStart::Ready);
+    EXPECT_FALSE(run.MayDelete(files[1].first, files[1].second));
+    EXPECT_GT(asked, askedBefore) << "the read-back never asked whether to stop";
+    EXPECT_EQ(run.Outcome().Kept(KeptReason::ReadBackDiffers), 0u);
+    run.EndDelete();
+    EXPECT_EQ(ListFiles(card.After()), (std::vector<std::string>{"A.TXT", "BIG.BIN"}));
 }
 
 }  // namespace

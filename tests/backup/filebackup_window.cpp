@@ -1,5 +1,7 @@
 #include "tests/backup/filebackup_window.h"
+
 #include "backup/filebackup.h"
+#include "backup/filebackup_run.h"
 
 namespace filebackuptest {
 
@@ -49,6 +51,19 @@ void BackUp(const Options& options, char letter, int times) {
         ApplyOptions(window, options);
         for (int k = 0; k < times; ++k) FileBackup(window).BackupFiles(letter - 'A');
     });
+}
+
+std::vector<std::pair<std::string, platform::FindData>> CopyRoot(FileBackupRun& run,
+                                                                 const std::string& dst) {
+    std::vector<std::pair<std::string, platform::FindData>> files;
+    platform::FindData entry;
+    platform::SearchHandle search = run.FindFirst("E:\\*", entry);
+    for (bool more = bool(search); more; more = run.FindNext(search, entry)) {
+        const std::string path = "E:\\" + entry.name;
+        run.Copy(search, path, entry, dst + entry.name);
+        files.emplace_back(path, entry);
+    }
+    return files;
 }
 
 }  // namespace filebackuptest

@@ -3,14 +3,18 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/drivefiles.h"
 #include "tests/support/recordingwindow.h"
 #include "tests/support/scriptedresponder.h"
 #include "tests/support/workresponder.h"
 
 // The file backup tests: the backup runs in a recording window in the current
 // directory (drive map "drives/"), its texts recorded by a scripted responder.
+class FileBackupRun;
+
 namespace filebackuptest {
 
 struct Options {
@@ -54,5 +58,9 @@ void RunInRecordingWindow(const std::function<void(testsupport::RecordingWindow&
 
 // One window: options applied, the drive letter's file backup made `times` times.
 void BackUp(const Options& options, char letter = 'E', int times = 1);
+
+// Copies the files in the card's root as the walk does; each with its path and entry.
+std::vector<std::pair<std::string, platform::FindData>> CopyRoot(FileBackupRun& run,
+                                                                 const std::string& dst);
 
 }  // namespace filebackuptest

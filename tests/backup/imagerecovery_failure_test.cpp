@@ -384,6 +384,18 @@ const FailureCase kFailures[] = {
              << "the rewritten start is the image's";
      },
      false},
+    // Asked to stop in the read-back: every byte is written, none is vouched for.
+    {"StoppedInTheReadBack", false, false,
+     [](Scene&, Request& r) {
+         r.stopAtStatus = "Now Verifying drive E...";
+         return nullptr;
+     },
+     [](const Scene&, const Outcome& o) {
+         ExpectBoxes(o, {texts::kFinalQuestion,
+                         "ドライブ E: のリカバリを中止しました\r\nドライブ E: は先頭から "
+                         "16777216 バイトが書き換えられています"});
+     },
+     false},
     {"ChangedBeforeTheReadBack", false, false, ChangedBeforeReadBack,
      [](const Scene&, const Outcome& o) {
          ExpectBoxes(o, {texts::kFinalQuestion,

@@ -20,6 +20,11 @@ class Window : public testsupport::RecordingWindow {
   public:
     Outcome* outcome = nullptr;
     int stopAtTrack = -1;
+    std::string stopAtStatus;
+    void SetStatusText(const std::string& text) override {
+        RecordingWindow::SetStatusText(text);
+        if (!stopAtStatus.empty() && text == stopAtStatus) stopRequested = true;
+    }
     void SetProgressPos(int pos) override {
         RecordingWindow::SetProgressPos(pos);
         if (pos == stopAtTrack) stopRequested = true;
@@ -91,6 +96,7 @@ Outcome Recover(const Request& request, int index) {
     Window window;
     window.outcome = &outcome;
     window.stopAtTrack = request.stopAtTrack;
+    window.stopAtStatus = request.stopAtStatus;
     window.options.backupRoot = request.backupRoot;
     if (request.refreshSlot) window.Slot(index)->RefreshSlot();
     Recorder recorder(request, window, outcome);

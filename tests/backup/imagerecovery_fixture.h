@@ -48,6 +48,8 @@ struct Request {
     bool refreshSlot = true;
     // The stop is asked for once the bar reaches this track (none: never).
     int stopAtTrack = -1;
+    // The stop is asked for once this status text shows (none: never).
+    std::string stopAtStatus = {};
 };
 
 struct Shown {

@@ -40,10 +40,12 @@ TEST(RecoveryOfAMountedCard, IsRefusedNamingTheMountPointAndWritesNothing) {
 }
 
 // Held by another program that no mount names: a fusefat mount made as a user
-// types it, or a process with the device open. The box names the holder.
+// types it, or a process with the device open. The box names the holder. A
+// drive entry to the image file itself is held through the loop device over it.
 struct HolderCase {
     const char* name;
     bool mounted;
+    bool entryToImage = false;
 };
 
 class RecoveryOfAHeldCard : public testing::TestWithParam<HolderCase> {};
@@ -61,13 +63,15 @@ TEST_P(RecoveryOfAHeldCard, IsRefusedNamingTheHolderAndWritesNothing) {
         mount = std::make_unique<testsupport::FuseMount>(scene.drive->image(), scene.dir / "mnt",
                                                          testsupport::FuseVolume::WholeDevice,
                                                          false, false);
-        testsupport::LinkDrive(scene.dir.path(), 'E', mount->device());
+        testsupport::LinkDrive(scene.dir.path(), 'E',
+                               GetParam().entryToImage ? scene.drive->image() : mount->device());
         testsupport::RunChecked("sync -f " + Quote(mount->folder()));
         held = mount->folder() + " にマウントされています\r\nfusefat (PID ";
     } else {
         loop = std::make_unique<testsupport::LoopDevice>(scene.drive->image());
         holder = std::make_unique<testsupport::DeviceHolderProcess>(loop->path());
-        testsupport::LinkDrive(scene.dir.path(), 'E', loop->path());
+        testsupport::LinkDrive(scene.dir.path(), 'E',
+                               GetParam().entryToImage ? scene.drive->image() : loop->path());
         held = "(PID " + std::to_string(holder->pid()) + ") が使用中です";
     }
     fs::copy_file(scene.drive->image(), scene.before, fs::copy_options::overwrite_existing);
@@ -83,7 +87,9 @@ TEST_P(RecoveryOfAHeldCard, IsRefusedNamingTheHolderAndWritesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Holders, RecoveryOfAHeldCard,
                          testing::Values(HolderCase{"PlainFuseMount", true},
-                                         HolderCase{"OpenByAProcess", false}),
+                                         HolderCase{"OpenByAProcess", false},
+                                         HolderCase{"FuseMountOfTheEntrysImage", true, true},
+                                         HolderCase{"LoopOfTheEntrysImageOpen", false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

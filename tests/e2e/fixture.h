@@ -37,18 +37,26 @@ class ProgramTest : public ::testing::Test {
         EXPECT_EQ(CompareTree(card.image, trees[0], dir / "extract"), "");
     }
     // Waits until the card's image and file backup are both complete.
-    bool WaitBackedUp(const Card& card, char letter) { return WaitBackedUp(program, card, letter); }
-    bool WaitBackedUp(Program& running, const Card& card, char letter) {
+    testing::AssertionResult WaitBackedUp(const Card& card, char letter) {
+        return WaitBackedUp(program, card, letter);
+    }
+    // Fails with what still differs when the time is up.
+    testing::AssertionResult WaitBackedUp(Program& running, const Card& card, char letter) {
+        std::string why = "the program ended";
         for (int tries = 0; tries < 900 && running.Running(); ++tries) {
             const std::vector<std::string> images = ImagesOf(Root(), card);
             const std::vector<std::string> trees = FileBackupsOf(Root(), card, letter);
-            if (images.size() == 1 && trees.size() == 1 &&
-                CompareImage(images[0], card.image).empty() &&
-                CompareTree(card.image, trees[0], dir / "extract").empty())
-                return true;
+            if (images.size() != 1 || trees.size() != 1) {
+                why = std::to_string(images.size()) + " images, " + std::to_string(trees.size()) +
+                      " file backups";
+            } else {
+                why = CompareImage(images[0], card.image);
+                if (why.empty()) why = CompareTree(card.image, trees[0], dir / "extract");
+                if (why.empty()) return testing::AssertionSuccess();
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
-        return false;
+        return testing::AssertionFailure() << why << "\n";
     }
     void ExpectNothingOf(const Card& card, char letter) {
         EXPECT_TRUE(ImagesOf(Root(), card).empty());

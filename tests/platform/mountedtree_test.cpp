@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -90,10 +91,20 @@ TEST(MountedTree, ListsOnlyTheFilesAndFoldersOfItsFileSystem) {
     EXPECT_EQ(sub[1].name, "..");
     EXPECT_EQ(NamesOf(sub), (std::vector<std::string>{".", "..", "LABEL", "locked.txt"}))
         << "only the root holds the label";
-    for (const FindData& e : root) {
+    // A folder is known by its inode, a file by its place: distinct, and the
+    // same at the next listing.
+    std::set<uint64_t> places;
+    const std::vector<FindData> again = t.List({});
+    for (size_t k = 0; k < root.size(); ++k) {
+        const FindData& e = root[k];
         struct stat st {};
         ASSERT_EQ(lstat((t.root + "/" + e.name).c_str(), &st), 0);
-        EXPECT_EQ(e.entryOffset, st.st_ino);
+        if (S_ISDIR(st.st_mode)) {
+            EXPECT_EQ(e.entryOffset, st.st_ino);
+        }
+        EXPECT_TRUE(places.insert(e.entryOffset).second) << e.name;
+        ASSERT_EQ(again.at(k).name, e.name);
+        EXPECT_EQ(again[k].entryOffset, e.entryOffset) << e.name;
         EXPECT_EQ(e.lastWriteTime, st.st_mtime);
         EXPECT_EQ((e.attributes & platform::FILE_ATTRIBUTE_DIRECTORY) != 0, S_ISDIR(st.st_mode));
         EXPECT_EQ(e.size, S_ISDIR(st.st_mode) ? 0u : static_cast<uint64_t>(st.st_size));
@@ -138,6 +149,14 @@ const SwapCase kSwaps[] = {
          fs::rename(path + ".new", path);
      },
      false},
+    // As FUSE shows a file again after it forgot it: the same file, a new inode.
+    {"TheSameFileUnderANewInode",
+     [](const std::string& path) {
+         fs::copy_file(path, path + ".new");
+         ASSERT_TRUE(platform::SetLastWriteTime(path + ".new", 1500000000).ok());
+         fs::rename(path + ".new", path);
+     },
+     true},
     {"AFolder",
      [](const std::string& path) {
          fs::remove(path);

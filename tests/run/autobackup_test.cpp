@@ -282,6 +282,8 @@ INSTANTIATE_TEST_SUITE_P(
                              "コピーをディスクに確定できず 2 個をカードに残しました"},
                     KeptCase{"ReadBackDiffers", KeptReason::ReadBackDiffers,
                              "読み戻したコピーが一致しない 2 個はカードに残しました"},
+                    KeptCase{"ChangedOnCard", KeptReason::ChangedOnCard,
+                             "コピーの後にカードで変わった 2 個はカードに残しました"},
                     KeptCase{"ReadOnlyFile", KeptReason::ReadOnlyFile,
                              "読み取り専用の 2 個はカードに残しました"},
                     KeptCase{"DeleteFailed", KeptReason::DeleteFailed,

@@ -68,9 +68,7 @@ class DriveOpsWindow : public ::testing::Test {
     }
     void TearDown() override {
         if (!program || !program->Running()) return;
-        Xdotool("windowfocus --sync " + program->Window());
-        Xdotool("key --clearmodifiers Escape");
-        EXPECT_TRUE(program->WaitForExit()) << program->Log();
+        EXPECT_TRUE(program->EndWithEscape()) << program->Log();
     }
 
     testsupport::CommandResult X(const std::string& args) {
@@ -81,14 +79,17 @@ class DriveOpsWindow : public ::testing::Test {
         ASSERT_EQ(r.status, 0) << args << ": " << r.output;
     }
     // The visible window whose whole name is `name`; empty when none shows in time.
-    std::string WaitForWindow(const std::string& name) {
+    std::string WaitForWindow(const std::string& name,
+                              std::chrono::seconds patience = std::chrono::seconds(60)) {
         std::string id;
-        WaitUntil([&] {
-            const testsupport::CommandResult r =
-                X("search --onlyvisible --name " + testsupport::Quote("^" + name + "$"));
-            id = r.status == 0 ? r.output.substr(0, r.output.find('\n')) : "";
-            return !id.empty();
-        });
+        WaitUntil(
+            [&] {
+                const testsupport::CommandResult r =
+                    X("search --onlyvisible --name " + testsupport::Quote("^" + name + "$"));
+                id = r.status == 0 ? r.output.substr(0, r.output.find('\n')) : "";
+                return !id.empty();
+            },
+            std::chrono::milliseconds(50), patience);
         return id;
     }
     bool Visible(const std::string& name) {
@@ -119,9 +120,15 @@ class DriveOpsWindow : public ::testing::Test {
                 std::to_string(s.width * (x + cx / 2) / 330) + " " +
                 std::to_string(s.height * (y + cy / 2) / 218) + " click 1");
     }
+    // A double click on a busy machine may come before the list takes it: it
+    // is made again while no dialog has come.
     std::string OpenDialogOnE() {
-        DoubleClickRow(kE);
-        return WaitForWindow(kCaption);
+        std::string dialog;
+        for (int attempt = 0; attempt < 4 && dialog.empty(); ++attempt) {
+            DoubleClickRow(kE);
+            dialog = WaitForWindow(kCaption, std::chrono::seconds(15));
+        }
+        return dialog;
     }
     std::string Root() const { return dir / "BACKUP"; }
 

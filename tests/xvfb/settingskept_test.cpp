@@ -36,6 +36,8 @@ class SettingsKept : public ::testing::TestWithParam<EndCase> {
 TEST_P(SettingsKept, ATickSetInTheWindowIsInTheFileAfterTheEnd) {
     ASSERT_TRUE(program->Start()) << program->Log();
     const std::string window = program->Window();
+    // The keys go where the keyboard's focus is, whenever the window asks for it.
+    ASSERT_TRUE(Xdotool(*server, "windowfocus --sync " + window));
     ASSERT_TRUE(ClickAtUnits(*server, window, 180, 240, 362, 267));  // the list, below its rows
     ASSERT_TRUE(Xdotool(*server, "key --clearmodifiers Home Down Down Down Down Down space"));
     // The key has been handled once the window answers a later query.

@@ -143,7 +143,8 @@ class TrayIcon : public ::testing::Test {
 };
 
 TEST_F(TrayIcon, ALeftClickShowsTheHiddenWindowAndHidesTheShownOne) {
-    ASSERT_FALSE(MainShown());
+    // The window that starts hidden is shown for a moment as it is made.
+    ASSERT_TRUE(WaitUntil([&] { return !MainShown(); }));
     // Each round from a window hidden in the tray: the click shows it, the
     // show holds, and the next click hides it again.
     for (int round = 0; round < 3; ++round) {

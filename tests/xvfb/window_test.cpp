@@ -34,10 +34,6 @@ class RealWindow : public ::testing::Test {
         const testsupport::CommandResult r = testsupport::Run(server->On("xdotool " + args));
         ASSERT_EQ(r.status, 0) << args << ": " << r.output;
     }
-    void PressEscape() {
-        Xdotool("windowfocus --sync " + program->Window());
-        Xdotool("key --clearmodifiers Escape");
-    }
     // Clicks the point at (x, y) of the template's 362 x 267 dialog units.
     void ClickAt(int x, int y) {
         const testsupport::CommandResult r =
@@ -72,8 +68,7 @@ class RealWindow : public ::testing::Test {
 TEST_F(RealWindow, EscapeRunsTheExitCommand) {
     ASSERT_TRUE(program->Start()) << program->Log();
     ASSERT_FALSE(std::filesystem::exists(dir / "ZVL12.ini"));
-    PressEscape();
-    EXPECT_TRUE(program->WaitForExit()) << program->Log();
+    EXPECT_TRUE(program->EndWithEscape()) << program->Log();
     ExpectSettingsSaved();
 }
 
@@ -90,8 +85,7 @@ TEST_F(RealWindow, RefreshButtonRunsTheScan) {
     ClickAt(20, 262);  // 更新, at 0,257 and 41 x 10
     EXPECT_TRUE(WaitUntil([&] { return TreeComplete(second); })) << program->Log();
     EXPECT_TRUE(e2etest::FileBackupsOf(Root(), first, 'E').empty()) << "present at start-up";
-    PressEscape();
-    EXPECT_TRUE(program->WaitForExit()) << program->Log();
+    EXPECT_TRUE(program->EndWithEscape()) << program->Log();
 }
 
 // Escape reaches the window in the middle of a file backup of many files; the
@@ -126,8 +120,7 @@ TEST_F(RealWindow, EscapeIsIgnoredWhileARunGoesOn) {
     EXPECT_TRUE(program->Running()) << "Escape ended the program during the run";
     EXPECT_EQ(testsupport::ReadFile(dir / "ZVL12.ini").find("DEFDIR="), std::string::npos)
         << "the exit command ran during the run";
-    PressEscape();
-    EXPECT_TRUE(program->WaitForExit()) << program->Log();
+    EXPECT_TRUE(program->EndWithEscape()) << program->Log();
     ExpectSettingsSaved();
 }
 
@@ -176,8 +169,7 @@ TEST_P(NoNotificationArea, TheMinimizedWindowIsIconifiedAndComesBack) {
     Xdotool(std::string(c.restore) + " " + program->Window());
     EXPECT_TRUE(WaitUntil([&] { return State() == "Normal"; })) << State();
     EXPECT_TRUE(StaysIn("Normal")) << State();
-    PressEscape();
-    EXPECT_TRUE(program->WaitForExit()) << program->Log();
+    EXPECT_TRUE(program->EndWithEscape()) << program->Log();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -202,8 +194,7 @@ TEST_F(NoTray, ASecondStartBringsTheRunningWindowBack) {
     EXPECT_EQ(second.output.find("既に動いています"), std::string::npos) << second.output;
     EXPECT_TRUE(WaitUntil([&] { return State() == "Normal"; })) << State();
     EXPECT_TRUE(program->Running());
-    PressEscape();
-    EXPECT_TRUE(program->WaitForExit()) << program->Log();
+    EXPECT_TRUE(program->EndWithEscape()) << program->Log();
     EXPECT_FALSE(std::filesystem::exists(dir / "ZVL12.door")) << "the door outlived the program";
 }
 
@@ -228,8 +219,7 @@ TEST_F(NoTray, ArrivalsRestoreTheWindowOnlyAfterTheUsersFirstRestore) {
     e2etest::ReplaceDrive(dir.path(), 'E', second.image);
     EXPECT_TRUE(WaitUntil([&] { return State() == "Normal"; })) << State();
     EXPECT_TRUE(WaitUntil([&] { return TreeComplete(second); })) << program->Log();
-    PressEscape();
-    EXPECT_TRUE(program->WaitForExit()) << program->Log();
+    EXPECT_TRUE(program->EndWithEscape()) << program->Log();
 }
 
 }  // namespace

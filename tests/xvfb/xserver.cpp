@@ -250,9 +250,19 @@ bool WindowedProgram::Running() {
     return m_pid > 0 && !m_ended;
 }
 
-bool WindowedProgram::WaitForExit() {
-    for (int waited = 0; waited < kPatienceMs && Running(); waited += kPollMs) Pause();
+bool WindowedProgram::WaitForExit(int patienceMs) {
+    for (int waited = 0; waited < patienceMs && Running(); waited += kPollMs) Pause();
     return m_ended && WIFEXITED(m_status) && WEXITSTATUS(m_status) == 0;
+}
+
+bool WindowedProgram::EndWithEscape() {
+    constexpr int kEachTryMs = 5000;
+    for (int waited = 0; waited < kPatienceMs && Running(); waited += kEachTryMs) {
+        testsupport::Run(m_server.On("xdotool windowfocus --sync " + m_window));
+        testsupport::Run(m_server.On("xdotool key --clearmodifiers Escape"));
+        if (WaitForExit(kEachTryMs)) return true;
+    }
+    return WaitForExit(0);
 }
 
 std::string WindowedProgram::Log() const {

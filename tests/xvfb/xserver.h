@@ -86,7 +86,10 @@ class WindowedProgram {
     bool Suspend(bool suspended);
     bool Signal(int signal);
     // Waits for it to end by itself; true when it ended with status 0.
-    bool WaitForExit();
+    bool WaitForExit(int patienceMs = 60000);
+    // Presses Escape in its window until it ends: a key on a busy machine may
+    // come before the window takes the keyboard. True when it ended with 0.
+    bool EndWithEscape();
     std::string Log() const;
 
   private:
@@ -112,9 +115,9 @@ std::string MissingForWindow(std::initializer_list<const char*> tools);
 // Polls until the condition holds; false when it never did (a guard against a
 // hang, not a measure of speed).
 template <class Condition>
-bool WaitUntil(Condition condition,
-               std::chrono::milliseconds every = std::chrono::milliseconds(50)) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+bool WaitUntil(Condition condition, std::chrono::milliseconds every = std::chrono::milliseconds(50),
+               std::chrono::seconds patience = std::chrono::seconds(60)) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
     while (std::chrono::steady_clock::now() < deadline) {
         if (condition()) return true;
         std::this_thread::sleep_for(every);
