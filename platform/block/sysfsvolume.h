@@ -10,7 +10,7 @@ namespace platform {
 // first partition the kernel found on it, or the whole device.
 struct SysfsVolume {
     uint64_t device = 0;  // the block device that is the volume itself
-    uint64_t offset = 0;  // bytes from the start of the whole device
+    uint64_t offset = 0;  // bytes from the start of the device asked about
     uint64_t length = 0;
     uint32_t sectorSize = 512;
 };
