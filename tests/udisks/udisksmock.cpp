@@ -46,19 +46,30 @@ std::map<std::string, std::string> BlkidValues(const std::string& device) {
     return values;
 }
 
+// The FUSE program that mounts the file system udisks2 would mount, in the
+// foreground so that the mock can wait for its end.
+std::string FuseCommand(const std::string& type, const std::string& device,
+                        const std::string& point) {
+    const std::string tail = ", \"" + device + "\", \"" + point + "\"]";
+    if (type == "exfat") {
+        return "[\"mount.exfat-fuse\", \"-d\", \"-o\", \"allow_other,umask=0\"" + tail;
+    }
+    return "[\"fusefat\", \"-f\", \"-o\", \"rw+,blkdev,allow_other,fsname=" + device + "\"" + tail;
+}
+
 // The mock's methods are Python run inside it, as root; `self` is the object.
-std::string MountCode(const std::string& device, const std::string& point) {
-    const std::string dev = "\"" + device + "\"", at = "\"" + point + "\"";
+std::string MountCode(const std::string& type, const std::string& device,
+                      const std::string& point) {
+    const std::string at = "\"" + point + "\"";
     return "import os, subprocess, time\n"
            "if os.path.ismount(" +
            at +
            "):\n"
            "    raise dbus.exceptions.DBusException(\"mounted\", "
            "name=\"org.freedesktop.UDisks2.Error.AlreadyMounted\")\n"
-           "self.fuse = subprocess.Popen([\"fusefat\", \"-f\", \"-o\", "
-           "\"rw+,blkdev,allow_other,fsname=" +
-           device + "\", " + dev + ", " + at +
-           "])\n"
+           "self.fuse = subprocess.Popen(" +
+           FuseCommand(type, device, point) +
+           ")\n"
            "for _ in range(200):\n"
            "    if os.path.ismount(" +
            at +
@@ -79,7 +90,7 @@ std::string UnmountCode(const std::string& point) {
            "subprocess.run([\"umount\", " +
            at +
            "], check=True)\n"
-           // fusefat writes the card back on its way out.
+           // The FUSE program writes the card back on its way out.
            "self.fuse.wait(timeout=60)\n";
 }
 
@@ -139,7 +150,7 @@ void UdisksMock::AddBlock(const std::string& device) {
                  properties + " 1 OpenDevice 'sa{sv}' h " + Quote(kRefuseOpen));
     CallMock(ObjectOf(device), "org.freedesktop.DBus.Mock", "AddMethods",
              "'sa(ssss)' org.freedesktop.UDisks2.Filesystem 2 Mount 'a{sv}' s " +
-                 Quote(MountCode(device, point)) + " Unmount 'a{sv}' '' " +
+                 Quote(MountCode(id["TYPE"], device, point)) + " Unmount 'a{sv}' '' " +
                  Quote(UnmountCode(point)));
 }
 

@@ -13,6 +13,7 @@
 
 #include "platform/block/mountpoints.h"
 #include "tests/e2e/fixture.h"
+#include "tests/exfat/exfatcard.h"
 #include "tests/support/fusemount.h"
 #include "tests/support/volumemedia.h"
 #include "tests/support/volumewindow.h"
@@ -30,7 +31,32 @@ struct MockCase {
     bool mountedBefore;  // the desktop mounted the card through udisks2 before
     bool image;          // the image backup is on
     bool partitioned;    // the volume is the first partition of the card
+    bool exfat;          // an exFAT card, which exfat-fuse mounts
 };
+
+// Three files, one with a Japanese name, as a camera and a person leave them.
+constexpr char kExfatTree[] = R"(
+mkdir -p "$M/DCIM/100ZELVN"
+head -c 70000 /dev/urandom > "$M/DCIM/100ZELVN/IMG_0001.JPG"
+head -c 12345 /dev/urandom > "$M/DCIM/100ZELVN/IMG_0002.JPG"
+head -c 300 /dev/urandom > "$M/メモ.txt"
+)";
+
+// A FAT card made with mtools, or an exFAT one filled through exfat-fuse.
+Card MakeMockCard(const std::string& image, bool exfat) {
+    if (!exfat) return MakeCard(image, 0x10170008, "MOCKED");
+    exfattest::ExfatCard card(32, 4, "MOCKED", fs::path(image).parent_path());
+    card.Fill(kExfatTree);
+    return Card{card.image(), card.Serial(), "MOCKED"};
+}
+
+// diff -r of the card as it was, as mtools or exfat-fuse shows it, against the backup.
+std::string CompareWithCard(const std::string& before, const std::string& tree, bool exfat,
+                            const std::string& scratch) {
+    if (!exfat) return CompareTree(before, tree, scratch);
+    const exfattest::ExfatCard::Mount original(before, scratch);
+    return testsupport::Run("diff -r " + Quote(original.folder()) + " " + Quote(tree)).output;
+}
 
 constexpr uint64_t kPartitionSector = 2048;  // where the partition starts, in sectors
 
@@ -79,11 +105,16 @@ bool MountedAt(uint64_t device, const std::string& point) {
     return std::find(points.begin(), points.end(), point) != points.end();
 }
 
-// The files mtools lists on the card (its folders end in '/'); fusefat leaves FAT entry 1
-// as mtools does not expect, which fsck.fat accepts.
-std::vector<std::string> FilesOn(const std::string& image) {
+// The files on the card, as mtools lists them (its folders end in '/') or as
+// exfat-fuse shows them. fusefat leaves FAT entry 1 as mtools does not
+// expect, which fsck.fat accepts.
+std::vector<std::string> FilesOn(const std::string& volume, bool exfat,
+                                 const std::string& scratch) {
+    std::unique_ptr<exfattest::ExfatCard::Mount> mount;
+    if (exfat) mount = std::make_unique<exfattest::ExfatCard::Mount>(volume, scratch);
     const testsupport::CommandResult listed = testsupport::Run(
-        "LC_ALL=C.UTF-8 MTOOLS_SKIP_CHECK=1 mdir -/ -b -i " + Quote(image) + " ::/");
+        exfat ? "find " + Quote(scratch) + " -type f"
+              : "LC_ALL=C.UTF-8 MTOOLS_SKIP_CHECK=1 mdir -/ -b -i " + Quote(volume) + " ::/");
     std::vector<std::string> files;
     std::istringstream lines(listed.output);
     for (std::string line; std::getline(lines, line);) {
@@ -95,7 +126,10 @@ std::vector<std::string> FilesOn(const std::string& image) {
 TEST_P(MountThroughUdisks, BacksUpAndMovesThroughTheMount) {
     const MockCase& c = GetParam();
     Settings({{"DRV-03", "1"}, {"MOVE", "1"}, {"DOIMAGE", c.image ? "1" : "0"}});
-    const Card card = MakeCard(dir / "card.img", 0x10170008, "MOCKED");
+    if (const std::string why = c.exfat ? exfattest::UnavailableReason() : ""; !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    const Card card = MakeMockCard(dir / "card.img", c.exfat);
     const std::string before = dir / "before.img";
     testsupport::RunChecked("cp " + Quote(card.image) + " " + Quote(before));
     const std::string disk = dir / "disk.img";
@@ -139,19 +173,21 @@ TEST_P(MountThroughUdisks, BacksUpAndMovesThroughTheMount) {
     // The backup is the card as it was, under the serial and label udisks2 told.
     const std::vector<std::string> trees = FileBackupsOf(Root(), card, 'D');
     ASSERT_EQ(trees.size(), 1u) << program.Log();
-    EXPECT_EQ(CompareTree(before, trees[0], dir / "extract"), "");
-    EXPECT_EQ(FilesOn(volume), std::vector<std::string>());
-    const testsupport::CommandResult fsck = testsupport::Run("fsck.fat -n " + Quote(volume));
+    EXPECT_EQ(CompareWithCard(before, trees[0], c.exfat, dir / "extract"), "");
+    EXPECT_EQ(FilesOn(volume, c.exfat, dir / "after"), std::vector<std::string>());
+    const testsupport::CommandResult fsck =
+        testsupport::Run((c.exfat ? "fsck.exfat -n " : "fsck.fat -n ") + Quote(volume));
     EXPECT_EQ(fsck.status, 0) << fsck.output;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cards, MountThroughUdisks,
-                         ::testing::Values(MockCase{"NobodyMountedIt", false, false, false},
-                                           MockCase{"FirstPartitionOfTheCard", false, false, true},
-                                           MockCase{"MountedBeforeThroughUdisks", true, false,
-                                                    false},
-                                           MockCase{"ImageNeedsTheDevice", false, true, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cards, MountThroughUdisks,
+    ::testing::Values(MockCase{"NobodyMountedIt", false, false, false, false},
+                      MockCase{"FirstPartitionOfTheCard", false, false, true, false},
+                      MockCase{"MountedBeforeThroughUdisks", true, false, false, false},
+                      MockCase{"ImageNeedsTheDevice", false, true, false, false},
+                      MockCase{"ExfatCard", false, false, false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace e2etest
