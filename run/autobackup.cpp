@@ -122,7 +122,8 @@ void AutoBackupRun::BackUpDrive(int index, const std::string& fileSystem) {
         m_window.ShowBalloon(RefusedFormatText(index, fileSystem), 10000, 2);
         return;
     }
-    if (RefuseBySerialFilter(m_window, index) || RefuseRootOnDrive(m_window, index)) return;
+    // The serial filter's box while the window is shown is the rule's own.
+    if (RefuseBySerialFilter(m_window, index) || RefuseRootOnDrive(m_window, index, true)) return;
     m_window.ShowBalloon(BackingUpText(index), 10000, 1);
     BackupReport report;
     const bool image = m_window.Options().doImage != 0;
