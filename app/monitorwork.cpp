@@ -7,15 +7,15 @@
 #include "framework/responder.h"
 
 int CMonitorDlg::BackupImage(int index) {
-    return m_backups.BackupImage(*this, index, nullptr);
+    return m_backups.Image(*this, index, nullptr);
 }
 
 void CMonitorDlg::RecoverImage(int index) {
-    m_backups.RecoverImage(*this, index);
+    m_backups.Recover(*this, index);
 }
 
 void CMonitorDlg::BackupFiles(int index) {
-    m_backups.BackupFiles(*this, index, nullptr);
+    m_backups.Files(*this, index, nullptr);
 }
 
 void CMonitorDlg::CreateFolderChain(const std::string& path) {

@@ -6,12 +6,12 @@
 #include "drives/drivecells.h"
 #include "drives/driveslot.h"
 #include "drives/interruptedrecovery.h"
+#include "drives/rightsnotice.h"
 #include "drives/rootondrive.h"
 #include "drives/serialfilter.h"
 #include "drives/volumeidentity.h"
 #include "drives/workwindow.h"
 #include "platform/drivemap.h"
-#include "platform/host/hostfs.h"
 #include "run/backupnotice.h"
 #include "run/drivebackups.h"
 
@@ -44,35 +44,27 @@ std::string RefusedFormatText(int index, const std::string& fileSystem) {
            "' : " + (fileSystem.empty() ? kNoFormat : kNotFatText);
 }
 
-// The drive, the reason and the device it names, so that the user knows
-// what to ask rights for.
 std::string UnreadableText(const platform::DriveMap& map, int index) {
     const char letter = static_cast<char>('A' + index);
-    std::string text = std::string("ドライブ '") + letter + "' を読み取れません\r\n" +
-                       map.DescribeError(letter, platform::DeviceError::Access);
-    if (const std::optional<std::string> entry = map.EntryPath(letter)) {
-        text += " (" + platform::FollowLinks(*entry) + ")";
-    }
-    // What the user can do about it; the README tells the rest.
-    text += "\r\n付属の polkit 規則を入れ、zelvan グループに入ると使えます";
-    return text;
+    return std::string("ドライブ '") + letter + "' を読み取れません\r\n" +
+           MissingRightsText(map, letter);
 }
 
 }  // namespace
 
-BOOL AutoBackupRun::OnDeviceChange(UINT event) {
+BOOL AutoBackupRun::DeviceChanged(UINT event) {
     m_window.BringToFront();
     if ((event & kVolumeEventBit) == 0) return TRUE;
     // Held, never waited for: the work that set m_busy is below us on the stack.
     if (m_window.Busy() == 0) {
-        RunAutoBackup();
+        ScanDrives();
     } else {
         m_pendingScan = true;
     }
     return TRUE;
 }
 
-void AutoBackupRun::RunAutoBackup() {
+void AutoBackupRun::ScanDrives() {
     const bool outer = m_running;
     m_running = true;
     // This run looks at every drive, so whatever was held is looked at now.
@@ -92,7 +84,7 @@ void AutoBackupRun::RunAutoBackup() {
 
 bool AutoBackupRun::ServePendingScan() {
     if (!m_pendingScan || m_window.Busy() != 0) return false;
-    RunAutoBackup();
+    ScanDrives();
     return true;
 }
 
@@ -135,7 +127,7 @@ void AutoBackupRun::BackUpDrive(int index, const std::string& fileSystem) {
     m_window.ShowBalloon(BackingUpText(index), 10000, 1);
     BackupReport report;
     const bool image = m_window.Options().doImage != 0;
-    if (image && m_backups.BackupImage(m_window, index, &report) == 0) {
+    if (image && m_backups.Image(m_window, index, &report) == 0) {
         if (report.stopped) return m_window.ShowBalloon(StoppedText(index), 5000, 1);
         TellImageFailure(m_window, report, m_window.Options().doFile != 0);
         return;
@@ -143,7 +135,7 @@ void AutoBackupRun::BackUpDrive(int index, const std::string& fileSystem) {
     const int32_t move = m_window.Options().moveAfterBackup;
     const bool files = m_window.Options().doFile != 0;
     if (files) {
-        m_backups.BackupFiles(m_window, index, &report);
+        m_backups.Files(m_window, index, &report);
         if (report.stopped) return m_window.ShowBalloon(StoppedText(index), 5000, 1);
         // A change that came during the file backup is looked at now.
         ServePendingScan();

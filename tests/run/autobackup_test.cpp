@@ -85,7 +85,7 @@ TEST_P(AutoRun, BacksUpChangedTickedFatDrivesOnly) {
     };
 
     AutoBackupRun run(window, backups);
-    EXPECT_EQ(run.OnDeviceChange(0x8000), TRUE);
+    EXPECT_EQ(run.DeviceChanged(0x8000), TRUE);
 
     EXPECT_EQ(window.raised, 1);
     EXPECT_EQ(backups.imageBackups, c.images);
@@ -137,7 +137,7 @@ TEST_P(ClosingWords, TellWhatStayedOnTheCard) {
         window.stopRequested = c.stopped;
     };
     AutoBackupRun run(window, backups);
-    run.OnDeviceChange(0x8000);
+    run.DeviceChanged(0x8000);
     EXPECT_EQ(scoped.script.Balloons(), c.balloons);
     EXPECT_EQ(scoped.script.Boxes(), std::vector<std::string>{});
 }
@@ -242,7 +242,7 @@ std::vector<std::string> ClosingOf(const BackupReport& given) {
     window.options.moveAfterBackup = 1;
     backups.fileBackup = [&](int, BackupReport& report) { report = given; };
     AutoBackupRun run(window, backups);
-    run.OnDeviceChange(0x8000);
+    run.DeviceChanged(0x8000);
     std::vector<std::string> shown = scoped.script.Boxes();
     for (const std::string& balloon : scoped.script.Balloons()) shown.push_back(balloon);
     return shown;
@@ -447,7 +447,7 @@ TEST_P(Refusal, IsToldAndTheRunGoesOn) {
     backups.fileBackup = [&](int, BackupReport& report) { report.filesDone = true; };
 
     AutoBackupRun run(window, backups);
-    run.OnDeviceChange(0x8000);
+    run.DeviceChanged(0x8000);
 
     EXPECT_EQ(backups.fileBackups, std::vector<int>{kE});
     EXPECT_EQ(scoped.script.Boxes(), c.boxes);
@@ -510,20 +510,20 @@ TEST(AutoRun, ChangesDuringBusyWorkAreHeld) {
         report.filesDone = true;
         window.busy = 1;
         // Two changes arrive while the file backup runs.
-        run.OnDeviceChange(0x8000);
-        run.OnDeviceChange(0x0007);
+        run.DeviceChanged(0x8000);
+        run.DeviceChanged(0x0007);
         EXPECT_TRUE(run.PendingScan());
         window.busy = 0;
     };
 
-    run.OnDeviceChange(0x8000);
+    run.DeviceChanged(0x8000);
     EXPECT_EQ(backups.fileBackups, std::vector<int>{kE});  // the held scan found nothing new
     EXPECT_FALSE(run.PendingScan());
     EXPECT_EQ(window.raised, 3);
     EXPECT_EQ(outermostEnds, 1);
     EXPECT_EQ(window.enables, (std::vector<BOOL>{FALSE, FALSE, TRUE, TRUE}));
 
-    run.OnDeviceChange(0x0007);
+    run.DeviceChanged(0x0007);
     EXPECT_EQ(window.raised, 4);
     EXPECT_EQ(outermostEnds, 1);
 }

@@ -8,6 +8,7 @@
 
 #include "tests/e2e/fixture.h"
 #include "tests/support/volumemedia.h"
+#include "tests/udisks/asnobody.h"
 #include "tests/udisks/udisksservices.h"
 
 namespace e2etest {
@@ -31,26 +32,11 @@ class Udisks : public ProgramTest {
         ASSERT_TRUE(services->up());
     }
     void TearDown() override { services.reset(); }
-    // The next start runs the program as nobody.
-    void AsNobody() {
-        const std::string wrapper = dir / "as-nobody";
-        testsupport::WriteRunAsNobody(wrapper, ProgramPath(), dir.path());
-        m_binary = ProgramPath();
-        setenv("ZLV_TEST_BIN", wrapper.c_str(), 1);
-    }
-    void Restore() { setenv("ZLV_TEST_BIN", m_binary.c_str(), 1); }
-    // The card arrives in D: once the program runs.
     bool Arrive(Program& p, const testsupport::LoopDevice& loop) {
-        RemoveDrive(dir.path(), 'D');
-        AsNobody();
-        const bool up = p.Start();
-        Restore();
-        if (up) ReplaceDrive(dir.path(), 'D', loop.path());
-        return up;
+        return udiskstest::ArriveAsNobody(p, dir.path(), loop.path());
     }
 
     std::unique_ptr<udiskstest::Services> services;
-    std::string m_binary;
 };
 
 // polkit's yes for the user, as the example rule of the package gives it.
@@ -90,12 +76,13 @@ TEST_F(Udisks, NobodyBacksUpALoopDeviceOnceAPolkitRuleGrantsIt) {
     testsupport::LoopDevice loop(card.image);
     testsupport::RunChecked("udevadm settle -t 10");
 
-    // No grant: the reason is told, nothing is backed up.
+    // No grant: udisks2 tells what the card is, but its image needs the
+    // device itself; the reason is told, nothing is backed up.
     ASSERT_TRUE(Arrive(program, loop)) << program.Log();
-    ASSERT_TRUE(
-        program.WaitFor("[balloon] Zelvan: ドライブ 'D' を読み取れません | "
-                        "アクセス権がありません (" +
-                        loop.path() + ")"))
+    ASSERT_TRUE(program.WaitFor("論理イメージバックアップに失敗しました。")) << program.Log();
+    EXPECT_EQ(program.Count("アクセス権がありません (" + loop.path() +
+                            ") | 付属の polkit 規則を入れ、zelvan グループに入ると使えます"),
+              1)
         << program.Log();
     ASSERT_TRUE(program.Stop()) << program.Log();
     ExpectNothingOf(card, 'D');
