@@ -6,12 +6,12 @@
 #include "drives/drivecells.h"
 #include "drives/driveslot.h"
 #include "drives/interruptedrecovery.h"
+#include "drives/rightsnotice.h"
 #include "drives/rootondrive.h"
 #include "drives/serialfilter.h"
 #include "drives/volumeidentity.h"
 #include "drives/workwindow.h"
 #include "platform/drivemap.h"
-#include "platform/host/hostfs.h"
 #include "run/backupnotice.h"
 #include "run/drivebackups.h"
 
@@ -44,18 +44,10 @@ std::string RefusedFormatText(int index, const std::string& fileSystem) {
            "' : " + (fileSystem.empty() ? kNoFormat : kNotFatText);
 }
 
-// The drive, the reason and the device it names, so that the user knows
-// what to ask rights for.
 std::string UnreadableText(const platform::DriveMap& map, int index) {
     const char letter = static_cast<char>('A' + index);
-    std::string text = std::string("ドライブ '") + letter + "' を読み取れません\r\n" +
-                       map.DescribeError(letter, platform::DeviceError::Access);
-    if (const std::optional<std::string> entry = map.EntryPath(letter)) {
-        text += " (" + platform::FollowLinks(*entry) + ")";
-    }
-    // What the user can do about it; the README tells the rest.
-    text += "\r\n付属の polkit 規則を入れ、zelvan グループに入ると使えます";
-    return text;
+    return std::string("ドライブ '") + letter + "' を読み取れません\r\n" +
+           MissingRightsText(map, letter);
 }
 
 }  // namespace

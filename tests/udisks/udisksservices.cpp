@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <set>
 #include <thread>
 
 #include "tests/support/testsupport.h"
@@ -31,6 +33,28 @@ bool UdisksRuns() {
                "busctl --system call org.freedesktop.DBus /org/freedesktop/DBus "
                "org.freedesktop.DBus NameHasOwner s org.freedesktop.UDisks2")
                .output.find("true") != std::string::npos;
+}
+
+// The machine's groups without any zelvan of its own, and the number the
+// test's zelvan gets: the first one from 60000 down that the machine does not use.
+std::string GroupsWithout(const std::string& name, gid_t& freeGid) {
+    std::ifstream in("/etc/group");
+    std::set<unsigned long> used;
+    std::string kept;
+    for (std::string line; std::getline(in, line);) {
+        const size_t id = line.find(':', line.find(':') + 1);
+        if (id != std::string::npos) used.insert(std::strtoul(line.c_str() + id + 1, nullptr, 10));
+        if (line.rfind(name + ":", 0) != 0) kept += line + "\n";
+    }
+    freeGid = 60000;
+    while (used.count(freeGid) != 0) --freeGid;
+    return kept;
+}
+
+std::string Joined(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) text += (text.empty() ? "" : ",") + name;
+    return text;
 }
 
 }  // namespace
@@ -68,17 +92,15 @@ bool WaitUntil(const std::function<bool()>& done) {
 
 std::string ServicesUnavailableReason() {
     if (!testsupport::IsRoot()) return "the services start as root";
-    for (const char* tool :
-         {"/usr/bin/dbus-daemon", "/lib/systemd/systemd-udevd", "/usr/lib/polkit-1/polkitd",
-          "/usr/libexec/udisks2/udisksd", "/usr/bin/busctl"}) {
+    for (const char* tool : {"/usr/bin/dbus-daemon", "/lib/systemd/systemd-udevd",
+                             "/usr/lib/polkit-1/polkitd", "/usr/libexec/udisks2/udisksd",
+                             "/usr/bin/busctl", "/usr/bin/unshare", "/etc/polkit-1/rules.d"}) {
         if (!fs::exists(tool)) return std::string(tool) + " is not installed";
     }
     return "";
 }
 
-Services::Services()
-    : m_rule("/etc/polkit-1/rules.d/49-zelvan-test-" + std::to_string(getpid()) + ".rules"),
-      m_hadDiskLinks(fs::exists("/dev/disk")) {
+Services::Services(const PolkitView& view) : m_hadDiskLinks(fs::exists("/dev/disk")) {
     // The program may run as another user, who must reach the socket.
     fs::permissions(m_folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                   fs::perms::others_read | fs::perms::others_exec);
@@ -103,16 +125,45 @@ Services::Services()
         m_udevd = std::make_unique<Daemon>(std::vector<std::string>{"/lib/systemd/systemd-udevd"});
         if (!WaitUntil(udevdAnswers)) return;
     }
-    m_polkitd = std::make_unique<Daemon>(
-        std::vector<std::string>{"/usr/lib/polkit-1/polkitd", "--no-debug"});
+    m_polkitd = std::make_unique<Daemon>(PolkitdArgv(view));
     m_udisksd = std::make_unique<Daemon>(
         std::vector<std::string>{"/usr/libexec/udisks2/udisksd", "--no-debug"});
     m_up = WaitUntil(UdisksRuns);
 }
 
+std::vector<std::string> Services::PolkitdArgv(const PolkitView& view) {
+    const std::string rules = m_folder + "/rules.d";
+    fs::create_directory(rules);
+    for (const std::string& rule : view.rules) {
+        fs::copy_file(rule, rules + "/" + fs::path(rule).filename().string());
+    }
+    const std::string groups = m_folder + "/group";
+    const std::string others = GroupsWithout("zelvan", m_zelvanGid);
+    testsupport::WriteFile(groups, others + "zelvan:x:" + std::to_string(m_zelvanGid) + ":" +
+                                       Joined(view.zelvanMembers) + "\n");
+    // polkitd reads both as its own user.
+    for (const std::string& path : {rules, groups}) {
+        fs::permissions(path, fs::perms::others_read | fs::perms::others_exec,
+                        fs::perm_options::add);
+    }
+    for (const std::string& rule : view.rules) {
+        fs::permissions(rules + "/" + fs::path(rule).filename().string(), fs::perms::others_read,
+                        fs::perm_options::add);
+    }
+    return {"/usr/bin/unshare",
+            "--mount",
+            "--propagation",
+            "private",
+            "/bin/sh",
+            "-c",
+            "mount --bind \"$0\" /etc/group && mount --bind \"$1\" /etc/polkit-1/rules.d && "
+            "exec /usr/lib/polkit-1/polkitd --no-debug",
+            groups,
+            rules};
+}
+
 Services::~Services() {
     std::error_code ec;
-    fs::remove(m_rule, ec);
     m_udisksd.reset();
     m_polkitd.reset();
     const bool startedUdevd = m_udevd != nullptr;
@@ -129,12 +180,48 @@ Services::~Services() {
     if (!m_hadDiskLinks) fs::remove_all("/dev/disk", ec);
 }
 
+namespace {
+
+constexpr const char* kRulesFolder = "/run/udev/rules.d";
+
+std::string BlockObject(const std::string& device) {
+    return "/org/freedesktop/UDisks2/block_devices/" + fs::path(device).filename().string();
+}
+
+// The device's uevent again, with the rules as they are now.
+void Retrigger(const std::string& device) {
+    testsupport::Run("udevadm control --reload && udevadm trigger --action=change --settle " +
+                     testsupport::Quote(device));
+}
+
+}  // namespace
+
+SeenAsRemovable::SeenAsRemovable(const std::string& device)
+    : m_device(device),
+      m_rule(std::string(kRulesFolder) + "/99-zelvan-test-" + std::to_string(getpid()) + "-" +
+             fs::path(device).filename().string() + ".rules") {
+    m_madeFolder = fs::create_directories(kRulesFolder);
+    testsupport::WriteFile(m_rule, "KERNEL==\"" + fs::path(device).filename().string() +
+                                       "\", ENV{UDISKS_SYSTEM}=\"0\"\n");
+    Retrigger(device);
+    m_seen = WaitUntil([&] {
+        return testsupport::Run("busctl --system get-property org.freedesktop.UDisks2 " +
+                                BlockObject(device) + " org.freedesktop.UDisks2.Block HintSystem")
+                   .output == "b false\n";
+    });
+}
+
+SeenAsRemovable::~SeenAsRemovable() {
+    std::error_code ec;
+    fs::remove(m_rule, ec);
+    Retrigger(m_device);
+    if (m_madeFolder) fs::remove(kRulesFolder, ec);
+}
+
 bool UdisksListsMount(const std::string& device, const std::string& folder) {
-    const std::string object =
-        "/org/freedesktop/UDisks2/block_devices/" + fs::path(device).filename().string();
     const testsupport::CommandResult points =
         testsupport::Run("busctl --system --json=short get-property org.freedesktop.UDisks2 " +
-                         object + " org.freedesktop.UDisks2.Filesystem MountPoints");
+                         BlockObject(device) + " org.freedesktop.UDisks2.Filesystem MountPoints");
     // An array of byte arrays, each path with its closing NUL.
     std::string bytes = "[";
     for (unsigned char c : folder) bytes += std::to_string(c) + ",";
