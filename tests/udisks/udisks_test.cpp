@@ -152,7 +152,7 @@ void Rights::SetUp() {
 
 std::string Rights::AsTheUser(const std::string& binary) {
     if (row.who == Who::Root) return binary;
-    const std::string wrapper = dir / "as-nobody";
+    std::string wrapper = dir / "as-nobody";
     std::optional<unsigned> group;
     if (row.who == Who::WithRule) group = services->ZelvanGid();
     testsupport::WriteRunAsNobody(wrapper, binary, dir.path(), group);
@@ -199,9 +199,9 @@ std::vector<std::string> Rights::InDialogAsTheUser() {
     testsupport::LinkDrive(dir.path(), 'D', loop->path());
     const std::string told = dir / "boxes.txt";
     const testsupport::CommandResult ran = testsupport::Run(
-        "cd " + Quote(dir.path()) + " && " + kWorkVar + "=" + std::to_string(int(row.work)) + " " +
-        kImageVar + "=" + Quote(zvk) + " " + kBoxesVar + "=" + Quote(told) + " " + Quote(binary) +
-        " --gtest_filter=RightsAsTheUser.*");
+        "cd " + Quote(dir.path()) + " && " + kWorkVar + "=" +
+        std::to_string(static_cast<int>(row.work)) + " " + kImageVar + "=" + Quote(zvk) + " " +
+        kBoxesVar + "=" + Quote(told) + " " + Quote(binary) + " --gtest_filter=RightsAsTheUser.*");
     std::vector<std::string> texts;
     std::ifstream in(told);
     std::string text;

@@ -132,34 +132,27 @@ Services::Services(const PolkitView& view) : m_hadDiskLinks(fs::exists("/dev/dis
 }
 
 std::vector<std::string> Services::PolkitdArgv(const PolkitView& view) {
+    // polkitd reads both as its own user.
+    constexpr fs::perms kOthersRead = fs::perms::others_read | fs::perms::others_exec;
     const std::string rules = m_folder + "/rules.d";
     fs::create_directory(rules);
+    fs::permissions(rules, kOthersRead, fs::perm_options::add);
     for (const std::string& rule : view.rules) {
-        fs::copy_file(rule, rules + "/" + fs::path(rule).filename().string());
+        const std::string copy = rules + "/" + fs::path(rule).filename().string();
+        fs::copy_file(rule, copy);
+        fs::permissions(copy, fs::perms::others_read, fs::perm_options::add);
     }
     const std::string groups = m_folder + "/group";
     const std::string others = GroupsWithout("zelvan", m_zelvanGid);
     testsupport::WriteFile(groups, others + "zelvan:x:" + std::to_string(m_zelvanGid) + ":" +
                                        Joined(view.zelvanMembers) + "\n");
-    // polkitd reads both as its own user.
-    for (const std::string& path : {rules, groups}) {
-        fs::permissions(path, fs::perms::others_read | fs::perms::others_exec,
-                        fs::perm_options::add);
-    }
-    for (const std::string& rule : view.rules) {
-        fs::permissions(rules + "/" + fs::path(rule).filename().string(), fs::perms::others_read,
-                        fs::perm_options::add);
-    }
-    return {"/usr/bin/unshare",
-            "--mount",
-            "--propagation",
-            "private",
-            "/bin/sh",
-            "-c",
-            "mount --bind \"$0\" /etc/group && mount --bind \"$1\" /etc/polkit-1/rules.d && "
-            "exec /usr/lib/polkit-1/polkitd --no-debug",
-            groups,
-            rules};
+    fs::permissions(groups, fs::perms::others_read, fs::perm_options::add);
+    const std::string inItsView =
+        "mount --bind \"$0\" /etc/group && mount --bind \"$1\" /etc/polkit-1/rules.d && "
+        "exec /usr/lib/polkit-1/polkitd --no-debug";
+    return {"/usr/bin/unshare", "--mount", "--propagation",
+            "private",          "/bin/sh", "-c",
+            inItsView,          groups,    rules};
 }
 
 Services::~Services() {
