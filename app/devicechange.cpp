@@ -4,11 +4,11 @@
 #include "framework/responder.h"
 
 void CMonitorDlg::RunAutoBackup() {
-    m_autoBackup.RunAutoBackup();
+    m_autoBackup.ScanDrives();
 }
 
 BOOL CMonitorDlg::OnDeviceChange(UINT event, DWORD_PTR) {
-    return m_autoBackup.OnDeviceChange(event);
+    return m_autoBackup.DeviceChanged(event);
 }
 
 // An exit held during a nested run finds the button already enabled.

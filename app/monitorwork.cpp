@@ -7,15 +7,15 @@
 #include "framework/responder.h"
 
 int CMonitorDlg::BackupImage(int index) {
-    return m_backups.BackupImage(*this, index, nullptr);
+    return m_backups.Image(*this, index, nullptr);
 }
 
 void CMonitorDlg::RecoverImage(int index) {
-    m_backups.RecoverImage(*this, index);
+    m_backups.Recover(*this, index);
 }
 
 void CMonitorDlg::BackupFiles(int index) {
-    m_backups.BackupFiles(*this, index, nullptr);
+    m_backups.Files(*this, index, nullptr);
 }
 
 void CMonitorDlg::CreateFolderChain(const std::string& path) {
@@ -39,8 +39,8 @@ bool CMonitorDlg::IsSerialRegistered(uint32_t serial) const {
 }
 
 void CMonitorDlg::SetStatusText(const std::string& text) {
-    m_statusText.SetPacedText(text);
-    if (!m_pacedStatus) m_statusText.FlushPacedText(true);
+    m_workStatus = text;
+    ShowStatusLine(ComposedStatus());
 }
 
 bool CMonitorDlg::PaceStatus(bool paced) {
@@ -55,8 +55,10 @@ void CMonitorDlg::NoteBackupFolder(const std::string& folder) {
     m_trayIcon.SetBackupFolder(folder);
 }
 
+// The work reads back what it wrote, without the progress shown after it.
 std::string CMonitorDlg::StatusText() const {
-    return m_statusText.PacedText();
+    const std::string shown = m_statusText.PacedText();
+    return shown == m_shownStatus ? m_workStatus : shown;
 }
 
 void CMonitorDlg::SetProgressRange(int lower, int upper) {

@@ -194,8 +194,15 @@ class CMonitorDlg : public CDialog, public WorkWindow, public StoppableWork {
     void ShowHiddenWindow();
     bool m_inShowSequence = false;
 
-    // --- the tray tip during work (app/worktip.cpp) ---
+    // --- the tray tip and the status line during work (app/worktip.cpp) ---
     void ShowWorkTip();
+    // The status line: the work's own text, in the file backup with the bar's
+    // share and the time left after it.
+    std::string ComposedStatus() const;
+    void ShowWorkStatus();
+    void ShowStatusLine(const std::string& shown);
+    std::string m_workStatus;   // as the work wrote it
+    std::string m_shownStatus;  // and as the line shows it
     std::string m_workPhase;
     int m_progressLower = 0;
     int m_progressUpper = 0;

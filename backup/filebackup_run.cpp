@@ -30,7 +30,7 @@ platform::Result<void, platform::FileError> FileBackupRun::OpenSession(
         // A held device is not ours to mount; only missing rights are.
         auto probe = platform::RawVolume::Open(m_map, m_letter, platform::VolumeAccess::Read);
         if (!probe && probe.error() == platform::DeviceError::Access && platform::UdisksRuns()) {
-            auto mount = platform::UdisksMount::Ensure(m_map.DeviceNumber(m_letter));
+            auto mount = platform::UdisksMount::Ensure(m_map.VolumeDeviceNumber(m_letter));
             if (mount) {
                 m_mount = std::move(*mount);
                 session = platform::DriveSession::Open(m_map, m_letter, access);

@@ -13,6 +13,7 @@
 #include "backup/trackbuffer.h"
 #include "drives/drivecells.h"
 #include "drives/driveslot.h"
+#include "drives/rightsnotice.h"
 #include "drives/volumedevice.h"
 #include "drives/workwindow.h"
 #include "platform/sys/clock.h"
@@ -124,8 +125,11 @@ int CopyVolumeImage(WorkWindow& window, int index, uint32_t& elapsedMs, BackupRe
     VolumeHandle device = OpenVolumeDevice(window.Drives(), index, VolumeMode::Read, &openError);
     if (!device) {
         if (report != nullptr) {
-            report->imageFailure =
-                window.Drives().DescribeError(static_cast<char>('A' + index), openError);
+            const char letter = static_cast<char>('A' + index);
+            // The image needs the raw device, which the mount through udisks2 does not give.
+            report->imageFailure = openError == platform::DeviceError::Access
+                                       ? MissingRightsText(window.Drives(), letter)
+                                       : window.Drives().DescribeError(letter, openError);
         }
         return 0;
     }

@@ -28,16 +28,16 @@ void CarryOut(DriveOpsHost& host, int32_t action, int index) {
     BackupReport report;
     switch (action) {
         case kActionRecovery:
-            backups.RecoverImage(host.Work(), index);
+            backups.Recover(host.Work(), index);
             break;
         case kActionImageBackup:
             // A failure is told as the automatic run tells it.
-            if (backups.BackupImage(host.Work(), index, &report) == 0) {
+            if (backups.Image(host.Work(), index, &report) == 0) {
                 TellImageFailure(host.Work(), report, false);
             }
             break;
         case kActionFileBackup:
-            backups.BackupFiles(host.Work(), index, &report);
+            backups.Files(host.Work(), index, &report);
             // Never silent about a backup that did not copy everything.
             if (report.filesDone && !report.FilesComplete()) {
                 TellFinished(host.Work(), index, report, host.Work().Options().moveAfterBackup,

@@ -18,7 +18,7 @@ class DriveOpsHost {
     virtual CListBox& SerialList() = 0;
     virtual int32_t& SerialFilter() = 0;
     virtual void SetRowCheck(int row, BOOL checked) = 0;
-    // The scan of every drive (RunAutoBackup).
+    // The scan of every drive (the run's ScanDrives).
     virtual void ScanDrives() = 0;
 };
 

@@ -7,7 +7,7 @@
 #include "platform/block/mountpoints.h"
 #include "platform/drivemap.h"
 
-bool RefuseRootOnDrive(WorkWindow& window, int index) {
+bool RefuseRootOnDrive(WorkWindow& window, int index, bool unattended) {
     const std::string root = window.Options().backupRoot;
     const char letter = static_cast<char>('A' + index);
     // An image file's loop devices count: their mounts write that file.
@@ -16,8 +16,13 @@ bool RefuseRootOnDrive(WorkWindow& window, int index) {
         onDrive = onDrive || platform::PathOnDevice(root, device);
     }
     if (!onDrive) return false;
-    window.MessageBox(std::string("バックアップルートフォルダ ") + root + " はドライブ '" + letter +
-                      "' のメディア上にあります。\r\nドライブ '" + letter +
-                      "' のバックアップを行いませんでした");
+    const std::string text = std::string("バックアップルートフォルダ ") + root + " はドライブ '" +
+                             letter + "' のメディア上にあります。\r\nドライブ '" + letter +
+                             "' のバックアップを行いませんでした";
+    if (unattended) {
+        window.ShowBalloon(text, 10000, 2);
+    } else {
+        window.MessageBox(text);
+    }
     return true;
 }

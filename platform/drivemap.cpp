@@ -14,6 +14,7 @@
 #include "platform/block/blkidprobe.h"
 #include "platform/block/loopdevices.h"
 #include "platform/block/mountpoints.h"
+#include "platform/block/sysfsvolume.h"
 #include "platform/host/hostfs.h"
 #include "platform/sys/uniquefd.h"
 #include "platform/text/asciifold.h"
@@ -70,6 +71,30 @@ void ApplyFirstPartition(int fd, VolumeWindow& w) {
     }
 }
 
+// Where the rights to read a device are missing, the kernel's reading of it
+// in sysfs stands in for our own.
+std::optional<DeviceError> MeasureUnopened(uint64_t device, VolumeWindow& w) {
+    const std::optional<SysfsVolume> volume = SysfsVolumeOf(device);
+    if (!volume) return DeviceError::Gone;
+    w.offset = volume->offset;
+    w.length = volume->length;
+    w.sectorSize = volume->sectorSize;
+    return std::nullopt;
+}
+
+// The window of the volume in what w.path names.
+std::optional<DeviceError> MeasureVolume(uint64_t device, VolumeWindow& w) {
+    Result<UniqueFd, int> fd = OpenDeviceNode(w.path, O_RDONLY | O_CLOEXEC);
+    if (!fd) {
+        const DeviceError error = DeviceErrorFromErrno(fd.error());
+        if (w.isBlockDevice && error == DeviceError::Access) return MeasureUnopened(device, w);
+        return error;
+    }
+    if (std::optional<DeviceError> err = MeasureDevice(fd->get(), w)) return err;
+    ApplyFirstPartition(fd->get(), w);
+    return std::nullopt;
+}
+
 }  // namespace
 
 DriveMap DriveMap::In(const std::string& directory) {
@@ -114,10 +139,7 @@ Result<VolumeWindow, DeviceError> DriveMap::Resolve(char letter) const {
     if (!w.isBlockDevice && !S_ISREG(st.st_mode)) return DeviceError::Invalid;
     std::unique_ptr<char, decltype(&free)> real(realpath(entry->c_str(), nullptr), &free);
     w.path = real ? real.get() : *entry;
-    Result<UniqueFd, int> fd = OpenDeviceNode(w.path, O_RDONLY | O_CLOEXEC);
-    if (!fd) return DeviceErrorFromErrno(fd.error());
-    if (std::optional<DeviceError> err = MeasureDevice(fd->get(), w)) return *err;
-    ApplyFirstPartition(fd->get(), w);
+    if (std::optional<DeviceError> err = MeasureVolume(st.st_rdev, w)) return *err;
     if (w.length == 0) return DeviceError::NoMedium;
     return w;
 }
@@ -127,6 +149,15 @@ uint64_t DriveMap::DeviceNumber(char letter) const {
     struct stat st {};
     if (!entry || stat(entry->c_str(), &st) != 0 || !S_ISBLK(st.st_mode)) return 0;
     return st.st_rdev;
+}
+
+uint64_t DriveMap::VolumeDeviceNumber(char letter) const {
+    const uint64_t device = DeviceNumber(letter);
+    const std::optional<SysfsVolume> volume = SysfsVolumeOf(device);
+    Result<VolumeWindow, DeviceError> window = Resolve(letter);
+    // A window the kernel found no partition for is the device's own.
+    if (!volume || !window || volume->offset != window->offset) return device;
+    return volume->device;
 }
 
 std::string DriveMap::DescribeError(char letter, DeviceError e) const {

@@ -39,6 +39,9 @@ class DriveMap {
     Result<VolumeWindow, DeviceError> Resolve(char letter) const;
     // The block device a drive's entry leads to; 0 for none (an image file).
     uint64_t DeviceNumber(char letter) const;
+    // The block device that is the drive's volume itself: the partition its
+    // window lies in, or the drive's own device; 0 for none (an image file).
+    uint64_t VolumeDeviceNumber(char letter) const;
     // Why the drive could not be opened or read, told of its device.
     std::string DescribeError(char letter, DeviceError e) const;
     // Where a file system has the drive's device mounted, or who else holds

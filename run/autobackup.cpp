@@ -52,19 +52,19 @@ std::string UnreadableText(const platform::DriveMap& map, int index) {
 
 }  // namespace
 
-BOOL AutoBackupRun::OnDeviceChange(UINT event) {
+BOOL AutoBackupRun::DeviceChanged(UINT event) {
     m_window.BringToFront();
     if ((event & kVolumeEventBit) == 0) return TRUE;
     // Held, never waited for: the work that set m_busy is below us on the stack.
     if (m_window.Busy() == 0) {
-        RunAutoBackup();
+        ScanDrives();
     } else {
         m_pendingScan = true;
     }
     return TRUE;
 }
 
-void AutoBackupRun::RunAutoBackup() {
+void AutoBackupRun::ScanDrives() {
     const bool outer = m_running;
     m_running = true;
     // This run looks at every drive, so whatever was held is looked at now.
@@ -84,7 +84,7 @@ void AutoBackupRun::RunAutoBackup() {
 
 bool AutoBackupRun::ServePendingScan() {
     if (!m_pendingScan || m_window.Busy() != 0) return false;
-    RunAutoBackup();
+    ScanDrives();
     return true;
 }
 
@@ -122,11 +122,12 @@ void AutoBackupRun::BackUpDrive(int index, const std::string& fileSystem) {
         m_window.ShowBalloon(RefusedFormatText(index, fileSystem), 10000, 2);
         return;
     }
-    if (RefuseBySerialFilter(m_window, index) || RefuseRootOnDrive(m_window, index)) return;
+    // The serial filter's box while the window is shown is the rule's own.
+    if (RefuseBySerialFilter(m_window, index) || RefuseRootOnDrive(m_window, index, true)) return;
     m_window.ShowBalloon(BackingUpText(index), 10000, 1);
     BackupReport report;
     const bool image = m_window.Options().doImage != 0;
-    if (image && m_backups.BackupImage(m_window, index, &report) == 0) {
+    if (image && m_backups.Image(m_window, index, &report) == 0) {
         if (report.stopped) return m_window.ShowBalloon(StoppedText(index), 5000, 1);
         TellImageFailure(m_window, report, m_window.Options().doFile != 0);
         return;
@@ -134,7 +135,7 @@ void AutoBackupRun::BackUpDrive(int index, const std::string& fileSystem) {
     const int32_t move = m_window.Options().moveAfterBackup;
     const bool files = m_window.Options().doFile != 0;
     if (files) {
-        m_backups.BackupFiles(m_window, index, &report);
+        m_backups.Files(m_window, index, &report);
         if (report.stopped) return m_window.ShowBalloon(StoppedText(index), 5000, 1);
         // A change that came during the file backup is looked at now.
         ServePendingScan();

@@ -21,8 +21,8 @@ class AutoBackupRun {
                   std::function<void()> afterOutermost = {})
         : m_window(window), m_backups(backups), m_afterOutermost(std::move(afterOutermost)) {}
 
-    void RunAutoBackup();
-    BOOL OnDeviceChange(UINT event);
+    void ScanDrives();
+    BOOL DeviceChanged(UINT event);
 
     // A scan is under way (the exit is refused).
     bool Running() const { return m_running; }

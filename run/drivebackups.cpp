@@ -27,7 +27,7 @@ class ScopedPhase {
 
 // An image backup waits and reads long between its few texts: each is painted
 // at once, also when it runs nested inside a file backup.
-int DriveBackups::BackupImage(WorkWindow& window, int index, BackupReport* report) {
+int DriveBackups::Image(WorkWindow& window, int index, BackupReport* report) {
     const ScopedPhase phase(window, index, "イメージバックアップ");
     const bool paced = window.PaceStatus(false);
     const int result = ::BackupImage(window, index, report);
@@ -38,7 +38,7 @@ int DriveBackups::BackupImage(WorkWindow& window, int index, BackupReport* repor
 // A file backup sets the status line for every file, far faster than a screen
 // shows it, so the line is painted at the screen's pace meanwhile; what the
 // work left on it is painted when it returns.
-void DriveBackups::BackupFiles(WorkWindow& window, int index, BackupReport* report) {
+void DriveBackups::Files(WorkWindow& window, int index, BackupReport* report) {
     const ScopedPhase phase(window, index, "ファイルバックアップ");
     const bool paced = window.PaceStatus(true);
     FileBackup(window, report).BackupFiles(index);
@@ -46,7 +46,7 @@ void DriveBackups::BackupFiles(WorkWindow& window, int index, BackupReport* repo
     window.ShowStatusNow();
 }
 
-void DriveBackups::RecoverImage(WorkWindow& window, int index) {
+void DriveBackups::Recover(WorkWindow& window, int index) {
     const ScopedPhase phase(window, index, "リカバリ");
     ::RecoverImage(window, index);
 }

@@ -10,7 +10,7 @@ class DriveBackups {
   public:
     virtual ~DriveBackups() = default;
     // Returns 1 when the image is in place, else 0.
-    virtual int BackupImage(WorkWindow& window, int index, BackupReport* report);
-    virtual void BackupFiles(WorkWindow& window, int index, BackupReport* report);
-    virtual void RecoverImage(WorkWindow& window, int index);
+    virtual int Image(WorkWindow& window, int index, BackupReport* report);
+    virtual void Files(WorkWindow& window, int index, BackupReport* report);
+    virtual void Recover(WorkWindow& window, int index);
 };

@@ -1,7 +1,5 @@
 #include "platform/block/deviceerror.h"
 
-#include <fstream>
-
 #include <unistd.h>
 
 #include "platform/block/mountpoints.h"
@@ -9,13 +7,6 @@
 
 namespace platform {
 namespace {
-
-std::string SysfsValue(uint64_t device, const char* name) {
-    std::ifstream in(SysfsBlockPath(device) + "/" + name);
-    std::string value;
-    std::getline(in, value);
-    return value;
-}
 
 // No device behind the number any more; for a failed or cut-short transfer a
 // medium of no size counts too (a detached loop device, a card pulled from

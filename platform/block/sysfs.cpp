@@ -1,5 +1,6 @@
 #include "platform/block/sysfs.h"
 
+#include <fstream>
 #include <sstream>
 
 #include <sys/sysmacros.h>
@@ -15,6 +16,13 @@ std::string SysfsDiskPath(uint64_t device) {
     const std::string own = SysfsBlockPath(device);
     // Only a partition has this attribute; its folder lies inside its disk's.
     return access((own + "/partition").c_str(), F_OK) == 0 ? own + "/.." : own;
+}
+
+std::string SysfsValue(uint64_t device, const char* name) {
+    std::ifstream in(SysfsBlockPath(device) + "/" + name);
+    std::string value;
+    std::getline(in, value);
+    return value;
 }
 
 uint64_t ParseDeviceNumber(const std::string& text) {

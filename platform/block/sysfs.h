@@ -10,6 +10,9 @@ namespace platform {
 std::string SysfsBlockPath(uint64_t device);
 std::string SysfsDiskPath(uint64_t device);
 
+// The first line of one of a block device's sysfs attributes ("" without it).
+std::string SysfsValue(uint64_t device, const char* name);
+
 // A device number written as "major:minor" (a sysfs dev file, mountinfo); 0
 // when the text is none.
 uint64_t ParseDeviceNumber(const std::string& text);

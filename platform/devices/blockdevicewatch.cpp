@@ -69,16 +69,30 @@ void BlockDeviceWatch::LearnSizes() {
     udev_enumerate_unref(all);
 }
 
-void BlockDeviceWatch::Drain(std::vector<uint32_t>& codes) {
+bool BlockDeviceWatch::Drain(std::vector<uint32_t>& codes) {
     m_mapped.Refresh();
+    bool seen = false;
     while (udev_device* device = udev_monitor_receive_device(m_monitor)) {
         if (Text(udev_device_get_subsystem(device)) == "block") {
-            uint32_t code = CodeFor(device);
-            if (code != DBT_DEVNODES_CHANGED && !IsMapped(device)) code = DBT_DEVNODES_CHANGED;
-            codes.push_back(code);
+            seen = true;
+            // Sizes are followed for every device: one may be mapped later.
+            const uint32_t code = CodeFor(device);
+            if (IsMapped(device)) {
+                codes.push_back(code);
+            } else if (const std::optional<uint32_t> foreign = ForeignCode(device)) {
+                codes.push_back(*foreign);
+            }
         }
         udev_device_unref(device);
     }
+    return seen;
+}
+
+std::optional<uint32_t> BlockDeviceWatch::ForeignCode(udev_device* device) {
+    if (KeyOf(device).rfind("/sys/devices/virtual/", 0) == 0) return std::nullopt;
+    const std::string action = Text(udev_device_get_action(device));
+    if (action == "add" || action == "remove") return DBT_DEVNODES_CHANGED;
+    return std::nullopt;
 }
 
 bool BlockDeviceWatch::IsMapped(udev_device* device) const {

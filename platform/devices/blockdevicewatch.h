@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,9 @@ namespace platform {
 // The kernel's block-device events through a libudev monitor: the udev source
 // where udevd listens on its control socket, else the kernel's own. A medium arrives or goes only
 // on a device that the drive map leads to, as a volume with no drive letter announces nothing; any
-// other device's coming and going is a mere change.
+// other hardware device's coming and going is a mere change. The system's own virtual devices
+// (other programs' loop devices) and other devices' changes say nothing: each would bring the
+// window to the front, many times a minute on a busy machine.
 class BlockDeviceWatch {
   public:
     // Null when no monitor could be made.
@@ -27,14 +30,17 @@ class BlockDeviceWatch {
     BlockDeviceWatch& operator=(const BlockDeviceWatch&) = delete;
 
     int Descriptor() const;
-    // Appends the device-change codes of everything readable.
-    void Drain(std::vector<uint32_t>& codes);
+    // Appends the device-change codes of everything readable; true when any
+    // block device's event was read, told or not.
+    bool Drain(std::vector<uint32_t>& codes);
 
   private:
     explicit BlockDeviceWatch(const DriveMap& map) : m_mapped(map) {}
     void LearnSizes();
     bool IsMapped(udev_device* device) const;
     uint32_t CodeFor(udev_device* device);
+    // The code of a device outside the drive map; none when it says nothing.
+    static std::optional<uint32_t> ForeignCode(udev_device* device);
     uint32_t CodeForChange(udev_device* device, const std::string& key);
 
     udev* m_udev = nullptr;

@@ -37,10 +37,8 @@ std::vector<int> DeviceWatch::Descriptors() const {
 std::vector<uint32_t> DeviceWatch::TakeEvents() {
     std::vector<uint32_t> codes;
     if (m_state->map) m_state->map->Drain(codes);
-    if (m_state->block) {
-        const size_t before = codes.size();
-        m_state->block->Drain(codes);
-        if (m_state->letters && codes.size() != before) m_state->letters->Update();
+    if (m_state->block && m_state->block->Drain(codes) && m_state->letters) {
+        m_state->letters->Update();
     }
     return codes;
 }

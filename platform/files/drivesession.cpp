@@ -10,6 +10,8 @@
 #include "platform/files/exfatfiles.h"
 #include "platform/files/fatfiles.h"
 #include "platform/files/treefiles.h"
+#include "platform/files/volumequery.h"
+#include "platform/sys/digest.h"
 #include "platform/tree/mountedtree.h"
 
 namespace platform {
@@ -30,13 +32,43 @@ Result<std::unique_ptr<VolumeFiles>, FileError> OpenEngine(const DriveMap& map, 
     return std::unique_ptr<VolumeFiles>(new ExfatFiles(std::move(drive)));
 }
 
+// A card put in the place of another shows as another digest of its size,
+// file system, serial and label.
+uint64_t DescribedIdentity(const VolumeDescription& d, uint64_t length) {
+    StreamDigest digest;
+    digest.Update(reinterpret_cast<const uint8_t*>(&length), sizeof length);
+    digest.Update(reinterpret_cast<const uint8_t*>(&d.serial), sizeof d.serial);
+    for (const std::string* text : {&d.fileSystem, &d.label}) {
+        // Each text with its end, so that no two pairs run together alike.
+        digest.Update(reinterpret_cast<const uint8_t*>(text->c_str()), text->size() + 1);
+    }
+    return digest.Final().low;
+}
+
+// The mounted tree for a user who may not read the device: its identity and
+// label are what udisks2 tells of the volume.
+Result<std::unique_ptr<VolumeFiles>, FileError> OpenUnreadTree(const DriveMap& map, char letter,
+                                                               const std::string& point) {
+    auto window = map.Resolve(letter);
+    auto described = QueryVolume(map, letter);
+    if (!window || !described) return FileError::NoDrive;
+    auto tree = ZLV_TRY(MountedTree::Open(point, described->label));
+    const uint64_t identity = DescribedIdentity(*described, window->length);
+    return std::unique_ptr<VolumeFiles>(new TreeFiles(identity, std::move(tree)));
+}
+
 // The way into the volume's files, chosen once for the session.
 Result<std::unique_ptr<VolumeFiles>, FileError> OpenVolumeFiles(const DriveMap& map, char letter,
                                                                 VolumeAccess access) {
     std::string label;
-    auto engine = ZLV_TRY(OpenEngine(map, letter, access, label));
+    auto opened = OpenEngine(map, letter, access, label);
     const std::string point =
         access == VolumeAccess::Read ? map.VolumeMountPoint(letter) : std::string();
+    // The device refused to us, a file system that has it mounted still shows it.
+    if (!opened && opened.error() == FileError::NoDrive && !point.empty()) {
+        return OpenUnreadTree(map, letter, point);
+    }
+    auto engine = ZLV_TRY(std::move(opened));
     if (point.empty()) return engine;
     auto tree = ZLV_TRY(MountedTree::Open(point, label));
     return std::unique_ptr<VolumeFiles>(new TreeFiles(std::move(engine), std::move(tree)));

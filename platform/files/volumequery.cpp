@@ -10,6 +10,8 @@
 #include "platform/fatwrite/fatidentity.h"
 #include "platform/sys/uniquefd.h"
 #include "platform/text/codepage.h"
+#include "platform/text/utf16.h"
+#include "platform/udisks/udisksblock.h"
 #include "platform/udisks/udisksopen.h"
 
 namespace platform {
@@ -50,12 +52,29 @@ VolumeDescription FromBlkid(const BlkidProbe& probe, const std::string& type) {
     return d;
 }
 
+// What udisks2 probed of the volume, for a user who may not read the device.
+Result<VolumeDescription, DeviceError> QueryThroughUdisks(const DriveMap& map, char letter) {
+    const std::optional<UdisksBlockId> id = UdisksBlockIdOf(map.VolumeDeviceNumber(letter));
+    if (!id) return DeviceError::Access;
+    if (id->type.empty()) return DeviceError::Unrecognised;
+    VolumeDescription d;
+    d.fileSystem = WindowsName(id->type, id->version);
+    d.serial = SerialFromUuid(id->uuid);
+    // A label that is no UTF-8 came over as the bytes on the medium.
+    d.label = Utf8ToUtf16(id->label) ? id->label : Cp932ToUtf8(id->label);
+    return d;
+}
+
 }  // namespace
 
 Result<VolumeDescription, DeviceError> QueryVolume(const DriveMap& map, char letter) {
     auto window = ZLV_TRY(map.Resolve(letter));
     Result<UniqueFd, int> opened = OpenDeviceNode(window.path, O_RDONLY | O_CLOEXEC);
-    if (!opened) return DeviceErrorFromErrno(opened.error());
+    if (!opened) {
+        const DeviceError error = DeviceErrorFromErrno(opened.error());
+        if (!window.isBlockDevice || error != DeviceError::Access) return error;
+        return QueryThroughUdisks(map, letter);
+    }
     const UniqueFd& fd = opened.value();
     BlkidProbe probe(fd.get(), window.offset, window.length);
     if (!probe.valid()) return DeviceError::Io;

@@ -1,9 +1,12 @@
-// The tray menu's stop and the tray tip on the main window, chosen as the
-// icon's menu chooses.
+// The tray menu's stop, the tray tip and the status line on the main window
+// while work runs; the stop chosen as the icon's menu chooses.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
+#include <regex>
 #include <string>
+#include <thread>
 
 #include "app/traymenu.h"
 #include "framework/menu.h"
@@ -29,6 +32,11 @@ class TrayStop : public testing::Test {
     testsupport::ScopedChdir here{dir.path()};
     testsupport::ScopedScript scoped;
 };
+
+// The file backup's line gets the bar's share and the time left after it, as
+// the image backup's line has them.
+using StatusLine = TrayStop;
+const std::string kCopying = "copying... IMG_0001.JPG - E:\\DCIM\\";
 
 // Offered only while work runs; chosen, the work is asked to stop until it
 // ends, and a later run starts unasked.
@@ -65,6 +73,55 @@ TEST_F(TrayStop, TheTipFollowsTheWork) {
         EXPECT_EQ(w.m_trayIcon.Icon().Tip(), "Zelvan - E: ファイルバックアップ 100%");
         EXPECT_EQ(w.SetWorkPhase(""), "E: ファイルバックアップ");
         EXPECT_EQ(w.m_trayIcon.Icon().Tip(), idle);
+    });
+}
+
+// Until the work has run a while the line is the work's own; then the share
+// and the time left follow it, for as long as the bar has some way to go.
+// What the work reads back is what it wrote.
+TEST_F(StatusLine, TheFileBackupShowsTheTimeLeftAfterItsText) {
+    RunMainWindow([](CMonitorDlg& w) {
+        const std::string hint = w.m_statusText.GetWindowText();
+        w.SetWorkPhase("E: ファイルバックアップ");
+        w.PaceStatus(true);
+        w.SetProgressRange(0, 1000);
+        w.SetProgressPos(0);
+        EXPECT_EQ(w.m_statusText.PacedText(), hint) << "the hint stays until the work writes";
+        w.SetStatusText(kCopying);
+        w.SetProgressPos(250);
+        EXPECT_EQ(w.m_statusText.PacedText(), kCopying) << "no estimate yet";
+        // The estimate waits for two seconds of work; no time is measured here.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+        w.SetProgressPos(500);
+        const std::regex progress(std::regex_replace(kCopying, std::regex(R"([\\.])"), R"(\$&)") +
+                                  " - 50% - about [1-9][0-9]* sec left");
+        EXPECT_TRUE(std::regex_match(w.m_statusText.PacedText(), progress))
+            << w.m_statusText.PacedText();
+        EXPECT_EQ(w.StatusText(), kCopying);
+        w.SetStatusText("copying... B.JPG - E:\\");
+        EXPECT_EQ(w.m_statusText.PacedText().rfind("copying... B.JPG - E:\\ - 50% - about ", 0), 0u)
+            << w.m_statusText.PacedText();
+        w.SetProgressPos(1000);
+        EXPECT_EQ(w.m_statusText.PacedText(), "copying... B.JPG - E:\\")
+            << "nothing left to wait for";
+        w.SetProgressPos(500);
+        w.SetStatusText("");
+        EXPECT_EQ(w.m_statusText.PacedText(), "") << "an emptied line stays empty";
+        w.PaceStatus(false);
+        w.SetWorkPhase("");
+    });
+}
+
+// The image backup and the recovery write their progress themselves.
+TEST_F(StatusLine, OtherWorkKeepsItsOwnText) {
+    RunMainWindow([](CMonitorDlg& w) {
+        w.SetWorkPhase("E: イメージバックアップ");
+        w.SetProgressRange(0, 1000);
+        w.SetStatusText("Now Copying dive-E");
+        std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+        w.SetProgressPos(500);
+        EXPECT_EQ(w.m_statusText.PacedText(), "Now Copying dive-E");
+        w.SetWorkPhase("");
     });
 }
 

@@ -62,7 +62,7 @@ Shown RunAutomatic(const Options& options, const std::string& card,
         window.options.doImage = doImage;
         window.options.doFile = 1;
         testsupport::RecordingBackups backups;
-        AutoBackupRun(window, backups).OnDeviceChange(0x8000);
+        AutoBackupRun(window, backups).DeviceChanged(0x8000);
     });
     return {scoped.recorder.Boxes(), scoped.recorder.Balloons()};
 }

@@ -106,7 +106,7 @@ TEST(FileBackupProgress, AStopInAMoveKeepsTheCardAndSaysSo) {
     };
     DriveBackups backups;
     AutoBackupRun run(window, backups);
-    run.OnDeviceChange(0x8000);
+    run.DeviceChanged(0x8000);
     scoped.recorder.window = nullptr;
 
     const std::vector<std::string> balloons = scoped.recorder.Balloons();

@@ -46,7 +46,7 @@ class RecordingHost : public DriveOpsHost {
         bool anyTicked = false;
         for (bool c : m_window.checked) anyTicked = anyTicked || c;
         events.push_back(anyTicked ? "scan with ticks" : "scan");
-        run.RunAutoBackup();
+        run.ScanDrives();
     }
 
     testsupport::RecordingBackups backups;
@@ -195,7 +195,7 @@ TEST_F(Launch, ChosenActionRunsAfterTheDialogHasClosed) {
 // The new serial becomes the baseline: no backup now, nor at the next change.
 TEST_F(Launch, WriteThenFinishScansOnceWithEveryTickCleared) {
     script.script.AnswerBox(IDOK);
-    afterwards = [](RecordingHost& host) { host.run.OnDeviceChange(0x8000); };
+    afterwards = [](RecordingHost& host) { host.run.DeviceChanged(0x8000); };
     Open(kE, [] {
         testsupport::SetModalEditText(2, "CAFE");
         testsupport::SetModalEditText(3, "F00D");
@@ -213,7 +213,7 @@ TEST_F(Launch, WriteThenFinishScansOnceWithEveryTickCleared) {
 }
 
 TEST_F(Launch, LabelWriteThenFinishScansToo) {
-    afterwards = [](RecordingHost& host) { host.run.OnDeviceChange(0x8000); };
+    afterwards = [](RecordingHost& host) { host.run.DeviceChanged(0x8000); };
     Open(kE, [] {
         testsupport::SetModalEditText(5, "renamed");
         testsupport::ClickModalButtonNth("書込", 1);
@@ -228,7 +228,7 @@ TEST_F(Launch, LabelWriteThenFinishScansToo) {
 // Without 設定終了 the written volume counts as changed at the next device change.
 TEST_F(Launch, WriteThenCancelLeavesTheChangeToTheNextScan) {
     script.script.AnswerBox(IDOK);
-    afterwards = [](RecordingHost& host) { host.run.OnDeviceChange(0x8000); };
+    afterwards = [](RecordingHost& host) { host.run.DeviceChanged(0x8000); };
     Open(kE, [] {
         testsupport::SetModalEditText(2, "CAFE");
         testsupport::ClickModalButtonNth("書込", 0);

@@ -111,7 +111,8 @@ TEST_P(RootOnCard, IsRefusedAndTheCardKept) {
     Settings(keys);
     ASSERT_TRUE(program.Start()) << program.Log();
     ReplaceDrive(dir.path(), 'D', GetParam().imageFile ? card.image : mount.device());
-    ASSERT_TRUE(program.WaitFor("[box] バックアップルートフォルダ " + root +
+    // Told in a balloon: the automatic run waits for no click.
+    ASSERT_TRUE(program.WaitFor("[balloon] Zelvan: バックアップルートフォルダ " + root +
                                 " はドライブ 'D' のメディア上にあります。"))
         << program.Log();
     ASSERT_TRUE(sentinel.Sync(program)) << program.Log();

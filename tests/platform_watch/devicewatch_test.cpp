@@ -26,17 +26,20 @@ using platform::DBT_DEVICEARRIVAL;
 using platform::DBT_DEVICEREMOVECOMPLETE;
 using Codes = std::vector<uint32_t>;
 
-// Everything reported until the descriptor has been quiet for a while.
+// Everything reported until the descriptors have been quiet for a while.
+// Other programs' events are read and told nothing of, so a drain may give no
+// code; one that stays readable without giving any ends the wait.
 template <class Drain>
 Codes Collect(const Drain& drain, const std::vector<int>& fds) {
     Codes codes;
     std::vector<pollfd> polls;
     polls.reserve(fds.size());
     for (int fd : fds) polls.push_back({fd, POLLIN, 0});
-    while (poll(polls.data(), polls.size(), 300) > 0) {
+    int silent = 0;
+    while (silent < 100 && poll(polls.data(), polls.size(), 300) > 0) {
         const size_t before = codes.size();
         drain(codes);
-        if (codes.size() == before) break;
+        silent = codes.size() == before ? silent + 1 : 0;
     }
     return codes;
 }
@@ -186,8 +189,9 @@ bool Has(const Codes& codes, uint32_t code) {
 }
 
 // A loop device of the drive map that gets an image, then loses it: the
-// kernel's events only. Another loop device coming and going beside it is no
-// arrival or removal, nor is any other test's.
+// kernel's events only. Another loop device coming and going beside it says
+// nothing at all, nor does any other test's: each code would bring the window
+// to the front.
 void ExpectOnlyTheDriveMapsDevicesArriveAndGo() {
     if (const std::string why = testsupport::LoopUnavailableReason(); !why.empty()) {
         GTEST_SKIP() << why;
@@ -217,8 +221,8 @@ void ExpectOnlyTheDriveMapsDevicesArriveAndGo() {
         others = collect();
     }  // detached here
     const Codes othersGone = collect();
-    EXPECT_FALSE(Has(others, DBT_DEVICEARRIVAL));
-    EXPECT_FALSE(Has(othersGone, DBT_DEVICEREMOVECOMPLETE));
+    EXPECT_EQ(others, Codes{});
+    EXPECT_EQ(othersGone, Codes{});
     mapped.Detach();
     EXPECT_TRUE(Has(collect(), DBT_DEVICEREMOVECOMPLETE));
 }

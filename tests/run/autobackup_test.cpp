@@ -85,7 +85,7 @@ TEST_P(AutoRun, BacksUpChangedTickedFatDrivesOnly) {
     };
 
     AutoBackupRun run(window, backups);
-    EXPECT_EQ(run.OnDeviceChange(0x8000), TRUE);
+    EXPECT_EQ(run.DeviceChanged(0x8000), TRUE);
 
     EXPECT_EQ(window.raised, 1);
     EXPECT_EQ(backups.imageBackups, c.images);
@@ -137,7 +137,7 @@ TEST_P(ClosingWords, TellWhatStayedOnTheCard) {
         window.stopRequested = c.stopped;
     };
     AutoBackupRun run(window, backups);
-    run.OnDeviceChange(0x8000);
+    run.DeviceChanged(0x8000);
     EXPECT_EQ(scoped.script.Balloons(), c.balloons);
     EXPECT_EQ(scoped.script.Boxes(), std::vector<std::string>{});
 }
@@ -242,7 +242,7 @@ std::vector<std::string> ClosingOf(const BackupReport& given) {
     window.options.moveAfterBackup = 1;
     backups.fileBackup = [&](int, BackupReport& report) { report = given; };
     AutoBackupRun run(window, backups);
-    run.OnDeviceChange(0x8000);
+    run.DeviceChanged(0x8000);
     std::vector<std::string> shown = scoped.script.Boxes();
     for (const std::string& balloon : scoped.script.Balloons()) shown.push_back(balloon);
     return shown;
@@ -407,34 +407,91 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"NoMedium", Medium::None, true, 1, 1, 1, "", 0, 0, {}, {}, {}, {}}),
     [](const testing::TestParamInfo<RunCase>& info) { return info.param.name; });
 
-// A refused card is told without a box a click would have to end, and the
-// cards after it are backed up in the same run.
-TEST(AutoRun, ARefusedCardIsToldAndTheRunGoesOn) {
+// A card refused in an automatic run is told and the run goes on to the card
+// after it: in a balloon naming the drive, as nobody may be there to click,
+// but for the serial filter's box while the window is shown.
+struct RefusalCase {
+    const char* name;
+    const char* make;  // the shell command that makes d.img
+    int32_t exfat;
+    bool serialFilter, minimized;
+    std::vector<std::string> boxes;
+    std::string balloon;  // the one before E:'s, if any
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Refusal : public testing::TestWithParam<RefusalCase> {};
+
+TEST_P(Refusal, IsToldAndTheRunGoesOn) {
+    const RefusalCase& c = GetParam();
+    if (c.exfat == 0 && !testsupport::HaveCommand("mkfs.exfat")) GTEST_SKIP() << "mkfs.exfat";
     TempDir dir;
     testsupport::ScopedChdir cd(dir.path());
     testsupport::ScopedWorkScript scoped;
     testsupport::RecordingWindow window;
     testsupport::RecordingBackups backups;
-    testsupport::RunChecked("truncate -s 8M d.img && mkfs.ntfs -q -F -f d.img >/dev/null 2>&1");
+    testsupport::RunChecked(c.make);
     testsupport::LinkDrive(dir.path(), 'D', dir / "d.img");
-    window.checked['D' - 'A'] = true;
     testsupport::MakeFatImage(dir / "e.img", 1440, 12, 0x1A2B003C, "CARD");
     testsupport::LinkDrive(dir.path(), 'E', dir / "e.img");
-    window.checked[kE] = true;
+    window.checked['D' - 'A'] = window.checked[kE] = true;
     window.options.doImage = 0;
     window.options.doFile = 1;
+    window.options.exfat = c.exfat;
+    window.options.serialFilter = c.serialFilter ? 1 : 0;
+    window.registered = {0x1A2B003C};
+    window.minimized = c.minimized;
     backups.fileBackup = [&](int, BackupReport& report) { report.filesDone = true; };
 
     AutoBackupRun run(window, backups);
-    run.OnDeviceChange(0x8000);
+    run.DeviceChanged(0x8000);
 
     EXPECT_EQ(backups.fileBackups, std::vector<int>{kE});
-    EXPECT_TRUE(scoped.script.Boxes().empty());
-    const std::vector<std::string> balloons = scoped.script.Balloons();
-    ASSERT_GE(balloons.size(), 2u);
-    EXPECT_EQ(balloons[0], "ドライブ 'D' : FAT系フォーマット以外処理できません");
-    EXPECT_EQ(balloons[1], kBackingUp);
+    EXPECT_EQ(scoped.script.Boxes(), c.boxes);
+    std::vector<std::string> balloons = scoped.script.Balloons();
+    if (!c.balloon.empty()) {
+        ASSERT_FALSE(balloons.empty());
+        EXPECT_EQ(balloons.front(), c.balloon);
+        balloons.erase(balloons.begin());
+    }
+    ASSERT_FALSE(balloons.empty());
+    EXPECT_EQ(balloons.front(), kBackingUp);
 }
+
+const std::string kNotFat = "ドライブ 'D' : FAT系フォーマット以外処理できません";
+constexpr const char* kOtherFat = "mkfs.fat -C -n OTHER -i 0D0D0D0D d.img 1440 >/dev/null";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Refusal,
+    ::testing::Values(
+        RefusalCase{"NotFat",
+                    "truncate -s 8M d.img && mkfs.ntfs -q -F -f d.img >/dev/null 2>&1",
+                    1,
+                    false,
+                    false,
+                    {},
+                    kNotFat},
+        RefusalCase{"ExfatWhileTurnedOff",
+                    "truncate -s 8M d.img && mkfs.exfat d.img >/dev/null 2>&1",
+                    0,
+                    false,
+                    false,
+                    {},
+                    kNotFat},
+        RefusalCase{"UnregisteredSerialWhileMinimized", kOtherFat, 1, true, true, {}, "0D0D-0D0D"},
+        RefusalCase{"UnregisteredSerialWhileShown",
+                    kOtherFat,
+                    1,
+                    true,
+                    false,
+                    {"ドライブ 'D' "
+                     "'0D0D-0D0D'はボリュームシリアルで\r\nバックアップ対象になっていませんので"
+                     "\r\nバックアップを行いませんでした"},
+                    ""}),
+    [](const testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
 
 // A change during busy work is held, not run inside it, and served once the
 // work is over; one that only changes something else just raises the window.
@@ -453,20 +510,20 @@ TEST(AutoRun, ChangesDuringBusyWorkAreHeld) {
         report.filesDone = true;
         window.busy = 1;
         // Two changes arrive while the file backup runs.
-        run.OnDeviceChange(0x8000);
-        run.OnDeviceChange(0x0007);
+        run.DeviceChanged(0x8000);
+        run.DeviceChanged(0x0007);
         EXPECT_TRUE(run.PendingScan());
         window.busy = 0;
     };
 
-    run.OnDeviceChange(0x8000);
+    run.DeviceChanged(0x8000);
     EXPECT_EQ(backups.fileBackups, std::vector<int>{kE});  // the held scan found nothing new
     EXPECT_FALSE(run.PendingScan());
     EXPECT_EQ(window.raised, 3);
     EXPECT_EQ(outermostEnds, 1);
     EXPECT_EQ(window.enables, (std::vector<BOOL>{FALSE, FALSE, TRUE, TRUE}));
 
-    run.OnDeviceChange(0x0007);
+    run.DeviceChanged(0x0007);
     EXPECT_EQ(window.raised, 4);
     EXPECT_EQ(outermostEnds, 1);
 }

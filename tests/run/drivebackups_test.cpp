@@ -58,12 +58,12 @@ TEST(DriveBackups, FilesArePacedAndAnImageInsideThemIsNot) {
         if (imageRan) return;
         imageRan = true;
         imageFirst = recorder.seen.size();
-        EXPECT_EQ(backups.BackupImage(window, kF, nullptr), 1);
+        EXPECT_EQ(backups.Image(window, kF, nullptr), 1);
         imageEnd = recorder.seen.size();
         EXPECT_TRUE(window.paced) << "the file backup's pacing comes back";
     };
     BackupReport report;
-    backups.BackupFiles(window, kE, &report);
+    backups.Files(window, kE, &report);
 
     ASSERT_TRUE(imageRan);
     EXPECT_TRUE(report.filesDone);

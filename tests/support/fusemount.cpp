@@ -24,13 +24,8 @@ std::string FuseMountUnavailableReason() {
     return "";
 }
 
-namespace {
-
-// The node of the loop device's first partition; made when it is missing.
-std::string PartitionNode(const std::string& loop, bool& made) {
-    std::string node = loop + "p1";
-    made = false;
-    if (std::filesystem::exists(node)) return node;
+PartitionNode::PartitionNode(const std::string& loop) : m_path(loop + "p1") {
+    if (std::filesystem::exists(m_path)) return;
     const std::string name = std::filesystem::path(loop).filename();
     const std::string dev = "/sys/block/" + name + "/" + name + "p1/dev";
     // The kernel's scan at attach time has been seen to add nothing, and partx's now and then.
@@ -44,23 +39,26 @@ std::string PartitionNode(const std::string& loop, bool& made) {
         throw std::runtime_error("no partition of " + loop);
     }
     // devtmpfs may have made it meanwhile.
-    if (mknod(node.c_str(), S_IFBLK | 0600, makedev(maj, min)) == 0) {
-        made = true;
+    if (mknod(m_path.c_str(), S_IFBLK | 0600, makedev(maj, min)) == 0) {
+        m_made = true;
     } else if (errno != EEXIST) {
         throw std::runtime_error("no node for the partition of " + loop);
     }
-    return node;
 }
 
-}  // namespace
+PartitionNode::~PartitionNode() {
+    if (m_made) unlink(m_path.c_str());
+}
 
 FuseMount::FuseMount(const std::string& image, const std::string& folder, FuseVolume volume,
                      bool blockDevice, bool namesDevice)
     : m_loop(std::make_unique<LoopDevice>(image, volume == FuseVolume::FirstPartition)),
       m_folder(folder) {
     std::filesystem::create_directories(folder);
-    m_source = volume == FuseVolume::FirstPartition ? PartitionNode(m_loop->path(), m_madeNode)
-                                                    : m_loop->path();
+    if (volume == FuseVolume::FirstPartition) {
+        m_node = std::make_unique<PartitionNode>(m_loop->path());
+    }
+    m_source = m_node ? m_node->path() : m_loop->path();
     const std::string named = namesDevice ? ",fsname=" + Quote(m_source) : "";
     RunChecked("fusefat -o rw+" + std::string(blockDevice ? ",blkdev" : "") + named + " " +
                Quote(m_source) + " " + Quote(folder));
@@ -69,7 +67,6 @@ FuseMount::FuseMount(const std::string& image, const std::string& folder, FuseVo
 
 FuseMount::~FuseMount() {
     Unmount();
-    if (m_madeNode) unlink(m_source.c_str());
 }
 
 void FuseMount::Unmount() {

@@ -18,6 +18,21 @@ enum class FuseVolume {
     FirstPartition,
 };
 
+// The node of a loop device's first partition, as udev would make it: made
+// here where nothing made it, and then removed again when it goes.
+class PartitionNode {
+  public:
+    explicit PartitionNode(const std::string& loop);
+    ~PartitionNode();
+    PartitionNode(const PartitionNode&) = delete;
+    PartitionNode& operator=(const PartitionNode&) = delete;
+    const std::string& path() const { return m_path; }
+
+  private:
+    std::string m_path;
+    bool m_made = false;
+};
+
 // An image attached as a loop device and mounted read-write with fusefat at
 // `folder`; the mount's source is the loop device, as a kernel mount's is.
 // Unmounted and detached when it goes. As a block device mount (fuseblk) it
@@ -42,9 +57,9 @@ class FuseMount {
 
   private:
     std::unique_ptr<LoopDevice> m_loop;
+    std::unique_ptr<PartitionNode> m_node;
     std::string m_folder;
     std::string m_source;
-    bool m_madeNode = false;
     bool m_mounted = false;
 };
 

@@ -2,23 +2,23 @@
 
 namespace testsupport {
 
-int RecordingBackups::BackupImage(WorkWindow& window, int index, BackupReport* report) {
+int RecordingBackups::Image(WorkWindow& window, int index, BackupReport* report) {
     imageBackups.push_back(index);
-    if (!imageBackup) return DriveBackups::BackupImage(window, index, report);
+    if (!imageBackup) return DriveBackups::Image(window, index, report);
     BackupReport unused;
     return imageBackup(index, report != nullptr ? *report : unused);
 }
 
-void RecordingBackups::BackupFiles(WorkWindow& window, int index, BackupReport* report) {
+void RecordingBackups::Files(WorkWindow& window, int index, BackupReport* report) {
     fileBackups.push_back(index);
-    if (!fileBackup) return DriveBackups::BackupFiles(window, index, report);
+    if (!fileBackup) return DriveBackups::Files(window, index, report);
     BackupReport unused;
     fileBackup(index, report != nullptr ? *report : unused);
 }
 
-void RecordingBackups::RecoverImage(WorkWindow& window, int index) {
+void RecordingBackups::Recover(WorkWindow& window, int index) {
     recoveries.push_back(index);
-    if (!recovery) return DriveBackups::RecoverImage(window, index);
+    if (!recovery) return DriveBackups::Recover(window, index);
     recovery(index);
 }
 

@@ -19,9 +19,9 @@ class RecordingBackups : public DriveBackups {
     std::function<void(int, BackupReport&)> fileBackup;
     std::function<void(int)> recovery;
 
-    int BackupImage(WorkWindow& window, int index, BackupReport* report) override;
-    void BackupFiles(WorkWindow& window, int index, BackupReport* report) override;
-    void RecoverImage(WorkWindow& window, int index) override;
+    int Image(WorkWindow& window, int index, BackupReport* report) override;
+    void Files(WorkWindow& window, int index, BackupReport* report) override;
+    void Recover(WorkWindow& window, int index) override;
 };
 
 }  // namespace testsupport

@@ -28,13 +28,6 @@ constexpr const char* kBusConfig =
     "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
     "<allow own=\"*\"/></policy></busconfig>\n";
 
-bool UdisksRuns() {
-    return testsupport::Run(
-               "busctl --system call org.freedesktop.DBus /org/freedesktop/DBus "
-               "org.freedesktop.DBus NameHasOwner s org.freedesktop.UDisks2")
-               .output.find("true") != std::string::npos;
-}
-
 // The machine's groups without any zelvan of its own, and the number the
 // test's zelvan gets: the first one from 60000 down that the machine does not use.
 std::string GroupsWithout(const std::string& name, gid_t& freeGid) {
@@ -58,6 +51,13 @@ std::string Joined(const std::vector<std::string>& names) {
 }
 
 }  // namespace
+
+bool UdisksRuns() {
+    return testsupport::Run(
+               "busctl --system call org.freedesktop.DBus /org/freedesktop/DBus "
+               "org.freedesktop.DBus NameHasOwner s org.freedesktop.UDisks2")
+               .output.find("true") != std::string::npos;
+}
 
 Daemon::Daemon(std::vector<std::string> argv) {
     m_pid = fork();
@@ -92,31 +92,46 @@ bool WaitUntil(const std::function<bool()>& done) {
 
 std::string ServicesUnavailableReason() {
     if (!testsupport::IsRoot()) return "the services start as root";
-    for (const char* tool : {"/usr/bin/dbus-daemon", "/lib/systemd/systemd-udevd",
-                             "/usr/lib/polkit-1/polkitd", "/usr/libexec/udisks2/udisksd",
-                             "/usr/bin/busctl", "/usr/bin/unshare", "/etc/polkit-1/rules.d"}) {
+    for (const char* tool :
+         {"/usr/bin/dbus-daemon", "/lib/systemd/systemd-udevd", "/usr/lib/polkit-1/polkitd",
+          "/usr/libexec/udisks2/udisksd", "/usr/bin/busctl", "/usr/bin/unshare",
+          "/etc/polkit-1/rules.d"}) {
         if (!fs::exists(tool)) return std::string(tool) + " is not installed";
     }
     return "";
 }
 
-Services::Services(const PolkitView& view) : m_hadDiskLinks(fs::exists("/dev/disk")) {
+SystemBus::SystemBus(const std::string& folder) {
     // The program may run as another user, who must reach the socket.
-    fs::permissions(m_folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                  fs::perms::others_read | fs::perms::others_exec);
-    const std::string socket = m_folder + "/system_bus_socket";
+    fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+    const std::string socket = folder + "/system_bus_socket";
     std::string config = kBusConfig;
     config.replace(config.find("@SOCKET@"), 8, socket);
-    testsupport::WriteFile(m_folder + "/bus.conf", config);
+    testsupport::WriteFile(folder + "/bus.conf", config);
     if (const char* old = std::getenv("DBUS_SYSTEM_BUS_ADDRESS")) {
         m_hadAddress = true;
         m_oldAddress = old;
     }
     setenv("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + socket).c_str(), 1);
-    m_bus = std::make_unique<Daemon>(
-        std::vector<std::string>{"/usr/bin/dbus-daemon", "--config-file=" + m_folder + "/bus.conf",
+    m_daemon = std::make_unique<Daemon>(
+        std::vector<std::string>{"/usr/bin/dbus-daemon", "--config-file=" + folder + "/bus.conf",
                                  "--nofork", "--nopidfile"});
-    if (!WaitUntil([&] { return fs::exists(socket); })) return;
+    m_up = WaitUntil([&] { return fs::exists(socket); });
+}
+
+SystemBus::~SystemBus() {
+    m_daemon.reset();
+    if (m_hadAddress) {
+        setenv("DBUS_SYSTEM_BUS_ADDRESS", m_oldAddress.c_str(), 1);
+    } else {
+        unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+    }
+}
+
+Services::Services(const PolkitView& view) : m_hadDiskLinks(fs::exists("/dev/disk")) {
+    m_bus = std::make_unique<SystemBus>(m_folder);
+    if (!m_bus->up()) return;
     // A control socket may outlive its udevd: only an answer says one runs.
     const auto udevdAnswers = [] {
         return testsupport::Run("udevadm control --ping -t 2 2>/dev/null").status == 0;
@@ -162,11 +177,6 @@ Services::~Services() {
     const bool startedUdevd = m_udevd != nullptr;
     m_udevd.reset();
     m_bus.reset();
-    if (m_hadAddress) {
-        setenv("DBUS_SYSTEM_BUS_ADDRESS", m_oldAddress.c_str(), 1);
-    } else {
-        unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
-    }
     if (!startedUdevd) return;
     // A /run/udev left behind would make the next program believe udevd runs.
     fs::remove_all("/run/udev", ec);
@@ -212,9 +222,11 @@ SeenAsRemovable::~SeenAsRemovable() {
 }
 
 bool UdisksListsMount(const std::string& device, const std::string& folder) {
+    const std::string object =
+        "/org/freedesktop/UDisks2/block_devices/" + fs::path(device).filename().string();
     const testsupport::CommandResult points =
         testsupport::Run("busctl --system --json=short get-property org.freedesktop.UDisks2 " +
-                         BlockObject(device) + " org.freedesktop.UDisks2.Filesystem MountPoints");
+                         object + " org.freedesktop.UDisks2.Filesystem MountPoints");
     // An array of byte arrays, each path with its closing NUL.
     std::string bytes = "[";
     for (unsigned char c : folder) bytes += std::to_string(c) + ",";

@@ -27,8 +27,30 @@ class Daemon {
     pid_t m_pid = -1;
 };
 
+// A system D-Bus of a test's own, listening in `folder` (which the program,
+// run as another user, may reach); DBUS_SYSTEM_BUS_ADDRESS names it for this
+// process and what it starts while it runs, and names what it did before
+// once it goes.
+class SystemBus {
+  public:
+    explicit SystemBus(const std::string& folder);
+    ~SystemBus();
+    SystemBus(const SystemBus&) = delete;
+    SystemBus& operator=(const SystemBus&) = delete;
+    bool up() const { return m_up; }
+
+  private:
+    std::string m_oldAddress;
+    bool m_hadAddress = false;
+    std::unique_ptr<Daemon> m_daemon;
+    bool m_up = false;
+};
+
 // True once `done` holds, within ten seconds.
 bool WaitUntil(const std::function<bool()>& done);
+
+// udisks2's name has an owner on the system bus named now.
+bool UdisksRuns();
 
 // Why the services cannot be started here (not root, not installed), or
 // empty when they can.
@@ -62,9 +84,8 @@ class Services {
     testsupport::TempDir m_dir;
     std::string m_folder = m_dir.path();
     gid_t m_zelvanGid = 0;
-    std::string m_oldAddress;
-    bool m_hadAddress = false;
-    std::unique_ptr<Daemon> m_bus, m_udevd, m_polkitd, m_udisksd;
+    std::unique_ptr<SystemBus> m_bus;
+    std::unique_ptr<Daemon> m_udevd, m_polkitd, m_udisksd;
     bool m_hadDiskLinks = false;
     bool m_up = false;
 };

@@ -11,7 +11,9 @@
 
 #include "tests/support/backupmedia.h"
 #include "tests/support/testsupport.h"
+#include "tests/support/volumemedia.h"
 #include "tests/xvfb/xserver.h"
+#include "tests/xvfb/xwindows.h"
 
 namespace xvfbtest {
 namespace {
@@ -79,24 +81,19 @@ class DriveOpsWindow : public ::testing::Test {
         ASSERT_EQ(r.status, 0) << args << ": " << r.output;
     }
     // The visible window whose whole name is `name`; empty when none shows in time.
-    std::string WaitForWindow(const std::string& name,
-                              std::chrono::seconds patience = std::chrono::seconds(60)) {
-        std::string id;
-        WaitUntil(
-            [&] {
-                const testsupport::CommandResult r =
-                    X("search --onlyvisible --name " + testsupport::Quote("^" + name + "$"));
-                id = r.status == 0 ? r.output.substr(0, r.output.find('\n')) : "";
-                return !id.empty();
-            },
-            std::chrono::milliseconds(50), patience);
-        return id;
-    }
-    bool Visible(const std::string& name) {
+    // The visible window whose whole name is `name`, now; empty when none shows.
+    std::string Shown(const std::string& name) {
         const testsupport::CommandResult r =
             X("search --onlyvisible --name " + testsupport::Quote("^" + name + "$"));
-        return r.status == 0 && !r.output.empty();
+        return r.status == 0 ? r.output.substr(0, r.output.find('\n')) : "";
     }
+    // The same, waited for; empty when none shows in time.
+    std::string WaitForWindow(const std::string& name) {
+        std::string id;
+        WaitUntil([&] { return !(id = Shown(name)).empty(); });
+        return id;
+    }
+    bool Visible(const std::string& name) { return !Shown(name).empty(); }
     Size SizeOf(const std::string& window) {
         const testsupport::CommandResult r = X("getwindowgeometry --shell " + window);
         Size s;
@@ -120,14 +117,9 @@ class DriveOpsWindow : public ::testing::Test {
                 std::to_string(s.width * (x + cx / 2) / 330) + " " +
                 std::to_string(s.height * (y + cy / 2) / 218) + " click 1");
     }
-    // A double click on a busy machine may come before the list takes it: it
-    // is made again while no dialog has come.
     std::string OpenDialogOnE() {
         std::string dialog;
-        for (int attempt = 0; attempt < 4 && dialog.empty(); ++attempt) {
-            DoubleClickRow(kE);
-            dialog = WaitForWindow(kCaption, std::chrono::seconds(15));
-        }
+        ActUntil([&] { DoubleClickRow(kE); }, [&] { return !(dialog = Shown(kCaption)).empty(); });
         return dialog;
     }
     std::string Root() const { return dir / "BACKUP"; }
@@ -193,6 +185,29 @@ TEST_F(DriveOpsWindow, ADeviceChangeLeavesTheDialogOnTop) {
         return ops != std::string::npos && main != std::string::npos && ops < main;
     };
     EXPECT_TRUE(WaitUntil(dialogAbove)) << tree.output;
+    ClickInDialog(dialog, 288, 199, 35, 11);  // 設定終了
+    EXPECT_TRUE(WaitUntil([&] { return !Visible(kCaption); }));
+}
+
+// Other programs' loop devices come and go all the time on a busy machine;
+// none of it is a device change of ours, so the windows are left where they
+// are: the main window, put over the dialog here, stays over it.
+TEST_F(DriveOpsWindow, AnotherProgramsLoopDeviceRaisesNothing) {
+    if (const std::string why = testsupport::LoopUnavailableReason(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    const std::string dialog = OpenDialogOnE();
+    ASSERT_FALSE(dialog.empty()) << program->Log();
+    Xdotool("windowraise " + program->Window());
+    ASSERT_TRUE(WaitUntil([&] { return StackedAbove(*server, program->Window(), dialog); }));
+    testsupport::MakeFatImage(dir / "other.img", 1440, 12, 0x0D0D0D0D, "OTHER");
+    for (int round = 0; round < 3; ++round) {
+        const testsupport::LoopDevice other(dir / "other.img");
+        ASSERT_FALSE(other.path().empty());
+    }
+    EXPECT_TRUE(HoldsFor(std::chrono::seconds(2), [&] {
+        return StackedAbove(*server, program->Window(), dialog);
+    })) << "the windows were brought to the front";
     ClickInDialog(dialog, 288, 199, 35, 11);  // 設定終了
     EXPECT_TRUE(WaitUntil([&] { return !Visible(kCaption); }));
 }

@@ -82,8 +82,9 @@ TEST_F(RealWindow, RefreshButtonRunsTheScan) {
     ASSERT_TRUE(program->Start()) << program->Log();
     std::filesystem::remove(dir / "E.target");
     std::filesystem::create_symlink(second.image, dir / "E.target");
-    ClickAt(20, 262);  // 更新, at 0,257 and 41 x 10
-    EXPECT_TRUE(WaitUntil([&] { return TreeComplete(second); })) << program->Log();
+    // 更新, at 0,257 and 41 x 10; a second scan of the same card backs up nothing more.
+    EXPECT_TRUE(ActUntil([&] { ClickAt(20, 262); }, [&] { return TreeComplete(second); }))
+        << program->Log();
     EXPECT_TRUE(e2etest::FileBackupsOf(Root(), first, 'E').empty()) << "present at start-up";
     EXPECT_TRUE(program->EndWithEscape()) << program->Log();
 }

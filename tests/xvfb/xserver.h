@@ -81,6 +81,7 @@ class WindowedProgram {
     // start-up is over.
     bool Start(bool untilShown = true);
     const std::string& Window() const { return m_window; }
+    pid_t Pid() const { return m_pid; }
     bool Running();
     // Stops or resumes it: input sent while it is stopped waits in its queue.
     bool Suspend(bool suspended);
@@ -121,6 +122,18 @@ bool WaitUntil(Condition condition, std::chrono::milliseconds every = std::chron
     while (std::chrono::steady_clock::now() < deadline) {
         if (condition()) return true;
         std::this_thread::sleep_for(every);
+    }
+    return false;
+}
+
+// Acts until the condition holds: input sent to a window on a busy machine
+// may come before the window takes it. False when it never held.
+template <class Action, class Condition>
+bool ActUntil(Action action, Condition condition, int attempts = 4,
+              std::chrono::seconds each = std::chrono::seconds(15)) {
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        action();
+        if (WaitUntil(condition, std::chrono::milliseconds(50), each)) return true;
     }
     return false;
 }
