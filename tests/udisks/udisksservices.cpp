@@ -92,10 +92,9 @@ bool WaitUntil(const std::function<bool()>& done) {
 
 std::string ServicesUnavailableReason() {
     if (!testsupport::IsRoot()) return "the services start as root";
-    for (const char* tool :
-         {"/usr/bin/dbus-daemon", "/lib/systemd/systemd-udevd", "/usr/lib/polkit-1/polkitd",
-          "/usr/libexec/udisks2/udisksd", "/usr/bin/busctl", "/usr/bin/unshare",
-          "/etc/polkit-1/rules.d"}) {
+    for (const char* tool : {"/usr/bin/dbus-daemon", "/lib/systemd/systemd-udevd",
+                             "/usr/lib/polkit-1/polkitd", "/usr/libexec/udisks2/udisksd",
+                             "/usr/bin/busctl", "/usr/bin/unshare", "/etc/polkit-1/rules.d"}) {
         if (!fs::exists(tool)) return std::string(tool) + " is not installed";
     }
     return "";
@@ -206,12 +205,16 @@ SeenAsRemovable::SeenAsRemovable(const std::string& device)
     m_madeFolder = fs::create_directories(kRulesFolder);
     testsupport::WriteFile(m_rule, "KERNEL==\"" + fs::path(device).filename().string() +
                                        "\", ENV{UDISKS_SYSTEM}=\"0\"\n");
-    Retrigger(device);
-    m_seen = WaitUntil([&] {
+    const auto seenSo = [&] {
         return testsupport::Run("busctl --system get-property org.freedesktop.UDisks2 " +
                                 BlockObject(device) + " org.freedesktop.UDisks2.Block HintSystem")
                    .output == "b false\n";
-    });
+    };
+    // udisks2 may take in the device's first event after the change: the change once more.
+    for (int round = 0; round < 3 && !m_seen; ++round) {
+        Retrigger(device);
+        m_seen = WaitUntil(seenSo);
+    }
 }
 
 SeenAsRemovable::~SeenAsRemovable() {
