@@ -11,17 +11,32 @@
 #include "backup/runfolders.h"
 #include "drives/driveslot.h"
 #include "drives/movesafety.h"
+#include "drives/rightsnotice.h"
 #include "drives/rootondrive.h"
 #include "drives/serialfilter.h"
+#include "drives/volumedevice.h"
 #include "drives/workwindow.h"
 #include "platform/sys/clock.h"
 
 namespace {
 
-std::string UnreadableText(char letter, platform::FileError why) {
+// A device refused to the user, with no mount to read its files through.
+bool RightsMissing(const platform::DriveMap& map, char letter) {
+    platform::DeviceError why = platform::DeviceError::Io;
+    VolumeHandle device = OpenVolumeDevice(map, letter - 'A', VolumeMode::Read, &why);
+    if (!device) return why == platform::DeviceError::Access;
+    CloseVolumeDevice(device);
+    return false;
+}
+
+// The reason, and for a device refused to the user which right is missing.
+std::string UnreadableText(const platform::DriveMap& map, char letter, platform::FileError why) {
     char text[128];
     std::snprintf(text, sizeof text, "ドライブ '%c' のファイルシステムを読み取れませんでした\r\n",
                   letter);
+    if (why == platform::FileError::NoDrive && RightsMissing(map, letter)) {
+        return text + MissingRightsText(map, letter);
+    }
     return text + platform::DescribeFileError(why);
 }
 
@@ -56,7 +71,7 @@ std::string FileBackup::Run(int index) {
     FileBackupRun run(m_window.Drives(), letter, dst, m_move);
     // A card whose file system cannot be read gets no empty dated folder.
     if (const auto opened = run.BeginCopy(StopProbe()); !opened)
-        return UnreadableText(letter, opened.error());
+        return UnreadableText(m_window.Drives(), letter, opened.error());
     // The volume's folder holds its images too.
     for (const std::string& below : {volume, time + "/" + letter}) {
         if (const auto made = MakeBackupFolders(root, below); !made) {

@@ -9,6 +9,7 @@
 #include "backup/recoverytexts.h"
 #include "drives/driveslot.h"
 #include "drives/recoveryrecord.h"
+#include "drives/rightsnotice.h"
 #include "drives/unmountoffer.h"
 #include "drives/volumedevice.h"
 #include "drives/volumeidentity.h"
@@ -27,6 +28,17 @@ bool IsFatDrive(WorkWindow& window, int index) {
     std::string name;
     if (slot != nullptr) slot->GetFileSystemName(name);
     return IsFatFileSystem(name, window.Options().exfat != 0);
+}
+
+// A drive the user may not read is no drive of another format: the box says
+// which right is missing and what the user can do.
+std::string NotRecoverableText(WorkWindow& window, int index) {
+    const CDriveSlot* slot = window.Slot(index);
+    if (slot == nullptr || slot->QueryError() != platform::DeviceError::Access) {
+        return texts::kNotFat;
+    }
+    return texts::OpenFailed(index,
+                             MissingRightsText(window.Drives(), static_cast<char>('A' + index)));
 }
 
 // Both questions; true when the user said OK to each that was asked.
@@ -134,7 +146,7 @@ std::optional<std::string> ChooseImageFile(WorkWindow& owner, const std::string&
 
 void RecoverImage(WorkWindow& window, int index) {
     if (!IsFatDrive(window, index)) {
-        window.MessageBox(texts::kNotFat);
+        window.MessageBox(NotRecoverableText(window, index));
         return;
     }
     const std::optional<std::string> path = ChooseImageFile(window, window.Options().backupRoot);
@@ -149,8 +161,11 @@ void RecoverImage(WorkWindow& window, int index) {
     platform::DeviceError why = platform::DeviceError::Io;
     VolumeHandle device = OpenVolumeDevice(window.Drives(), index, VolumeMode::Write, &why);
     if (!device) {
-        window.MessageBox(texts::OpenFailed(
-            index, window.Drives().DescribeError(static_cast<char>('A' + index), why)));
+        const char letter = static_cast<char>('A' + index);
+        window.MessageBox(
+            texts::OpenFailed(index, why == platform::DeviceError::Access
+                                         ? MissingRightsText(window.Drives(), letter)
+                                         : window.Drives().DescribeError(letter, why)));
         return;
     }
     window.SetStatusText(texts::Recovering(index));

@@ -4,6 +4,7 @@
 
 #include "dialogs/parsehex.h"
 #include "dialogs/serialwrite.h"
+#include "drives/rightsnotice.h"
 #include "drives/unmountoffer.h"
 #include "drives/volumeidentity.h"
 #include "framework/responder.h"
@@ -131,6 +132,9 @@ std::string CDriveOpsDlg::WithMountedReason(const std::string& text) const {
     if (!reason.empty()) return text + "\r\n" + reason;
     auto probe = platform::RawVolume::Open(m_drives, letter, platform::VolumeAccess::Write);
     if (probe) return text;
+    if (probe.error() == platform::DeviceError::Access) {
+        return text + "\r\n" + MissingRightsText(m_drives, letter);
+    }
     std::string why = text + "\r\n" + m_drives.DescribeError(letter, probe.error());
     if (const std::optional<std::string> entry = m_drives.EntryPath(letter)) {
         why += " (" + platform::FollowLinks(*entry) + ")";

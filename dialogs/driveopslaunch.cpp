@@ -6,6 +6,7 @@
 #include "backup/backupreport.h"
 #include "dialogs/driveopsdlg.h"
 #include "drives/driveslot.h"
+#include "drives/rightsnotice.h"
 #include "drives/volumeidentity.h"
 #include "drives/workwindow.h"
 #include "run/backupnotice.h"
@@ -66,7 +67,12 @@ void OpenDriveOps(DriveOpsHost& host, int index) {
     if (index < 0 || index >= kDriveCount) return;
     WorkWindow& window = host.Work();
     window.EnableControls(FALSE);
-    if (!IsFatDrive(window, index)) {
+    const CDriveSlot* slot = window.Slot(index);
+    if (slot != nullptr && slot->QueryError() == platform::DeviceError::Access) {
+        // A drive the user may not read is no drive of another format.
+        window.MessageBox(MissingRightsText(window.Drives(), static_cast<char>('A' + index)),
+                          MB_OK);
+    } else if (!IsFatDrive(window, index)) {
         window.MessageBox(kNotFatText, MB_OK);
     } else {
         RunDialog(host, index);

@@ -105,9 +105,10 @@ std::map<std::string, std::string> IniKeys(const std::string& path) {
 }
 
 void WriteRunAsNobody(const std::string& wrapper, const std::string& program,
-                      const std::string& folder) {
-    WriteFile(wrapper, "#!/bin/sh\nexec setpriv --reuid=65534 --regid=65534 --clear-groups " +
-                           Quote(program) + "\n");
+                      const std::string& folder, std::optional<unsigned> gid) {
+    const std::string groups = gid ? "--groups=" + std::to_string(*gid) : "--clear-groups";
+    WriteFile(wrapper, "#!/bin/sh\nexec setpriv --reuid=65534 --regid=65534 " + groups + " " +
+                           Quote(program) + " \"$@\"\n");
     chmod(wrapper.c_str(), 0755);
     chmod(folder.c_str(), 0777);
     chmod((folder + "/ZVL12.ini").c_str(), 0666);

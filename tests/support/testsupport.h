@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,10 +59,12 @@ std::vector<std::string> NamesIn(const std::string& folder);
 void WriteFile(const std::string& path, const std::string& bytes);
 // The key=value lines of a settings file (CR line ends taken off), by key.
 std::map<std::string, std::string> IniKeys(const std::string& path);
-// Writes a script at `wrapper` that runs `program` as the user nobody, and
-// opens `folder` and its settings file to that user (root only).
+// Writes a script at `wrapper` that runs `program` with the script's
+// arguments as the user nobody, in the supplementary group `gid` where one
+// is given, and opens `folder` and
+// its settings file to that user (root only).
 void WriteRunAsNobody(const std::string& wrapper, const std::string& program,
-                      const std::string& folder);
+                      const std::string& folder, std::optional<unsigned> gid = std::nullopt);
 
 // mkfs.fat an image of sizeKiB; fatBits 12, 16 or 32 (0: let mkfs.fat choose).
 // serial and label as mkfs.fat -i and -n take them (empty label: none).

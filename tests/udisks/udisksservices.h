@@ -56,27 +56,58 @@ bool UdisksRuns();
 // empty when they can.
 std::string ServicesUnavailableReason();
 
+// What polkitd sees besides the machine's policy: rule files and the members
+// of group zelvan. It sees them in a mount namespace of its own, over
+// /etc/polkit-1/rules.d and /etc/group, so that neither reaches the machine.
+struct PolkitView {
+    std::vector<std::string> rules;
+    std::vector<std::string> zelvanMembers;
+};
+
 // The services, started in order and each waited for; ended in reverse,
 // with what a udevd started here leaves in /run and /dev removed.
 class Services {
   public:
-    Services();
+    explicit Services(const PolkitView& view = {});
     ~Services();
     Services(const Services&) = delete;
     Services& operator=(const Services&) = delete;
     // All came up.
     bool up() const { return m_up; }
-    // A polkit rule file of this run's own, removed when the services go.
-    std::string RulePath() const { return m_rule; }
+    // Group zelvan's number as polkitd sees it, unused on the machine.
+    gid_t ZelvanGid() const { return m_zelvanGid; }
 
   private:
+    // polkitd in its namespace, given the view's rules and groups.
+    std::vector<std::string> PolkitdArgv(const PolkitView& view);
+
     testsupport::TempDir m_dir;
     std::string m_folder = m_dir.path();
-    std::string m_rule;
+    gid_t m_zelvanGid = 0;
     std::unique_ptr<SystemBus> m_bus;
     std::unique_ptr<Daemon> m_udevd, m_polkitd, m_udisksd;
     bool m_hadDiskLinks = false;
     bool m_up = false;
+};
+
+// udisks2 counts the device as a card in a reader, not as one of the
+// system's, while this lives: a loop device is the system's to udisks2 (its
+// actions for it are the "-system" ones, which a rule for cards does not
+// grant), so a udev rule of this run's own sets UDISKS_SYSTEM=0 for it alone.
+class SeenAsRemovable {
+  public:
+    explicit SeenAsRemovable(const std::string& device);
+    ~SeenAsRemovable();
+    SeenAsRemovable(const SeenAsRemovable&) = delete;
+    SeenAsRemovable& operator=(const SeenAsRemovable&) = delete;
+    // udisks2 says so.
+    bool seen() const { return m_seen; }
+
+  private:
+    std::string m_device;
+    std::string m_rule;
+    bool m_madeFolder = false;
+    bool m_seen = false;
 };
 
 // udisks2 names the block device and lists the mount point among its file system's.
