@@ -14,7 +14,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/block/loopdevices.h"
 #include "platform/block/mountpoints.h"
 #include "platform/block/sysfs.h"
 #include "platform/host/hostfs.h"
@@ -30,22 +29,15 @@ int OpenFlags(VolumeAccess access, bool exclusive) {
     return flags;
 }
 
-// The block devices that show the volume's bytes: the device itself, or the
-// loop devices over an image file, whose mounts and holders reach it as well.
-std::vector<uint64_t> DevicesShowing(const VolumeWindow& w) {
-    struct stat st {};
-    if (stat(w.path.c_str(), &st) != 0) return {};
-    if (w.isBlockDevice) return {st.st_rdev};
-    return LoopDevicesOver(w.path);
-}
-
 // A volume that a file system has mounted (the kernel's or FUSE's) is never
 // written under it; it is read through a shared open once that file system
-// has put what it holds on the device. The error when it cannot be opened as asked.
-std::optional<DeviceError> PrepareMounted(const VolumeWindow& w, VolumeAccess access,
+// has put what it holds on the device. The devices are those that show the
+// volume's bytes: its own, or the loop devices over an image file. The error
+// when it cannot be opened as asked.
+std::optional<DeviceError> PrepareMounted(const std::vector<uint64_t>& devices, VolumeAccess access,
                                           bool& mounted) {
     mounted = false;
-    for (const uint64_t device : DevicesShowing(w)) {
+    for (const uint64_t device : devices) {
         const std::vector<std::string> points = MountPointsOf(device);
         // O_EXCL keeps out only those that asked for it too: a daemon or a disk
         // tool with the device open would be written behind.
@@ -89,7 +81,8 @@ Result<std::unique_ptr<RawVolume>, DeviceError> RawVolume::Open(const DriveMap& 
                                                                 VolumeAccess access) {
     auto window = ZLV_TRY(map.Resolve(letter));
     bool mounted = false;
-    if (std::optional<DeviceError> refused = PrepareMounted(window, access, mounted)) {
+    if (std::optional<DeviceError> refused =
+            PrepareMounted(map.VolumeDevices(letter), access, mounted)) {
         return *refused;
     }
     const bool exclusive = window.isBlockDevice && !mounted;
