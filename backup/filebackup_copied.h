@@ -67,9 +67,9 @@ class CopiedFiles {
     // Where the copy at this position went.
     std::string HostPathAt(size_t position) const;
 
-    // What the copy's read-back from the disk showed; a copy made again is
-    // not read back yet.
-    enum class ReadBack : uint8_t { NotYet, Equal, Differs };
+    // What the copy's read-back from the disk showed (Asked: under way); a
+    // copy made again is not read back yet.
+    enum class ReadBack : uint8_t { NotYet, Asked, Equal, Differs };
     ReadBack ReadBackAt(size_t position) const {
         return position < m_readBacks.size() ? m_readBacks[position] : ReadBack::NotYet;
     }
