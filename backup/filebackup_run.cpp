@@ -291,8 +291,13 @@ void FileBackupRun::ReadBackSettled() {
 }
 
 bool FileBackupRun::Hand(const Made& made) {
-    if (!m_readBack.Post(made.position, m_copied.HostPathAt(made.position),
-                         m_copied.At(made.position)->written())) {
+    const std::optional<platform::CopyReport> written = m_copied.WrittenAt(made.position);
+    if (!written) {
+        // Nothing left to compare it with: never equal.
+        m_copied.SetReadBack(made.position, CopiedFiles::ReadBack::Differs);
+        return true;
+    }
+    if (!m_readBack.Post(made.position, m_copied.HostPathAt(made.position), *written)) {
         return false;
     }
     m_copied.SetReadBack(made.position, CopiedFiles::ReadBack::Asked);
