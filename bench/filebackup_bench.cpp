@@ -21,12 +21,14 @@
 // and timed whole, after the caches are prepared.
 //
 //   filebackup_bench [--rounds=5] [--scale=1] [--cards=photos,tiny] [--cold=card]
+//                    [--runners=plain,mcopy,7z,floor]
 //
 // --scale scales the number of files, --cards picks cards (photos, nested,
 // flat, tiny2k5, tiny), --cold=card makes cold runs drop the card's pages
-// alone. The environment's ZLV_BENCH_ROUNDS, ZLV_BENCH_SCALE, ZLV_BENCH_CARDS
-// and ZLV_BENCH_COLD give the same. Cards are kept between runs under
-// $TMPDIR/zlv-filebench-cards; every run works in a scratch folder of its own.
+// alone, --runners picks runners (plain, move, mcopy, 7z, floor, dd; ours,
+// plain, always runs). The environment's ZLV_BENCH_ROUNDS, ZLV_BENCH_SCALE,
+// ZLV_BENCH_CARDS, ZLV_BENCH_COLD and ZLV_BENCH_RUNNERS give the same. Cards are kept between runs
+// under $TMPDIR/zlv-filebench-cards; every run works in a scratch folder of its own.
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -410,17 +412,18 @@ Figure FinishResident(Resident& ours, const char* name) {
     return f;
 }
 
+enum class Runner { Plain, Move, McopySync, SevenZipSync, Floor, DdRead };
+constexpr Runner kRunners[] = {Runner::Plain,        Runner::McopySync, Runner::Move,
+                               Runner::SevenZipSync, Runner::Floor,     Runner::DdRead};
+
 // How the bench was asked to run.
 struct Options {
     int rounds = 5;
     double scale = 1;
     std::string cards;
     bool cardOnlyCold = false;  // cold: the card's pages alone dropped
+    std::vector<Runner> runners;
 };
-
-enum class Runner { Plain, Move, McopySync, SevenZipSync, Floor, DdRead };
-constexpr Runner kRunners[] = {Runner::Plain,        Runner::McopySync, Runner::Move,
-                               Runner::SevenZipSync, Runner::Floor,     Runner::DdRead};
 
 bool IsOurs(Runner r) {
     return r == Runner::Plain || r == Runner::Move;
@@ -507,27 +510,26 @@ Figure RunOnce(Runner r, const Card& card, const std::string& self, const std::s
     return FinishResident(ours, NameOf(r));
 }
 
-// Round 0 keeps its folders until the copies were compared with mcopy's.
+// Round 0 keeps its folders until the copies were compared with mcopy's
+// (with ours, plain, where mcopy did not run).
 bool CheckCopies(const std::map<Runner, std::string>& runs) {
-    const std::string peer = runs.at(Runner::McopySync) + "/out";
-    auto same = [&](const std::string& copy) {
-        return Shell("diff -rq " + peer + " " + copy + " >/dev/null") == 0;
-    };
     const std::string ours = "/out-zlv/BENCH/2024-BEEF/*/E";
-    const bool emptied = Shell("[ -z \"$(mdir -/ -b -i " + runs.at(Runner::Move) +
-                               "/card.img ::/ | grep -v '/$')\" ]") == 0;
-    const bool plain = same(runs.at(Runner::Plain) + ours);
-    const bool move = same(runs.at(Runner::Move) + ours);
-    const bool sevenZip = same(runs.at(Runner::SevenZipSync) + "/out");
-    const bool floor = same(runs.at(Runner::Floor) + "/out");
-    if (!plain || !move || !emptied || !sevenZip || !floor) {
-        std::printf(
-            "  CHECK: plain copy equals mcopy's: %s; move's: %s; moved card emptied: %s; "
-            "7z's equals mcopy's: %s; the tar's tree: %s\n",
-            plain ? "yes" : "NO", move ? "yes" : "NO", emptied ? "yes" : "NO",
-            sevenZip ? "yes" : "NO", floor ? "yes" : "NO");
+    auto out = [&](Runner r) { return runs.at(r) + (IsOurs(r) ? ours : "/out"); };
+    const Runner reference = runs.count(Runner::McopySync) != 0 ? Runner::McopySync : Runner::Plain;
+    bool ok = true;
+    for (const auto& [r, run] : runs) {
+        if (r == reference || r == Runner::DdRead) continue;
+        if (Shell("diff -rq " + out(reference) + " " + out(r) + " >/dev/null") != 0) {
+            std::printf("  CHECK: %s's copy differs from %s's\n", NameOf(r), NameOf(reference));
+            ok = false;
+        }
     }
-    return plain && move && emptied && sevenZip && floor;
+    if (runs.count(Runner::Move) != 0 && Shell("[ -z \"$(mdir -/ -b -i " + runs.at(Runner::Move) +
+                                               "/card.img ::/ | grep -v '/$')\" ]") != 0) {
+        std::printf("  CHECK: the moved card is not emptied\n");
+        ok = false;
+    }
+    return ok;
 }
 
 using Samples = std::map<Runner, std::vector<Figure>>;
@@ -538,7 +540,7 @@ Samples RunRounds(const Card& card, const std::string& self, const std::string& 
                   const Options& options, bool& copiesOk) {
     Samples samples;
     for (int round = 0; round < options.rounds; ++round) {
-        std::vector<Runner> order(std::begin(kRunners), std::end(kRunners));
+        std::vector<Runner> order = options.runners;
         if (round % 2 == 1) std::reverse(order.begin(), order.end());
         std::map<Runner, std::string> runs;
         for (Runner r : order) {
@@ -567,6 +569,7 @@ struct CardResult {
     Card card;
     bool cold = false;
     Samples samples;
+    bool ran(Runner r) const { return samples.count(r) != 0; }
     std::vector<double> seconds(Runner r) const { return SecondsOf(samples.at(r)); }
 };
 
@@ -575,6 +578,7 @@ struct CardResult {
 void PrintStart(const CardResult& c) {
     std::vector<double> starts;
     for (Runner r : {Runner::Plain, Runner::Move}) {
+        if (!c.ran(r)) continue;
         for (const Figure& x : c.samples.at(r)) starts.push_back(x.startSeconds);
     }
     std::printf(
@@ -585,6 +589,7 @@ void PrintStart(const CardResult& c) {
 
 long PeakRss(const CardResult& c, Runner r) {
     long rss = 0;
+    if (!c.ran(r)) return rss;
     for (const Figure& x : c.samples.at(r)) rss = std::max(rss, x.rssKiB);
     return rss;
 }
@@ -596,6 +601,7 @@ void PrintCard(const CardResult& c) {
                 "RSS MB", "its time / ours, plain+sync (range)");
     const std::vector<double> plain = c.seconds(Runner::Plain);
     for (Runner r : kRunners) {
+        if (!c.ran(r)) continue;
         const benchtools::Range s = RangeOf(c.seconds(r));
         const benchtools::Range ratio = RangeOf(PairedRatios(c.seconds(r), plain));
         std::printf("  %-24s %9.3f %9.3f-%9.3f %10.1f %8.1f  %.2fx (%.2f-%.2f)\n", NameOf(r),
@@ -605,29 +611,41 @@ void PrintCard(const CardResult& c) {
     PrintStart(c);
 }
 
+// One goal of the card against one runner, where it ran; true when met or not run.
+bool PrintRunnerGoal(const CardResult& c, const std::string& what, Runner other, bool over,
+                     Bound bound, double limit) {
+    if (!c.ran(other)) return true;
+    const std::vector<double> plain = c.seconds(Runner::Plain);
+    return PrintGoal(
+        what, over ? PairedRatios(c.seconds(other), plain) : PairedRatios(plain, c.seconds(other)),
+        bound, limit);
+}
+
 // One card's goals; true when all were met.
 bool PrintCardGoals(const CardResult& c) {
     const std::string what = c.card.shape.name + (c.cold ? " cold" : " warm");
-    const std::vector<double> plain = c.seconds(Runner::Plain), move = c.seconds(Runner::Move);
     const bool photos = c.card.shape.name == "photos";
     const bool tiny = c.card.shape.name.rfind("tiny", 0) == 0;
     const double peerGoal = photos ? 2.0 : 1.2;
     bool met = true;
-    const bool mcopy =
-        PrintGoal(what + ", mcopy+sync over ours",
-                  PairedRatios(c.seconds(Runner::McopySync), plain), Bound::AtLeast, peerGoal);
-    const bool sevenZip =
-        PrintGoal(what + ", 7z x+sync over ours",
-                  PairedRatios(c.seconds(Runner::SevenZipSync), plain), Bound::AtLeast, peerGoal);
+    const bool mcopy = PrintRunnerGoal(c, what + ", mcopy+sync over ours", Runner::McopySync, true,
+                                       Bound::AtLeast, peerGoal);
+    const bool sevenZip = PrintRunnerGoal(c, what + ", 7z x+sync over ours", Runner::SevenZipSync,
+                                          true, Bound::AtLeast, peerGoal);
     // On tiny files the peers stand at the host's floor for one thread: there
     // the goal is to stay within 1.05x of it.
-    const bool floor =
-        PrintGoal(what + ", floor (tar -x+sync) over ours",
-                  PairedRatios(c.seconds(Runner::Floor), plain), Bound::AtLeast, 1 / 1.05);
+    const bool floor = PrintRunnerGoal(c, what + ", floor (tar -x+sync) over ours", Runner::Floor,
+                                       true, Bound::AtLeast, 1 / 1.05);
     met &= tiny ? floor : mcopy && sevenZip;
-    met &= PrintGoal(what + ", move over plain", PairedRatios(move, plain), Bound::AtMost, 1.25);
-    met &= PrintGoal(what + ", move over dd fsync + cold read",
-                     PairedRatios(move, c.seconds(Runner::DdRead)), Bound::AtMost, 1.3);
+    if (c.ran(Runner::Move)) {
+        const std::vector<double> move = c.seconds(Runner::Move);
+        met &= PrintGoal(what + ", move over plain", PairedRatios(move, c.seconds(Runner::Plain)),
+                         Bound::AtMost, 1.25);
+        if (c.ran(Runner::DdRead)) {
+            met &= PrintGoal(what + ", move over dd fsync + cold read",
+                             PairedRatios(move, c.seconds(Runner::DdRead)), Bound::AtMost, 1.3);
+        }
+    }
     const long rss = std::max(PeakRss(c, Runner::Plain), PeakRss(c, Runner::Move));
     const bool rssMet = rss <= 40L * 1024;
     std::printf("  GOAL %-52s %.1f MB, <= 40 MB: %s\n", (what + ", peak RSS").c_str(),
@@ -680,6 +698,22 @@ std::string MakeScratch() {
     return pattern;
 }
 
+// The runners named (all where none is), ours, plain, always among them.
+std::vector<Runner> ChosenRunners(const std::string& pick) {
+    static const std::pair<Runner, const char*> kNames[] = {
+        {Runner::Plain, "plain"},     {Runner::McopySync, "mcopy"}, {Runner::Move, "move"},
+        {Runner::SevenZipSync, "7z"}, {Runner::Floor, "floor"},     {Runner::DdRead, "dd"}};
+    std::vector<Runner> out;
+    const std::string wanted = "," + pick + ",";
+    for (const auto& [r, name] : kNames) {
+        if (pick.empty() || r == Runner::Plain ||
+            wanted.find("," + std::string(name) + ",") != std::string::npos) {
+            out.push_back(r);
+        }
+    }
+    return out;
+}
+
 Options OptionsOf(int argc, char** argv) {
     using benchtools::Setting;
     Options o;
@@ -688,6 +722,7 @@ Options OptionsOf(int argc, char** argv) {
     o.scale = std::atof(Setting(argc, argv, "scale", "ZLV_BENCH_SCALE", "1").c_str());
     o.cards = Setting(argc, argv, "cards", "ZLV_BENCH_CARDS", "");
     o.cardOnlyCold = Setting(argc, argv, "cold", "ZLV_BENCH_COLD", "") == "card";
+    o.runners = ChosenRunners(Setting(argc, argv, "runners", "ZLV_BENCH_RUNNERS", ""));
     return o;
 }
 
