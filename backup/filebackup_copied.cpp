@@ -63,9 +63,23 @@ std::optional<size_t> CopiedFiles::Add(const std::string& drivePath,
     copy.size = entry.size;
     copy.lastWriteTime = entry.lastWriteTime;
     copy.firstCluster = entry.firstCluster;
-    copy.digest = written.digest;
+    m_digests[static_cast<uint32_t>(*known)] = written.digest;
     m_readBacks[*known] = ReadBack::NotYet;
     return known;
+}
+
+std::optional<platform::CopyReport> CopiedFiles::WrittenAt(size_t position) const {
+    const auto it = m_digests.find(static_cast<uint32_t>(position));
+    if (it == m_digests.end()) return std::nullopt;
+    return platform::CopyReport{m_copies[position].size, false, true, it->second};
+}
+
+void CopiedFiles::SetReadBack(size_t position, ReadBack result) {
+    if (position >= m_readBacks.size()) return;
+    m_readBacks[position] = result;
+    if (result == ReadBack::Equal || result == ReadBack::Differs) {
+        m_digests.erase(static_cast<uint32_t>(position));
+    }
 }
 
 std::string CopiedFiles::HostPathOf(const std::string& driveFolder, const char* name) const {
@@ -145,15 +159,20 @@ bool CopiedFiles::HoldsBelow(const std::string& driveFolder) const {
 
 size_t CopiedFiles::DropIf(const std::function<bool(uint64_t entryOffset)>& pick) {
     size_t kept = 0;
+    std::unordered_map<uint32_t, platform::Digest> digests;
     for (size_t k = 0; k < m_copies.size(); ++k) {
         const Copy& copy = m_copies[k];
         if (pick(copy.entryOffset)) {
             --m_folderAt[copy.folder]->second.copies;
             continue;
         }
+        if (const auto it = m_digests.find(static_cast<uint32_t>(k)); it != m_digests.end()) {
+            digests.emplace(static_cast<uint32_t>(kept), it->second);
+        }
         m_readBacks[kept] = m_readBacks[k];
         m_copies[kept++] = copy;
     }
+    m_digests = std::move(digests);
     const size_t dropped = m_copies.size() - kept;
     m_copies.resize(kept);
     m_readBacks.resize(kept);

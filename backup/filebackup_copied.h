@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -17,9 +18,10 @@
 // when copied and where their copy went: a move deletes only these very
 // files, and only after their copy reads back equal. A record belongs to the
 // entry that was copied, not to its path: two entries that a damaged card
-// gives the same path never share one. A record costs some 70 bytes and its
-// name; past `limit` of them a file copied simply stays on the card, so that
-// memory stays bounded on a card of millions of files.
+// gives the same path never share one. A record costs some 55 bytes and its
+// name (and, until its copy is read back, its digest); past `limit` of them a
+// file copied simply stays on the card, so that memory stays bounded on a
+// card of millions of files.
 class CopiedFiles {
   public:
     static constexpr size_t kDefaultLimit = size_t{1} << 20;
@@ -32,13 +34,10 @@ class CopiedFiles {
         uint64_t size = 0;
         int64_t lastWriteTime = 0;
         uint64_t entryOffset = 0;
-        platform::Digest digest;  // of what was written: the whole file, `size` bytes
         uint32_t firstCluster = 0;
         uint32_t folder = 0;             // in the folder table
         uint32_t name = 0;               // in the names
         uint32_t hostPath = kBelowRoot;  // in the names
-
-        platform::CopyReport written() const { return {size, false, true, digest}; }
     };
 
     // For a whole copy (written.bytes the entry's size: one of another length
@@ -66,16 +65,18 @@ class CopiedFiles {
     }
     // Where the copy at this position went.
     std::string HostPathAt(size_t position) const;
+    // What was written of it (the whole file, its size), to be read back;
+    // none once its read-back has shown equal or different.
+    std::optional<platform::CopyReport> WrittenAt(size_t position) const;
 
-    // What the copy's read-back from the disk showed; a copy made again is
-    // not read back yet.
-    enum class ReadBack : uint8_t { NotYet, Equal, Differs };
+    // What the copy's read-back from the disk showed (Asked: under way); a
+    // copy made again is not read back yet.
+    enum class ReadBack : uint8_t { NotYet, Asked, Equal, Differs };
     ReadBack ReadBackAt(size_t position) const {
         return position < m_readBacks.size() ? m_readBacks[position] : ReadBack::NotYet;
     }
-    void SetReadBack(size_t position, ReadBack result) {
-        if (position < m_readBacks.size()) m_readBacks[position] = result;
-    }
+    // Shown equal or different, the copy's digest goes.
+    void SetReadBack(size_t position, ReadBack result);
 
   private:
     static constexpr uint32_t kBelowRoot = UINT32_MAX;
@@ -112,8 +113,10 @@ class CopiedFiles {
 
     std::string m_hostRoot;
     size_t m_limit;
-    std::deque<Copy> m_copies;                      // in the order they were made
-    std::deque<ReadBack> m_readBacks;               // one for each copy
+    std::deque<Copy> m_copies;         // in the order they were made
+    std::deque<ReadBack> m_readBacks;  // one for each copy
+    // What each copy not read back yet was written with, by position.
+    std::unordered_map<uint32_t, platform::Digest> m_digests;
     using Folders = std::map<std::string, Folder>;  // by drive folder, with its backslash
     Folders m_folders;
     std::vector<Folders::iterator> m_folderAt;  // by index

@@ -1,6 +1,7 @@
 #include "backup/filebackup_run.h"
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 #include <thread>
 #include <tuple>
@@ -69,7 +70,7 @@ platform::Result<void, platform::FileError> FileBackupRun::BeginCopy(platform::S
                   : std::make_unique<platform::CopyBatch>(platform::CopyDurability::Writeback,
                                                           CopyHelperThreads());
     m_batch->StopWhen(stop);
-    m_readBack.StopWhen(std::move(stop));
+    m_stop = std::move(stop);
     return opened;
 }
 
@@ -146,14 +147,16 @@ void FileBackupRun::EndCopy(bool stopped) {
     m_copying = false;
     CountMade(true);
     m_durable = m_batch->Finish(m_destinationRoot);
-    if (stopped) m_asked.clear();
     if (!m_durable) {
         NoteFailure("バックアップ先 " + m_destinationRoot + " への書き込みを確定できませんでした");
     }
     // The list is on the disk before any original is deleted.
     FinishList();
-    // Their reads were started: checked now; the rest wait for the delete pass.
-    while (!m_asked.empty()) CheckOldestAsked();
+    // Stopped, or not durable, no file is deleted: what is under way ends short.
+    if (stopped || !m_durable) m_readBack.Stop();
+    // Taken before the records move (a shared file's goes); the rest wait
+    // for the delete pass.
+    while (!m_handed.empty()) AwaitOutcome();
     m_unread.clear();
     m_latest.clear();
     m_batch.reset();
@@ -304,46 +307,107 @@ bool FileBackupRun::Superseded(const Made& made) const {
     return it == m_latest.end() || it->second != made.number;
 }
 
-void FileBackupRun::ReadBackSettled() {
-    // A batch settles all at once: its checks are spread over the copies that
-    // follow (two for each, so the backlog shrinks), each read started long
-    // before its check.
-    for (int k = 0; k < 2; ++k) {
-        AskSettled();
-        // A settled copy that could not be asked for waits for the oldest check.
-        const bool queueFull = !m_unread.empty() && m_unread.front().number < m_batch->settled();
-        if (m_asked.empty() || !queueFull) return;
-        CheckOldestAsked();
-    }
-    AskSettled();
-}
+namespace {
 
-void FileBackupRun::AskSettled() {
-    while (!m_unread.empty() && m_unread.front().number < m_batch->settled()) {
+// Settled copies handed over for each copy made: the backlog of a batch
+// shrinks while the next one fills, and a copy is read back well after it
+// was put in place.
+constexpr int kHandedPerCopy = 2;
+
+// How long a wait for an outcome goes before the stop probe is asked again.
+constexpr std::chrono::milliseconds kAwaitSlice{100};
+
+}  // namespace
+
+void FileBackupRun::ReadBackSettled() {
+    int handed = 0;
+    while (handed < kHandedPerCopy && !m_unread.empty() &&
+           m_unread.front().number < m_batch->settled()) {
         const Made next = m_unread.front();
         if (!Superseded(next)) {
-            if (!m_readBack.Ahead(m_copied.HostPathAt(next.position),
-                                  m_copied.At(next.position)->size)) {
-                return;
-            }
-            m_asked.push_back(next);
+            if (!Hand(next)) break;
+            ++handed;
         }
         m_unread.pop_front();
     }
+    while (const auto done = m_readBack.Take()) Apply(*done);
 }
 
-void FileBackupRun::CheckOldestAsked() {
-    const Made oldest = m_asked.front();
-    m_asked.pop_front();
-    // Copied again since it was asked for: the record awaits that copy's check.
-    if (Superseded(oldest)) return;
-    m_latest.erase(oldest.position);
-    const bool equal = m_readBack.ReadsBackEqual(m_copied.HostPathAt(oldest.position),
-                                                 m_copied.At(oldest.position)->written());
+bool FileBackupRun::Hand(const Made& made) {
+    const std::optional<platform::CopyReport> written = m_copied.WrittenAt(made.position);
+    if (!written) {
+        // Nothing left to compare it with: never equal.
+        m_copied.SetReadBack(made.position, CopiedFiles::ReadBack::Differs);
+        return true;
+    }
+    if (!m_readBack.Post(made.position, m_copied.HostPathAt(made.position), *written)) {
+        return false;
+    }
+    m_copied.SetReadBack(made.position, CopiedFiles::ReadBack::Asked);
+    m_handed.push_back(made);
+    return true;
+}
+
+void FileBackupRun::Apply(const platform::ReadBackWorker::Done& done) {
+    using Outcome = platform::ReadBackWorker::Outcome;
+    const Made made = m_handed.front();
+    m_handed.pop_front();
+    // Copied again since it was handed over: the record awaits that copy's read-back.
+    if (made.number != kAnyCopy) {
+        if (Superseded(made)) return;
+        m_latest.erase(made.position);
+    }
+    auto result = CopiedFiles::ReadBack::Differs;
+    if (done.outcome == Outcome::Equal) result = CopiedFiles::ReadBack::Equal;
     // Cut short by a stop: not known to differ.
-    if (!equal && m_readBack.stopped()) return;
-    m_copied.SetReadBack(oldest.position,
-                         equal ? CopiedFiles::ReadBack::Equal : CopiedFiles::ReadBack::Differs);
+    if (done.outcome == Outcome::Stopped || m_readBack.stopped()) {
+        result = CopiedFiles::ReadBack::NotYet;
+    }
+    m_copied.SetReadBack(made.position, result);
+}
+
+void FileBackupRun::AwaitOutcome() {
+    if (m_handed.empty()) return;
+    auto done = m_readBack.Take();
+    // A big copy's read-back takes a while: the user may stop it meanwhile.
+    while (!done) {
+        if (m_stop && m_stop()) m_readBack.Stop();
+        done = m_readBack.Await(kAwaitSlice);
+    }
+    Apply(*done);
+}
+
+void FileBackupRun::HandAhead(size_t position) {
+    // The walk passed over some copies: their reads would come too late.
+    m_readAhead = std::max(m_readAhead, position);
+    while (m_copied.At(m_readAhead) != nullptr) {
+        // Those read back already, or under way, need no second read.
+        if (m_copied.ReadBackAt(m_readAhead) == CopiedFiles::ReadBack::NotYet &&
+            !Hand({m_readAhead, kAnyCopy})) {
+            break;
+        }
+        ++m_readAhead;
+    }
+}
+
+bool FileBackupRun::ReadsBackEqual(size_t position) {
+    HandAhead(position);
+    for (;;) {
+        switch (m_copied.ReadBackAt(position)) {
+            case CopiedFiles::ReadBack::Equal:
+                return true;
+            case CopiedFiles::ReadBack::Differs:
+                return false;
+            case CopiedFiles::ReadBack::NotYet:
+                // Behind the walk's place, and its read-back cut short or never made.
+                if (m_readBack.stopped()) return false;
+                if (Hand({position, kAnyCopy})) continue;
+                break;
+            case CopiedFiles::ReadBack::Asked:
+                break;
+        }
+        AwaitOutcome();
+    }
 }
 
 bool FileBackupRun::MayDelete(const std::string& drivePath, const platform::FindData& entry) {
@@ -357,34 +421,10 @@ bool FileBackupRun::MayDelete(const std::string& drivePath, const platform::Find
         ++m_outcome.Kept(KeptReason::NotDurable);
         return false;
     }
-    bool equal = false;
-    switch (m_copied.ReadBackAt(*position)) {
-        case CopiedFiles::ReadBack::Equal:
-            return true;
-        case CopiedFiles::ReadBack::Differs:
-            break;
-        case CopiedFiles::ReadBack::NotYet:
-            ReadAhead(*position);
-            equal = m_readBack.ReadsBackEqual(m_copied.HostPathAt(*position),
-                                              m_copied.At(*position)->written());
-            break;
-    }
+    const bool equal = ReadsBackEqual(*position);
     // A stop inside the read-back leaves the file as the stop leaves the rest.
     if (!equal && !m_readBack.stopped()) ++m_outcome.Kept(KeptReason::ReadBackDiffers);
     return equal;
-}
-
-void FileBackupRun::ReadAhead(size_t position) {
-    // The walk passed over some copies: their reads would come too late.
-    m_readAhead = std::max(m_readAhead, position);
-    while (const CopiedFiles::Copy* next = m_copied.At(m_readAhead)) {
-        // Those the copy pass read back need no second read.
-        if (m_copied.ReadBackAt(m_readAhead) == CopiedFiles::ReadBack::NotYet &&
-            !m_readBack.Ahead(m_copied.HostPathAt(m_readAhead), next->size)) {
-            break;
-        }
-        ++m_readAhead;
-    }
 }
 
 bool FileBackupRun::Delete(const platform::SearchHandle& search) {

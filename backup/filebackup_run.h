@@ -11,7 +11,7 @@
 #include "backup/filebackup_copied.h"
 #include "platform/copy/checksumlist.h"
 #include "platform/copy/copybatch.h"
-#include "platform/copy/readback.h"
+#include "platform/copy/readbackworker.h"
 #include "platform/drivefiles.h"
 #include "platform/files/drivesession.h"
 #include "platform/udisks/udisksmount.h"
@@ -113,18 +113,23 @@ class FileBackupRun {
     KeptReason Unopened(platform::VolumeAccess access) const;
     void List(const std::string& hostPath, const platform::Digest& digest);
     void FinishList();
-    // Asks for the copies after this one to be read back ahead of their check.
-    void ReadAhead(size_t position);
-    // The copy pass's read-back: the copies settled so far asked for and,
-    // once the queue is full, the oldest asked checked.
+    // The copy pass's read-back: the copies settled so far handed to the
+    // read-back's thread, a few for each copy made, and the outcomes come
+    // back taken.
     void NoteCopied(size_t position);
     void ReadBackSettled();
-    void AskSettled();
-    void CheckOldestAsked();
     struct Made {
         size_t position = 0;  // of the record
-        size_t number = 0;    // of the copy in its batch's order
+        size_t number = 0;    // of the copy in its batch's order; kAnyCopy in the delete pass
     };
+    static constexpr size_t kAnyCopy = SIZE_MAX;
+    bool Hand(const Made& made);
+    void Apply(const platform::ReadBackWorker::Done& done);
+    // Waits for the next outcome, asking the stop probe meanwhile.
+    void AwaitOutcome();
+    // The delete pass's: the copies from the walk's place on handed over.
+    void HandAhead(size_t position);
+    bool ReadsBackEqual(size_t position);
     // A record copied again later describes that copy now.
     bool Superseded(const Made& made) const;
     // A copy's outcome, counted in the order the copies were made (some by
@@ -160,10 +165,11 @@ class FileBackupRun {
     std::optional<platform::ChecksumListWriter> m_list;
     std::optional<platform::HostError> m_listFailed;
     CopiedFiles m_copied;
-    platform::ReadBackQueue m_readBack;
-    size_t m_readAhead = 0;                       // the next copy to ask for
-    std::deque<Made> m_unread;                    // copies of the copy pass not asked for yet
-    std::deque<Made> m_asked;                     // asked for, not checked yet
-    std::unordered_map<size_t, size_t> m_latest;  // record: its latest copy, while not checked
+    platform::StopProbe m_stop;
+    platform::ReadBackWorker m_readBack;
+    size_t m_readAhead = 0;                       // the next copy the delete pass hands over
+    std::deque<Made> m_unread;                    // copies of the copy pass not handed over yet
+    std::deque<Made> m_handed;                    // handed over, in order, outcome not taken
+    std::unordered_map<size_t, size_t> m_latest;  // record: its latest copy, while not read back
     std::deque<CopyOutcome> m_outcomes;           // copies not counted yet, in their order
 };

@@ -22,7 +22,7 @@ namespace platform::fat {
 // failed write-out is kept as the answer to every later write and flush.
 class WriteBack : public BlockSource {
   public:
-    static constexpr size_t kDefaultLimit = size_t{2} << 20;
+    static constexpr size_t kDefaultLimit = size_t{1} << 20;
     WriteBack(BlockSource& inner, const Layout& layout, size_t limit = kDefaultLimit);
     WriteBack(const WriteBack&) = delete;
     WriteBack& operator=(const WriteBack&) = delete;

@@ -53,17 +53,18 @@ Digest DigestOf(const uint8_t* data, size_t len) {
 }
 
 StreamDigest::StreamDigest() {
-    static_assert(sizeof(XXH3_state_t) <= kStateBytes && alignof(XXH3_state_t) <= 64);
-    XXH3_128bits_reset(new (m_state) XXH3_state_t);
+    static_assert(sizeof(XXH3_state_t) <= kStateBytes && alignof(XXH3_state_t) <= kStateAlign);
+    const auto at = reinterpret_cast<uintptr_t>(m_storage);
+    m_offset = static_cast<unsigned char>((kStateAlign - at % kStateAlign) % kStateAlign);
+    XXH3_128bits_reset(new (State()) XXH3_state_t);
 }
 
 void StreamDigest::Update(const uint8_t* data, size_t len) {
-    XXH3_128bits_update(std::launder(reinterpret_cast<XXH3_state_t*>(m_state)), data, len);
+    XXH3_128bits_update(std::launder(static_cast<XXH3_state_t*>(State())), data, len);
 }
 
 Digest StreamDigest::Final() const {
-    return FromHash(
-        XXH3_128bits_digest(std::launder(reinterpret_cast<const XXH3_state_t*>(m_state))));
+    return FromHash(XXH3_128bits_digest(std::launder(static_cast<const XXH3_state_t*>(State()))));
 }
 
 }  // namespace platform

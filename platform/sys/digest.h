@@ -36,7 +36,15 @@ class StreamDigest {
 
   private:
     static constexpr size_t kStateBytes = 640;  // the library's state, checked where it is seen
-    alignas(64) unsigned char m_state[kStateBytes];
+    static constexpr size_t kStateAlign = 64;
+    // Aligned within, not as a member: an over-aligned object makes every
+    // `new` of its owner an aligned allocation, which the C library serves
+    // from fresh memory while freed ones pile up (per copy of a big folder).
+    void* State() { return m_storage + m_offset; }
+    const void* State() const { return m_storage + m_offset; }
+
+    unsigned char m_storage[kStateBytes + kStateAlign - 1];
+    unsigned char m_offset = 0;
 };
 
 }  // namespace platform

@@ -54,9 +54,27 @@ TEST_F(CopiedFilesTest, EveryCopyIsFoundInItsOrderWithItsHostPath) {
         EXPECT_EQ(*position, static_cast<size_t>(k));
         EXPECT_EQ(copied.HostPathAt(*position),
                   k % 7 == 0 ? "/elsewhere/" + NameOf(k) : HostPathOf(k));
-        EXPECT_EQ(copied.At(*position)->written().digest, (platform::Digest{0, uint64_t(k) * 31}));
+        EXPECT_EQ(copied.WrittenAt(*position)->digest, (platform::Digest{0, uint64_t(k) * 31}));
     }
     EXPECT_EQ(copied.At(kFiles), nullptr);
+}
+
+// A copy's digest is kept while its read-back may still be made, and goes
+// once it has shown equal or different.
+TEST_F(CopiedFilesTest, TheDigestStaysUntilTheReadBackShowedItsOutcome) {
+    using ReadBack = CopiedFiles::ReadBack;
+    const struct {
+        ReadBack result;
+        bool kept;
+    } cases[] = {{ReadBack::Asked, true},
+                 {ReadBack::NotYet, true},
+                 {ReadBack::Equal, false},
+                 {ReadBack::Differs, false}};
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        copied.SetReadBack(k, cases[k].result);
+        EXPECT_EQ(copied.ReadBackAt(k), cases[k].result) << k;
+        EXPECT_EQ(copied.WrittenAt(k).has_value(), cases[k].kept) << k;
+    }
 }
 
 TEST_F(CopiedFilesTest, OnlyTheVeryEntryUnchangedIsFound) {
@@ -103,6 +121,7 @@ TEST_F(CopiedFilesTest, DroppedCopiesLeaveTheOthersInOrder) {
         }
         ASSERT_TRUE(found) << k;
         EXPECT_EQ(*found, position++);
+        EXPECT_EQ(copied.WrittenAt(*found)->digest, (platform::Digest{0, uint64_t(k) * 31})) << k;
     }
 }
 

@@ -4,18 +4,22 @@
 // advice, and whatever the order of the checks.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <unistd.h>
 
 #include "platform/copy/readback.h"
+#include "platform/copy/readbackworker.h"
 #include "platform/sys/digest.h"
 #include "platform/sys/ioring.h"
 #include "tests/support/testsupport.h"
 
 using platform::CopyReport;
 using platform::ReadBackQueue;
+using platform::ReadBackWorker;
 
 namespace {
 
@@ -134,6 +138,53 @@ TEST_P(ReadBack, BoundedAndReused) {
         ASSERT_TRUE(queue.ReadsBackEqual(path, written[2])) << round;
         ASSERT_TRUE(queue.Ahead(path, written[2].bytes)) << round;
     }
+}
+
+// On the read-back's own thread: every outcome comes back, in the order the
+// copies were handed over, as the queue alone would give it.
+TEST_P(ReadBack, TheWorkerGivesEveryOutcomeInOrder) {
+    ReadBackWorker worker(GetParam());
+    for (size_t k = 0; k < paths.size(); ++k) {
+        ASSERT_TRUE(worker.Post(k, paths[k], written[k])) << kChanges[k].name;
+    }
+    for (size_t k = 0; k < paths.size(); ++k) {
+        std::optional<ReadBackWorker::Done> done;
+        while (!done) done = worker.Await(std::chrono::milliseconds(100));
+        ASSERT_EQ(done->tag, k);
+        EXPECT_EQ(done->outcome, kChanges[k].equal ? ReadBackWorker::Outcome::Equal
+                                                   : ReadBackWorker::Outcome::Differs)
+            << kChanges[k].name;
+    }
+    EXPECT_EQ(worker.pending(), 0u);
+    EXPECT_FALSE(worker.Await(std::chrono::milliseconds(1))) << "nothing was pending";
+}
+
+// It holds a bounded number of copies handed over and not taken back; a stop
+// ends a long read-back inside its file, as stopped, not as differing.
+TEST_P(ReadBack, TheWorkerIsBoundedAndStops) {
+    ReadBackWorker worker(GetParam());
+    size_t handed = 0;
+    while (handed <= ReadBackWorker::kMaxPending && worker.Post(handed, paths[2], written[2])) {
+        ++handed;
+    }
+    EXPECT_EQ(handed, ReadBackWorker::kMaxPending);
+    while (worker.pending() > 0) {
+        const auto done = worker.Await(std::chrono::milliseconds(100));
+        if (done) {
+            ASSERT_EQ(done->outcome, ReadBackWorker::Outcome::Equal);
+        }
+    }
+
+    const std::string big = Pattern(3 * platform::StopPacer::kPiece, 'b');
+    const std::string path = dir / "big";
+    testsupport::WriteFile(path, big);
+    sync();
+    worker.Stop();
+    ASSERT_TRUE(worker.Post(7, path, ReportOf(big)));
+    std::optional<ReadBackWorker::Done> done;
+    while (!done) done = worker.Await(std::chrono::milliseconds(100));
+    EXPECT_EQ(done->tag, 7u);
+    EXPECT_EQ(done->outcome, ReadBackWorker::Outcome::Stopped);
 }
 
 INSTANTIATE_TEST_SUITE_P(Reads, ReadBack,
