@@ -51,7 +51,7 @@ std::optional<Result<void, FileError>> CopyHelpers::TakeOldest(bool wait) {
     if (m_outcomes.empty()) return std::nullopt;
     if (wait) m_done.wait(hold, [&] { return m_outcomes.front().has_value(); });
     if (!m_outcomes.front()) return std::nullopt;
-    auto outcome = std::move(m_outcomes.front());
+    auto outcome = m_outcomes.front();
     m_outcomes.pop_front();
     ++m_taken;
     return outcome;
@@ -79,7 +79,7 @@ void CopyHelpers::Work() {
         job.copy.reset();  // its descriptor closed, its temporary gone, off the caller's thread
         hold.lock();
         // Not taken before it is made: the front is the oldest untaken.
-        m_outcomes[job.number - m_taken] = std::move(outcome);
+        m_outcomes[job.number - m_taken] = outcome;
         --m_unmade;
         m_unmadeBytes -= job.bytes;
         m_done.notify_all();

@@ -58,7 +58,7 @@ std::string NameOf(int k) {
 
 // Sizes from none to the largest a helper takes.
 std::string DataOf(int k) {
-    const size_t size = k % 5 == 0 ? 0 : (static_cast<size_t>(k) * 7919) % (64 * 1024);
+    const size_t size = k % 5 == 0 ? 0 : (static_cast<size_t>(k) * 7919) % (size_t{64} * 1024);
     return std::string(size, static_cast<char>('a' + k % 26));
 }
 
