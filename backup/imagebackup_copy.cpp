@@ -1,6 +1,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "backup/backupfolders.h"
@@ -10,7 +11,7 @@
 #include "backup/imageheader.h"
 #include "backup/imageprogress.h"
 #include "backup/pendingimage.h"
-#include "backup/trackbuffer.h"
+#include "backup/trackpieces.h"
 #include "drives/drivecells.h"
 #include "drives/driveslot.h"
 #include "drives/rightsnotice.h"
@@ -57,45 +58,57 @@ int ReportReadFailure(ImageCopy& copy, uint64_t offset, const std::string& reaso
     return 0;
 }
 
-// Reads one whole track; anything less is the reason in `reason`.
-bool ReadTrack(const ImageCopy& copy, uint8_t* track, uint32_t length, std::string& reason) {
-    auto moved = copy.device->Read(track, length);
-    const char letter = static_cast<char>('A' + copy.index);
-    if (!moved) {
-        reason = copy.window.Drives().DescribeError(letter, moved.error());
-    } else if (moved.value() != length) {
-        // Short of the size it reported: taken out, or cut short.
-        reason = copy.window.Drives().DescribeError(letter, platform::DeviceError::Io);
-    }
-    return reason.empty();
+// Asked to end: the temporary file goes with the image, quietly.
+bool StopIfAsked(ImageCopy& copy) {
+    if (!copy.window.StopRequested()) return false;
+    if (copy.report != nullptr) copy.report->stopped = true;
+    copy.window.SetStatusText("");
+    return true;
 }
 
-// Every track lands at its fixed offset or the copy stops: a short read ends it.
-int CopyTracks(ImageCopy& copy, uint8_t* track) {
+// What the user sees of the copy: per track, as if each were read and
+// written alone, though they move a piece at a time.
+struct TrackProgress {
+    uint64_t count;
+    std::string prefix;
+    uint32_t loopStart;
+    uint32_t pass = 0;
+
+    void Shown(WorkWindow& window, uint64_t i) {
+        const uint32_t t1 = platform::GetTickCount();
+        if (pass++ % 10 == 0) {
+            const ImageProgress progress = ComputeImageProgress(i, count, t1 - loopStart);
+            window.SetStatusText(ImageProgressText(prefix, progress));
+        }
+    }
+};
+
+// Every track lands at its fixed offset or the copy stops: a short read ends
+// it, naming the offset of the first track not read whole.
+int CopyTracks(ImageCopy& copy, TrackPieces& pieces) {
     WorkWindow& window = copy.window;
     const uint64_t count = copy.header.TrackCount();
     const uint32_t length = copy.header.TrackBytes();
     window.SetProgressRange(0, static_cast<int>(static_cast<uint32_t>(count / 50)));
-    const std::string prefix = window.StatusText();
-    const uint32_t loopStart = platform::GetTickCount();
-    uint32_t pass = 0;
-    for (uint64_t i = 0; i < count; ++i, ++pass) {
-        // Asked to end: the temporary file goes with the image, quietly.
-        if (window.StopRequested()) {
-            if (copy.report != nullptr) copy.report->stopped = true;
-            window.SetStatusText("");
-            return 0;
+    TrackProgress shown{count, window.StatusText(), platform::GetTickCount()};
+    for (uint64_t i = 0; i < count;) {
+        if (StopIfAsked(copy)) return 0;
+        const TrackPieces::Piece piece = pieces.Read(i);
+        const uint64_t bytes = static_cast<uint64_t>(piece.tracks) * length;
+        if (bytes != 0 && !copy.image.Write(piece.data, static_cast<uint32_t>(bytes))) {
+            return ReportFailure(copy);
         }
-        window.SetProgressPos(static_cast<int>(static_cast<uint32_t>(i / 50)));
-        std::string reason;
-        if (!ReadTrack(copy, track, length, reason)) {
-            return ReportReadFailure(copy, i * length, reason);
+        for (uint32_t k = 0; k < piece.tracks; ++k, ++i) {
+            if (k != 0 && StopIfAsked(copy)) return 0;
+            window.SetProgressPos(static_cast<int>(static_cast<uint32_t>(i / 50)));
+            shown.Shown(window, i);
         }
-        if (!copy.image.Write(track, length)) return ReportFailure(copy);
-        const uint32_t t1 = platform::GetTickCount();
-        if (pass % 10 == 0) {
-            const ImageProgress progress = ComputeImageProgress(i, count, t1 - loopStart);
-            window.SetStatusText(ImageProgressText(prefix, progress));
+        if (piece.failure) {
+            if (piece.tracks != 0 && StopIfAsked(copy)) return 0;
+            window.SetProgressPos(static_cast<int>(static_cast<uint32_t>(i / 50)));
+            const char letter = static_cast<char>('A' + copy.index);
+            return ReportReadFailure(copy, i * length,
+                                     window.Drives().DescribeError(letter, *piece.failure));
         }
     }
     return 1;
@@ -108,12 +121,13 @@ int WriteImage(ImageCopy& copy, uint32_t& elapsedMs) {
     if (!copy.image.Write(bytes.data(), static_cast<uint32_t>(bytes.size()))) {
         return ReportFailure(copy);
     }
-    TrackBuffer track = MakeTrackBuffer(copy.header.TrackBytes());
-    if (!track) return ReportFailure(copy, copy.image.FinalPath(), std::strerror(ENOMEM));
+    auto pieces = std::make_unique<TrackPieces>(*copy.device, copy.header.TrackBytes(),
+                                                copy.header.TrackCount());
+    if (!pieces->valid()) return ReportFailure(copy, copy.image.FinalPath(), std::strerror(ENOMEM));
     const uint32_t clockStart = platform::GetTickCount();
-    if (CopyTracks(copy, track.get()) == 0) return 0;
+    if (CopyTracks(copy, *pieces) == 0) return 0;
     elapsedMs = platform::GetTickCount() - clockStart;
-    track.reset();
+    pieces.reset();
     if (!copy.image.Publish()) return ReportFailure(copy);
     return 1;
 }

@@ -27,22 +27,39 @@ Step Stop(RecoveryRun& run, End end, std::string reason = {}) {
     return Step::Stop;
 }
 
+// Writes a piece of whole tracks; where the drive refuses it, the tracks
+// again one by one, so that the failure is placed at its track as when each
+// was written alone (a rewrite of the same bytes changes nothing).
+BOOL WriteTracks(const VolumeHandle& device, const uint8_t* buffer, uint32_t length,
+                 uint32_t trackBytes, uint32_t& done, platform::DeviceError& why) {
+    const BOOL whole = WriteVolume(device, buffer, length, &done, &why);
+    if (whole || length <= trackBytes) return whole;
+    done = 0;
+    while (done < length) {
+        uint32_t moved = 0;
+        const uint32_t part = std::min(trackBytes, length - done);
+        if (!WriteVolume(device, buffer + done, part, &moved, &why)) return FALSE;
+        done += moved;
+        if (moved != part) break;
+    }
+    return TRUE;
+}
+
 // One piece from the file onto the drive at its current position.
 Step MovePiece(const VolumeHandle& device, platform::HostReader& file, uint8_t* buffer,
-               uint32_t length, StreamDigest& hash, RecoveryRun& run) {
+               uint32_t length, uint32_t trackBytes, StreamDigest& hash, RecoveryRun& run) {
     auto got = file.Read(buffer, length);
     if (!got) return Stop(run, End::ImageUnreadable, std::strerror(got.error()));
     if (got.value() < length) return Stop(run, End::ImageShort);
     uint32_t done = 0;
     platform::DeviceError why = platform::DeviceError::Io;
-    if (!WriteVolume(device, buffer, length, &done, &why)) {
-        return Stop(run, End::WriteFailed, platform::DescribeDeviceError(why));
-    }
+    const BOOL wrote = WriteTracks(device, buffer, length, trackBytes, done, why);
     hash.Update(buffer, done);
     if ((run.written + done) / kWritebackBytes != run.written / kWritebackBytes) {
         device->StartWriteback();
     }
     run.written += done;
+    if (!wrote) return Stop(run, End::WriteFailed, platform::DescribeDeviceError(why));
     if (done == length) return Step::Go;
     // Only the drive's end cuts a write short; anywhere else the drive failed.
     if (run.written >= device->size()) return Step::DeviceFull;
@@ -74,21 +91,31 @@ RecoveryRun WriteImageBack(WorkWindow& window, int index, const VolumeHandle& de
         run.end = End::NoMemory;
         return run;
     }
-    const uint32_t piece = std::min(trackBytes, kPieceBytes);
+    // Several tracks a call where they are small, a track in pieces where it is large.
+    const uint32_t perStep = std::max<uint32_t>(1, kPieceBytes / trackBytes);
+    const uint32_t piece =
+        static_cast<uint32_t>(std::min<uint64_t>(uint64_t{perStep} * trackBytes, kPieceBytes));
     StreamDigest hash;
     Step step = Step::Go;
-    for (uint64_t i = 0; i < count && step == Step::Go; ++i) {
+    for (uint64_t i = 0; i < count && step == Step::Go;) {
         window.SetProgressPos(static_cast<int>(static_cast<uint32_t>(i)));
         // Between tracks only: a stop leaves whole tracks, and says how many bytes.
         if (window.StopRequested()) {
             step = Stop(run, End::Stopped);
             break;
         }
+        const auto tracks = static_cast<uint32_t>(std::min<uint64_t>(perStep, count - i));
         // 64 bits: the last piece of a track near 4 GiB must not wrap the count.
-        for (uint64_t at = 0; at < trackBytes && step == Step::Go; at += piece) {
-            const auto length = static_cast<uint32_t>(std::min<uint64_t>(piece, trackBytes - at));
-            step = MovePiece(device, file, buffer.get(), length, hash, run);
+        const uint64_t bytes = uint64_t{tracks} * trackBytes;
+        for (uint64_t at = 0; at < bytes && step == Step::Go; at += piece) {
+            const auto length = static_cast<uint32_t>(std::min<uint64_t>(piece, bytes - at));
+            step = MovePiece(device, file, buffer.get(), length, trackBytes, hash, run);
         }
+        // Each track the copy reached, as if each were written alone.
+        for (uint32_t k = 1; k < tracks && (i + k) * trackBytes <= run.written; ++k) {
+            window.SetProgressPos(static_cast<int>(static_cast<uint32_t>(i + k)));
+        }
+        i += tracks;
     }
     if (step == Step::Stop) return run;
     if (step == Step::DeviceFull) run.leftOver = data - run.written;
