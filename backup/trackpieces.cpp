@@ -15,7 +15,9 @@ TrackPieces::TrackPieces(platform::RawVolume& volume, uint32_t trackBytes, uint6
       m_trackBytes(trackBytes),
       m_trackCount(trackCount),
       m_tracksPerPiece(std::max<uint32_t>(1, kPieceBytes / std::max<uint32_t>(trackBytes, 1))),
-      m_buffer(MakeTrackBuffer(static_cast<size_t>(m_tracksPerPiece) * trackBytes)) {}
+      m_buffer(MakeTrackBuffer(static_cast<size_t>(m_tracksPerPiece) * trackBytes)) {
+    m_volume.WillReadInOrder();
+}
 
 TrackPieces::Piece TrackPieces::Read(uint64_t first) {
     if (first >= m_trackCount) return {m_buffer.get(), 0, std::nullopt};

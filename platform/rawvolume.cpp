@@ -158,6 +158,11 @@ void RawVolume::WillRead(uint64_t offset, uint64_t len) {
                         static_cast<off_t>(len), POSIX_FADV_WILLNEED);
 }
 
+void RawVolume::WillReadInOrder() {
+    (void)posix_fadvise(m_fd.get(), static_cast<off_t>(m_window.offset),
+                        static_cast<off_t>(m_window.length), POSIX_FADV_SEQUENTIAL);
+}
+
 bool RawVolume::DropCache() {
     return posix_fadvise(m_fd.get(), static_cast<off_t>(m_window.offset),
                          static_cast<off_t>(m_window.length), POSIX_FADV_DONTNEED) == 0;

@@ -57,6 +57,9 @@ class RawVolume {
     // Drops the window's clean pages from the cache, so that the next reads
     // come from the medium (after a Flush, every page is clean).
     bool DropCache();
+    // Tells the kernel that the window is read front to back, so that it reads
+    // twice as far ahead of the reads as by default; a hint only.
+    void WillReadInOrder();
     // Asks the kernel to start reading these bytes into the cache; a hint only.
     void WillRead(uint64_t offset, uint64_t len);
 
