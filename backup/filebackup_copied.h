@@ -18,7 +18,7 @@
 // when copied and where their copy went: a move deletes only these very
 // files, and only after their copy reads back equal. A record belongs to the
 // entry that was copied, not to its path: two entries that a damaged card
-// gives the same path never share one. A record costs some 55 bytes and its
+// gives the same path never share one. A record costs some 50 bytes and its
 // name (and, until its copy is read back, its digest); past `limit` of them a
 // file copied simply stays on the card, so that memory stays bounded on a
 // card of millions of files.

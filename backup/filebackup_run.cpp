@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <optional>
+#include <thread>
 #include <tuple>
 
 #include "platform/block/deviceerror.h"
@@ -10,6 +11,17 @@
 #include "platform/rawvolume.h"
 #include "platform/sys/hosterror.h"
 #include "platform/udisks/udisksunmount.h"
+
+namespace {
+
+// The plain backup's helpers for making small copies: a few, the walk's own
+// thread left a core of its own. More brought no more on an ext4 disk.
+size_t CopyHelperThreads() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return std::clamp<size_t>(cores > 1 ? cores - 1 : 1, 1, 4);
+}
+
+}  // namespace
 
 FileBackupRun::FileBackupRun(const platform::DriveMap& map, char letter,
                              std::string destinationRoot, bool move, size_t recordLimit)
@@ -52,8 +64,11 @@ platform::Result<void, platform::FileError> FileBackupRun::BeginCopy(platform::S
     }
     // A move deletes the originals, so it waits for the disk; a plain backup
     // leaves them on the card and its copies to the kernel's writeback.
-    m_batch = std::make_unique<platform::CopyBatch>(m_move ? platform::CopyDurability::StableStorage
-                                                           : platform::CopyDurability::Writeback);
+    // Its small copies are made by helpers meanwhile.
+    m_batch = m_move
+                  ? std::make_unique<platform::CopyBatch>(platform::CopyDurability::StableStorage)
+                  : std::make_unique<platform::CopyBatch>(platform::CopyDurability::Writeback,
+                                                          CopyHelperThreads());
     m_batch->StopWhen(stop);
     m_stop = std::move(stop);
     return opened;
@@ -130,6 +145,7 @@ KeptReason FileBackupRun::Unopened(platform::VolumeAccess access) const {
 
 void FileBackupRun::EndCopy(bool stopped) {
     m_copying = false;
+    CountMade(true);
     m_durable = m_batch->Finish(m_destinationRoot);
     if (!m_durable) {
         NoteFailure("バックアップ先 " + m_destinationRoot + " への書き込みを確定できませんでした");
@@ -223,6 +239,8 @@ platform::SearchHandle FileBackupRun::FindFirst(const std::string& pattern,
     // Below the root every folder holds its dot entries: none is a folder unread.
     const bool root = pattern.size() == 4;  // "E:\\*"
     if (!search && m_copying && !root) {
+        // The copies before it fail first, if any does.
+        CountMade(true);
         ++m_outcome.foldersUnread;
         NoteFailure("カードのフォルダを読み取れませんでした\r\n" +
                     m_map.DescribeError(m_letter, platform::DeviceError::Io));
@@ -233,7 +251,26 @@ platform::SearchHandle FileBackupRun::FindFirst(const std::string& pattern,
 void FileBackupRun::Copy(const platform::SearchHandle& search, const std::string& drivePath,
                          const platform::FindData& entry, const std::string& hostPath) {
     if (!m_drive || !m_batch) return;
-    auto report = m_drive->CopyFound(search, hostPath, false, m_batch.get());
+    CopyOutcome outcome{hostPath, m_drive->CopyFound(search, hostPath, false, m_batch.get())};
+    // A plain backup's copies: counted in their order, once made.
+    if (!m_outcomes.empty() || (outcome.report && outcome.report->pending)) {
+        m_outcomes.push_back(std::move(outcome));
+        CountMade(false);
+        return;
+    }
+    Count(outcome);
+    auto& report = outcome.report;
+    if (!m_move || !report || !report->complete) return;
+    if (const std::optional<size_t> position = m_copied.Add(drivePath, entry, hostPath, *report)) {
+        NoteCopied(*position);
+    } else {
+        ++m_beyondRecords;
+    }
+    ReadBackSettled();
+}
+
+void FileBackupRun::Count(CopyOutcome& outcome) {
+    auto& report = outcome.report;
     if (!report) {
         ++m_outcome.filesNotCopied;
         NoteFailure(CopyFailureText(report.error()));
@@ -241,15 +278,21 @@ void FileBackupRun::Copy(const platform::SearchHandle& search, const std::string
     }
     ++m_outcome.filesCopied;
     m_outcome.bytesCopied += report->bytes;
-    List(hostPath, report->digest);
-    if (report && report->shared) ++m_shared;
-    if (!m_move || !report->complete) return;
-    if (const std::optional<size_t> position = m_copied.Add(drivePath, entry, hostPath, *report)) {
-        NoteCopied(*position);
-    } else {
-        ++m_beyondRecords;
+    List(outcome.hostPath, report->digest);
+    if (report->shared) ++m_shared;
+}
+
+void FileBackupRun::CountMade(bool wait) {
+    while (!m_outcomes.empty()) {
+        CopyOutcome& oldest = m_outcomes.front();
+        if (oldest.report && oldest.report->pending) {
+            auto made = m_batch->TakeMade(wait);
+            if (!made) return;
+            if (!*made) oldest.report = made->error();
+        }
+        Count(oldest);
+        m_outcomes.pop_front();
     }
-    ReadBackSettled();
 }
 
 void FileBackupRun::NoteCopied(size_t position) {

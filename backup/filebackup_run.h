@@ -132,6 +132,15 @@ class FileBackupRun {
     bool ReadsBackEqual(size_t position);
     // A record copied again later describes that copy now.
     bool Superseded(const Made& made) const;
+    // A copy's outcome, counted in the order the copies were made (some by
+    // the batch's helpers, later): its counts, its checksum line, its failure.
+    struct CopyOutcome {
+        std::string hostPath;
+        platform::Result<platform::CopyReport, platform::FileError> report;
+    };
+    void Count(CopyOutcome& outcome);
+    // Counts the outcomes known, oldest first; with `wait`, all of them.
+    void CountMade(bool wait);
 
     platform::DriveMap m_map;
     char m_letter;
@@ -162,4 +171,5 @@ class FileBackupRun {
     std::deque<Made> m_unread;                    // copies of the copy pass not handed over yet
     std::deque<Made> m_handed;                    // handed over, in order, outcome not taken
     std::unordered_map<size_t, size_t> m_latest;  // record: its latest copy, while not read back
+    std::deque<CopyOutcome> m_outcomes;           // copies not counted yet, in their order
 };

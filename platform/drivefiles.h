@@ -60,6 +60,7 @@ struct CopyReport {
     bool complete = false;  // the whole file was read and written
     Digest digest;          // of the bytes read from the card
     bool shared = false;    // its chain runs into clusters copied before: copied short
+    bool pending = false;   // made by a helper: its outcome comes from the batch (TakeMade)
 };
 
 // The entries of one folder of a drive, taken when the search started, in the

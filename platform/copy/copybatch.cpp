@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "platform/copy/copyhelpers.h"
 #include "platform/copy/hostcopy.h"
 #include "platform/copy/readback.h"
 #include "platform/host/hostfs.h"
@@ -49,8 +50,12 @@ std::future<bool> SyncInBackground(const std::vector<std::string>& folders) {
 
 }  // namespace
 
-CopyBatch::CopyBatch(CopyDurability durability)
-    : m_durability(durability), m_unnamedCopies(UnnamedCopiesFit(durability)) {}
+CopyBatch::CopyBatch(CopyDurability durability, size_t helpers)
+    : m_durability(durability), m_unnamedCopies(UnnamedCopiesFit(durability)) {
+    if (durability == CopyDurability::Writeback && helpers != 0) {
+        m_helpers = std::make_unique<CopyHelpers>(helpers);
+    }
+}
 
 CopyBatch::~CopyBatch() {
     // The sync still reads the folders' names; the copies go after it.
@@ -61,22 +66,36 @@ std::shared_ptr<const HostFolder> CopyBatch::FolderFor(const std::string& destin
     return m_folder.For(FolderOf(destination));
 }
 
-Result<void, FileError> CopyBatch::Hold(std::unique_ptr<fat::HostCopy> sealed, uint64_t bytes) {
+bool CopyBatch::Defers(uint64_t bytes) const {
+    return m_helpers != nullptr && bytes <= kMaxDeferredBytes;
+}
+
+std::optional<Result<void, FileError>> CopyBatch::TakeMade(bool wait) {
+    if (!m_helpers) return std::nullopt;
+    return m_helpers->TakeOldest(wait);
+}
+
+Result<CopyBatch::Held, FileError> CopyBatch::Hold(std::unique_ptr<fat::HostCopy> sealed,
+                                                   uint64_t bytes) {
     ++m_taken;
     if (m_durability == CopyDurability::Writeback) {
+        if (sealed->deferred() && m_helpers && m_helpers->Give(sealed, bytes)) {
+            return Held::WithHelper;
+        }
         ++m_settled;
-        return sealed->Publish();
+        ZLV_TRY(sealed->Publish());
+        return Held::Settled;
     }
     m_held.push_back(std::move(sealed));
     m_heldBytes += bytes;
-    if (m_held.size() < kMaxHeld && m_heldBytes < kMaxHeldBytes) return {};
+    if (m_held.size() < kMaxHeld && m_heldBytes < kMaxHeldBytes) return Held::Settled;
     PublishSynced();
     m_syncing = std::move(m_held);
     m_held.clear();
     m_heldBytes = 0;
     // The disk's wait overlaps the next batch's copies.
     m_sync = SyncInBackground(FileSystemsOf(m_syncing));
-    return {};
+    return Held::Settled;
 }
 
 std::vector<std::string> CopyBatch::FileSystemsOf(const Copies& copies) {
@@ -114,7 +133,11 @@ void CopyBatch::Publish(Copies& copies, bool synced) {
 }
 
 bool CopyBatch::Finish(const std::string& root) {
-    if (m_durability == CopyDurability::Writeback) return !m_failed;
+    if (m_durability == CopyDurability::Writeback) {
+        // What the caller did not take is made all the same.
+        if (m_helpers) m_helpers->WaitMade();
+        return !m_failed;
+    }
     PublishSynced();
     if (!m_held.empty()) Publish(m_held, SyncAll(FileSystemsOf(m_held)));
     // The names of the last batch, and the folders made meanwhile.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@ namespace platform {
 namespace fat {
 class HostCopy;
 }
+class CopyHelpers;
 
 // What a batch of copies waits for before it puts them in place.
 enum class CopyDurability {
@@ -36,15 +38,29 @@ enum class CopyDurability {
 // handed over in turn: at most two batches are held.
 class CopyBatch {
   public:
-    explicit CopyBatch(CopyDurability durability = CopyDurability::StableStorage);
+    // Left to the writeback, small copies may be made by `helpers` threads
+    // (none: every copy is made on the caller's thread).
+    explicit CopyBatch(CopyDurability durability = CopyDurability::StableStorage,
+                       size_t helpers = 0);
     ~CopyBatch();  // copies still held are removed
     CopyBatch(const CopyBatch&) = delete;
     CopyBatch& operator=(const CopyBatch&) = delete;
 
+    enum class Held {
+        Settled,     // published, or held for the batch's sync
+        WithHelper,  // being made by a helper: its outcome comes from TakeMade
+    };
     // Left to the writeback, a copy is published at once: the publish's error
-    // is that copy's. Held for stable storage, it is published with its batch.
-    [[nodiscard]] Result<void, FileError> Hold(std::unique_ptr<fat::HostCopy> sealed,
+    // is that copy's; a deferred one goes to a helper. Held for stable
+    // storage, it is published with its batch.
+    [[nodiscard]] Result<Held, FileError> Hold(std::unique_ptr<fat::HostCopy> sealed,
                                                uint64_t bytes);
+    // Whether a copy of this many bytes is to be made deferred, for a helper.
+    bool Defers(uint64_t bytes) const;
+    // The outcome of the oldest copy a helper took whose outcome was not
+    // taken yet, in the order they were held: waited for when `wait`, else
+    // none while it is not made. None when no copy is with a helper.
+    std::optional<Result<void, FileError>> TakeMade(bool wait);
     // Copies taken so far, and how many of the first ones are settled: synced
     // and named, or dropped (a failed sync, which Finish reports). A copy's number is
     // `taken() - 1` right after it was held.
@@ -67,6 +83,8 @@ class CopyBatch {
     std::shared_ptr<const HostFolder> FolderFor(const std::string& destination);
 
     static constexpr size_t kMaxHeld = 256;
+    // Bigger copies are made on the caller's thread, piece by piece.
+    static constexpr uint64_t kMaxDeferredBytes = uint64_t{256} << 10;
     static constexpr uint64_t kMaxHeldBytes = uint64_t{64} << 20;
 
   private:
@@ -93,6 +111,7 @@ class CopyBatch {
     std::vector<Written> m_written;  // one folder of each file system written to
     bool m_failed = false;
     StopProbe m_stop;
+    std::unique_ptr<CopyHelpers> m_helpers;
 };
 
 // Reads a host copy back from the device (its cached pages dropped first) and

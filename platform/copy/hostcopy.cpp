@@ -44,7 +44,32 @@ FileError FileErrorOf(HostError error, bool failIfExists) {
 
 }  // namespace
 
+struct HostCopy::Later {
+    std::string destination;
+    bool failIfExists = false;
+    HostWriter::Naming naming = HostWriter::Naming::Temporary;
+    std::shared_ptr<const HostFolder> folder;
+    std::vector<uint8_t> data;
+    int64_t lastWriteTime = 0;
+    bool readOnly = false;
+};
+
 HostCopy::HostCopy(HostWriter writer) : m_writer(std::move(writer)) {}
+
+HostCopy::HostCopy(std::unique_ptr<Later> later) : m_later(std::move(later)) {}
+
+HostCopy::~HostCopy() = default;
+
+std::unique_ptr<HostCopy> HostCopy::Deferred(std::string destination, bool failIfExists,
+                                             HostWriter::Naming naming,
+                                             std::shared_ptr<const HostFolder> folder) {
+    auto later = std::make_unique<Later>();
+    later->destination = std::move(destination);
+    later->failIfExists = failIfExists;
+    later->naming = naming;
+    later->folder = std::move(folder);
+    return std::unique_ptr<HostCopy>(new HostCopy(std::move(later)));
+}
 
 Result<std::unique_ptr<HostCopy>, FileError> HostCopy::Begin(
     const std::string& destination, bool failIfExists, HostWriter::Naming naming,
@@ -63,11 +88,15 @@ Result<std::unique_ptr<HostCopy>, FileError> HostCopy::Begin(
 bool HostCopy::Write(const uint8_t* data, size_t len) {
     if (m_stop.Asked(len)) return false;
     m_digest.Update(data, len);
-    return m_writer.Write(data, len).ok();
+    if (m_later) {
+        m_later->data.insert(m_later->data.end(), data, data + len);
+        return true;
+    }
+    return m_writer->Write(data, len).ok();
 }
 
 Result<void, FileError> HostCopy::Stamp(int64_t lastWriteTime, bool readOnly) {
-    HostFile& file = m_writer.file();
+    HostFile& file = m_writer->file();
     if (!file.SetLastWriteTime(lastWriteTime)) return FileError::HostIo;
     if (readOnly && !file.MakeReadOnly()) return FileError::HostIo;
     return {};
@@ -76,20 +105,38 @@ Result<void, FileError> HostCopy::Stamp(int64_t lastWriteTime, bool readOnly) {
 Result<void, FileError> HostCopy::Commit(int64_t lastWriteTime, bool readOnly) {
     ZLV_TRY(Stamp(lastWriteTime, readOnly));
     ZLV_TRY(Publish());
-    if (!m_writer.SyncFolder()) return FileError::HostIo;
+    if (!m_writer->SyncFolder()) return FileError::HostIo;
     return {};
 }
 
 Result<void, FileError> HostCopy::Seal(int64_t lastWriteTime, bool readOnly, bool startWriteback) {
+    if (m_later) {
+        m_later->lastWriteTime = lastWriteTime;
+        m_later->readOnly = readOnly;
+        return {};
+    }
     ZLV_TRY(Stamp(lastWriteTime, readOnly));
-    if (startWriteback) m_writer.file().StartWriteback();
-    if (!m_writer.Seal()) return FileError::HostIo;
+    if (startWriteback) m_writer->file().StartWriteback();
+    if (!m_writer->Seal()) return FileError::HostIo;
     return {};
 }
 
+Result<void, FileError> HostCopy::MakeDeferred() {
+    const std::unique_ptr<Later> later = std::move(m_later);
+    // As a copy left to the writeback begins: its publish judges the name.
+    auto begun = ZLV_TRY(Begin(later->destination, later->failIfExists, later->naming,
+                               later->folder, Check::AtPublish));
+    m_writer.emplace(std::move(*begun->m_writer));
+    if (!later->data.empty() && !m_writer->Write(later->data.data(), later->data.size())) {
+        return FileError::HostIo;
+    }
+    return Seal(later->lastWriteTime, later->readOnly, false);
+}
+
 Result<void, FileError> HostCopy::Publish() {
-    auto published = m_writer.Publish();
-    if (!published) return FileErrorOf(published.error(), m_writer.replace() == Replace::Nothing);
+    if (m_later) ZLV_TRY(MakeDeferred());
+    auto published = m_writer->Publish();
+    if (!published) return FileErrorOf(published.error(), m_writer->replace() == Replace::Nothing);
     return {};
 }
 

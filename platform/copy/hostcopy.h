@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,8 +33,16 @@ class HostCopy {
         const std::string& destination, bool failIfExists,
         HostWriter::Naming naming = HostWriter::Naming::Temporary,
         std::shared_ptr<const HostFolder> folder = nullptr, Check check = Check::AtBegin);
+    // A copy whose data is held in memory until its Publish makes the host
+    // file whole (its temporary or unnamed file, stamps and name at once), so
+    // that the making can go to a helper thread: for a small copy left to the
+    // writeback, its name judged at that publish.
+    static std::unique_ptr<HostCopy> Deferred(std::string destination, bool failIfExists,
+                                              HostWriter::Naming naming,
+                                              std::shared_ptr<const HostFolder> folder);
     HostCopy(const HostCopy&) = delete;
     HostCopy& operator=(const HostCopy&) = delete;
+    ~HostCopy();
 
     // Asked every few MiB written: once it answers yes, the copy takes no
     // more data and stopped() tells why.
@@ -48,16 +57,23 @@ class HostCopy {
     // file-system sync finds little to do.
     Result<void, FileError> Seal(int64_t lastWriteTime, bool readOnly, bool startWriteback);
     // Publishes a sealed copy; durable only after a sync of its file system.
+    // A deferred copy is made here, on whichever thread calls it.
     Result<void, FileError> Publish();
     Digest digest() const { return m_digest.Final(); }
-    const std::string& folder() const { return m_writer.folder(); }
-    uint64_t device() const { return m_writer.device(); }
+    bool deferred() const { return m_later != nullptr; }
+    // Of a copy begun on the host, not a deferred one.
+    const std::string& folder() const { return m_writer->folder(); }
+    uint64_t device() const { return m_writer->device(); }
 
   private:
+    struct Later;
     explicit HostCopy(HostWriter writer);
+    explicit HostCopy(std::unique_ptr<Later> later);
     Result<void, FileError> Stamp(int64_t lastWriteTime, bool readOnly);
+    Result<void, FileError> MakeDeferred();
 
-    HostWriter m_writer;
+    std::optional<HostWriter> m_writer;
+    std::unique_ptr<Later> m_later;  // a deferred copy's data and stamps
     StreamDigest m_digest;
     StopPacer m_stop;
 };

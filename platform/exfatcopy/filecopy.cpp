@@ -68,7 +68,7 @@ Result<CopyReport, FileError> CopyItem(Volume& volume, const Item& item, uint64_
     if (item.isDirectory()) return FileError::NotFound;
     const fat::CopyStamps stamps{
         StampToEpoch(item.modifyStamp, item.modify10ms, item.modifyUtcOffset),
-        (item.attributes & fat::kReadOnly) != 0};
+        (item.attributes & fat::kReadOnly) != 0, size};
     return fat::CopyToHost(destination, failIfExists, batch, stamps,
                            [&](HostCopy& copy) { return FillCopy(volume, item, size, copy); });
 }

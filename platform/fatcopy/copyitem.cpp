@@ -23,7 +23,7 @@ Result<CopyReport, FileError> CopyItem(FatVolume& volume, const DirItem& item,
                                        CopyBatch* batch) {
     if (item.isDirectory() || item.dot) return FileError::NotFound;
     const CopyStamps stamps{FatStampToEpoch(item.writeDate, item.writeTime),
-                            (item.attributes & kReadOnly) != 0};
+                            (item.attributes & kReadOnly) != 0, item.size};
     return CopyToHost(destination, failIfExists, batch, stamps,
                       [&](HostCopy& copy) { return WriteCopy(volume, item, copy); });
 }

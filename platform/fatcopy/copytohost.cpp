@@ -23,14 +23,17 @@ Result<CopyReport, FileError> CopyToHost(const std::string& destination, bool fa
                                          const CopyFill& fill) {
     const bool synced = !batch || batch->durability() == CopyDurability::StableStorage;
     const bool unnamed = batch && batch->unnamedCopies();
+    const auto naming = unnamed ? HostWriter::Naming::Unnamed : HostWriter::Naming::Temporary;
+    auto folder = unnamed ? batch->FolderFor(destination) : nullptr;
     // Left to the writeback, a copy is published as soon as it is sealed: its
     // publish judges the name, and no lookup goes before. A copy held for a
     // sync is judged first as well, so that its error is its own at once.
-    auto copy = ZLV_TRY(
-        HostCopy::Begin(destination, failIfExists,
-                        unnamed ? HostWriter::Naming::Unnamed : HostWriter::Naming::Temporary,
-                        unnamed ? batch->FolderFor(destination) : nullptr,
-                        synced ? HostCopy::Check::AtBegin : HostCopy::Check::AtPublish));
+    // A small one may be made whole later, by a helper of the batch.
+    auto copy = batch && batch->Defers(stamps.size)
+                    ? HostCopy::Deferred(destination, failIfExists, naming, std::move(folder))
+                    : ZLV_TRY(HostCopy::Begin(
+                          destination, failIfExists, naming, std::move(folder),
+                          synced ? HostCopy::Check::AtBegin : HostCopy::Check::AtPublish));
     if (batch) copy->StopWhen(batch->stopProbe());
     auto filled = fill(*copy);
     // Whatever the fill made of it: the copy goes, with its temporary.
@@ -43,7 +46,8 @@ Result<CopyReport, FileError> CopyToHost(const std::string& destination, bool fa
     // go out together at that sync rather than each in a transfer of its own.
     const bool startWriteback = synced && written.bytes >= kStartWritebackFrom;
     ZLV_TRY(copy->Seal(stamps.lastWriteTime, stamps.readOnly, startWriteback));
-    ZLV_TRY(batch->Hold(std::move(copy), written.bytes));
+    report.pending =
+        ZLV_TRY(batch->Hold(std::move(copy), written.bytes)) == CopyBatch::Held::WithHelper;
     return report;
 }
 

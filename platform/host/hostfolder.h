@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -27,15 +28,20 @@ class HostFolder {
     uint64_t device() const { return m_device; }
     // Whether an unnamed file may still be linked here by its descriptor
     // alone; once the kernel refused, every later link goes the long way.
-    bool LinksByDescriptor() const { return !m_descriptorLinkRefused; }
-    void RefuseDescriptorLinks() const { m_descriptorLinkRefused = true; }
+    bool LinksByDescriptor() const {
+        return !m_descriptorLinkRefused.load(std::memory_order_relaxed);
+    }
+    void RefuseDescriptorLinks() const {
+        m_descriptorLinkRefused.store(true, std::memory_order_relaxed);
+    }
 
   private:
     HostFolder(std::string path, UniqueFd fd, uint64_t device);
     std::string m_path;
     UniqueFd m_fd;
     uint64_t m_device;
-    mutable bool m_descriptorLinkRefused = false;  // a fact learnt, not a state of the folder
+    // A fact learnt, not a state of the folder; copies are linked here from several threads.
+    mutable std::atomic<bool> m_descriptorLinkRefused = false;
 };
 
 // The folder the last copies went to, kept open while copies go there

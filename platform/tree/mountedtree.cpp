@@ -100,7 +100,7 @@ Result<CopyReport, FileError> MountedTree::Copy(const TreeSearch& search, const 
     auto file = ZLV_TRY(OpenEntry(search.folder(), entry, m_device, st));
     const auto size = static_cast<uint64_t>(st.st_size);
     m_buffer.resize(static_cast<size_t>(std::clamp<uint64_t>(size, 1, platform::kMaxPiece)));
-    const fat::CopyStamps stamps{st.st_mtime, (st.st_mode & S_IWUSR) == 0};
+    const fat::CopyStamps stamps{st.st_mtime, (st.st_mode & S_IWUSR) == 0, size};
     return fat::CopyToHost(destination, failIfExists, batch, stamps, [&](fat::HostCopy& copy) {
         return WriteWhole(file.get(), size, copy, m_buffer);
     });

@@ -1,0 +1,166 @@
+// A plain backup's small copies made by the batch's helper threads: each
+// outcome comes back for its own copy and in the order the copies were held,
+// whichever helper finished first; every copy made holds its data and stamps
+// under its final name, and nothing is left under a temporary name, also when
+// the batch ends before its copies were taken.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include "platform/copy/copybatch.h"
+#include "platform/copy/copyhelpers.h"
+#include "platform/copy/hostcopy.h"
+#include "platform/host/hostfs.h"
+#include "platform/host/ownfolders.h"
+#include "tests/support/testsupport.h"
+
+namespace fs = std::filesystem;
+using platform::CopyBatch;
+using platform::CopyDurability;
+using platform::FileError;
+using platform::fat::HostCopy;
+
+namespace {
+
+constexpr int64_t kStamp = 1557146096;
+constexpr size_t kHelpers = 3;
+
+enum class Occupant { Nothing, ReadOnlyFile, Folder };
+
+// Every seventh name is held by a read-only file, every eleventh by a folder.
+Occupant OccupantOf(int k) {
+    if (k % 7 == 3) return Occupant::ReadOnlyFile;
+    if (k % 11 == 5) return Occupant::Folder;
+    return Occupant::Nothing;
+}
+
+std::optional<FileError> ExpectedError(int k) {
+    switch (OccupantOf(k)) {
+        case Occupant::ReadOnlyFile:
+            return FileError::ReadOnly;
+        case Occupant::Folder:
+            return FileError::HostIo;
+        case Occupant::Nothing:
+            break;
+    }
+    return std::nullopt;
+}
+
+std::string NameOf(int k) {
+    return "F" + std::to_string(k) + ".BIN";
+}
+
+// Sizes from none to the largest a helper takes.
+std::string DataOf(int k) {
+    const size_t size = k % 5 == 0 ? 0 : (static_cast<size_t>(k) * 7919) % (size_t{64} * 1024);
+    return std::string(size, static_cast<char>('a' + k % 26));
+}
+
+void Occupy(const std::string& path, Occupant occupant) {
+    if (occupant == Occupant::Folder) {
+        fs::create_directory(path);
+        testsupport::WriteFile(path + "/inside", "kept");
+    } else if (occupant == Occupant::ReadOnlyFile) {
+        testsupport::WriteFile(path, "old");
+        ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    }
+}
+
+// Seals a deferred copy of the k-th file and hands it to the batch.
+CopyBatch::Held HoldCopy(CopyBatch& batch, const std::string& folder, int k) {
+    const std::string path = folder + "/" + NameOf(k);
+    const std::string data = DataOf(k);
+    EXPECT_TRUE(batch.Defers(data.size()));
+    auto copy = HostCopy::Deferred(path, false, platform::HostWriter::Naming::Unnamed,
+                                   batch.FolderFor(path));
+    EXPECT_TRUE(copy->Write(reinterpret_cast<const uint8_t*>(data.data()), data.size()));
+    EXPECT_TRUE(copy->Seal(kStamp + k, k % 13 == 0, false));
+    auto held = batch.Hold(std::move(copy), data.size());
+    EXPECT_TRUE(held.ok()) << "a deferred copy fails only when it is made";
+    return held ? *held : CopyBatch::Held::Settled;
+}
+
+void ExpectMade(const std::string& folder, int k) {
+    const std::string path = folder + "/" + NameOf(k);
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0) << path;
+    EXPECT_EQ(testsupport::ReadFile(path), DataOf(k)) << path;
+    EXPECT_EQ(st.st_mtime, kStamp + k) << path;
+    EXPECT_EQ(platform::IsReadOnly(path), k % 13 == 0) << path;
+}
+
+void ExpectNoTemporaries(const std::string& folder) {
+    for (const std::string& name : testsupport::NamesIn(folder)) {
+        EXPECT_EQ(name.rfind(platform::kTemporaryPrefix, 0), std::string::npos) << name;
+    }
+}
+
+struct TakeCase {
+    const char* name;
+    bool waitEach;  // every outcome waited for, or taken when ready and the rest at the end
+};
+
+void PrintTo(const TakeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CopyHelpersOrder : public testing::TestWithParam<TakeCase> {};
+
+TEST_P(CopyHelpersOrder, EachOutcomeIsItsCopysInTheOrderHeld) {
+    testsupport::TempDir dest;
+    // More copies than may wait at once, so that holding waits for the helpers too.
+    constexpr int kCopies = 2 * static_cast<int>(platform::CopyHelpers::kMaxWaiting) + 17;
+    for (int k = 0; k < kCopies; ++k) Occupy(dest / NameOf(k), OccupantOf(k));
+    CopyBatch batch(CopyDurability::Writeback, kHelpers);
+    std::vector<std::optional<FileError>> outcomes;
+    auto take = [&](bool wait) {
+        while (auto made = batch.TakeMade(wait)) {
+            outcomes.push_back(made->ok() ? std::nullopt : std::optional(made->error()));
+        }
+    };
+    for (int k = 0; k < kCopies; ++k) {
+        ASSERT_EQ(HoldCopy(batch, dest.path(), k), CopyBatch::Held::WithHelper);
+        take(GetParam().waitEach);
+    }
+    take(true);
+    EXPECT_TRUE(batch.Finish(dest.path()));
+    ASSERT_EQ(outcomes.size(), static_cast<size_t>(kCopies));
+    for (int k = 0; k < kCopies; ++k) {
+        EXPECT_EQ(outcomes[k], ExpectedError(k)) << NameOf(k);
+        if (!ExpectedError(k)) ExpectMade(dest.path(), k);
+    }
+    EXPECT_EQ(testsupport::ReadFile(dest / NameOf(3)), "old");
+    EXPECT_EQ(testsupport::ReadFile(dest / (NameOf(5) + "/inside")), "kept");
+    ExpectNoTemporaries(dest.path());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CopyHelpersOrder,
+                         testing::Values(TakeCase{"WaitedForOneByOne", true},
+                                         TakeCase{"TakenWhenReady", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A batch that ends before its copies were taken (a stop, an early return):
+// every copy is either whole under its name or not there at all.
+TEST(CopyHelpers, EndingEarlyLeavesWholeCopiesOrNone) {
+    testsupport::TempDir dest;
+    constexpr int kCopies = 600;
+    {
+        CopyBatch batch(CopyDurability::Writeback, kHelpers);
+        for (int k = 0; k < kCopies; ++k) {
+            if (OccupantOf(k) == Occupant::Nothing) HoldCopy(batch, dest.path(), k);
+        }
+    }
+    for (const std::string& name : testsupport::NamesIn(dest.path())) {
+        const int k = std::stoi(name.substr(1));
+        ExpectMade(dest.path(), k);
+    }
+    ExpectNoTemporaries(dest.path());
+}
+
+}  // namespace
