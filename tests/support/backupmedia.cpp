@@ -87,7 +87,9 @@ std::string CompareTree(const std::string& card, const std::string& folder,
                         const std::string& scratch) {
     fs::remove_all(scratch);
     fs::create_directories(scratch);
-    RunChecked("LC_ALL=C.UTF-8 mcopy -s -n -m -i " + Quote(card) + " '::/*' " +
+    // A card that a FUSE driver holds mounted may have the FAT's clean bits
+    // cleared, which mtools refuses to read without this.
+    RunChecked("LC_ALL=C.UTF-8 MTOOLS_SKIP_CHECK=1 mcopy -s -n -m -i " + Quote(card) + " '::/*' " +
                Quote(scratch + "/"));
     const testsupport::CommandResult r = Run("diff -r " + Quote(scratch) + " " + Quote(folder));
     return r.status == 0 ? "" : r.output;
