@@ -1,6 +1,7 @@
 #include "platform/copy/copybatch.h"
 
 #include <algorithm>
+#include <atomic>
 #include <future>
 #include <system_error>
 
@@ -37,14 +38,31 @@ bool SyncAll(const std::vector<std::string>& folders) {
     return ok;
 }
 
-// The sync on a thread of its own; where none can be had, made here at once.
-std::future<bool> SyncInBackground(const std::vector<std::string>& folders) {
+// Names copies once their data is synced; without a good sync the data may
+// not be there, and they are dropped. True when every one is in place.
+bool PublishAll(CopyBatch::Copies& copies, bool synced, const std::atomic<bool>& abandoned) {
+    bool placed = synced;
+    for (const auto& copy : copies) {
+        if (!synced || abandoned) return false;
+        if (!copy->Publish()) placed = false;
+    }
+    return placed;
+}
+
+// The sync, then the names, on a thread of their own, so that the disk's wait
+// and the links overlap the next batch's copies; where no thread can be had,
+// made here at once.
+std::future<bool> SettleInBackground(std::vector<std::string> folders, CopyBatch::Copies& copies,
+                                     const std::atomic<bool>& abandoned) {
+    auto settle = [folders = std::move(folders), &copies, &abandoned] {
+        return PublishAll(copies, SyncAll(folders), abandoned);
+    };
     try {
-        return std::async(std::launch::async, SyncAll, folders);
+        return std::async(std::launch::async, settle);
     } catch (const std::system_error&) {
-        std::promise<bool> synced;
-        synced.set_value(SyncAll(folders));
-        return synced.get_future();
+        std::promise<bool> settled;
+        settled.set_value(settle());
+        return settled.get_future();
     }
 }
 
@@ -58,7 +76,8 @@ CopyBatch::CopyBatch(CopyDurability durability, size_t helpers)
 }
 
 CopyBatch::~CopyBatch() {
-    // The sync still reads the folders' names; the copies go after it.
+    // The sync still reads the folders' names; the copies go after it, unnamed.
+    m_abandoned = true;
     if (m_sync.valid()) m_sync.wait();
 }
 
@@ -93,8 +112,7 @@ Result<CopyBatch::Held, FileError> CopyBatch::Hold(std::unique_ptr<fat::HostCopy
     m_syncing = std::move(m_held);
     m_held.clear();
     m_heldBytes = 0;
-    // The disk's wait overlaps the next batch's copies.
-    m_sync = SyncInBackground(FileSystemsOf(m_syncing));
+    m_sync = SettleInBackground(FileSystemsOf(m_syncing), m_syncing, m_abandoned);
     return Held::Settled;
 }
 
@@ -116,18 +134,11 @@ std::vector<std::string> CopyBatch::FileSystemsOf(const Copies& copies) {
 
 void CopyBatch::PublishSynced() {
     if (!m_sync.valid()) return;
-    Publish(m_syncing, m_sync.get());
+    Settled(m_syncing, m_sync.get());
 }
 
-void CopyBatch::Publish(Copies& copies, bool synced) {
-    // Without a good sync the data may not be there: those copies are dropped.
-    if (synced) {
-        for (const auto& copy : copies) {
-            if (!copy->Publish()) m_failed = true;
-        }
-    } else {
-        m_failed = true;
-    }
+void CopyBatch::Settled(Copies& copies, bool placed) {
+    if (!placed) m_failed = true;
     m_settled += copies.size();
     copies.clear();
 }
@@ -139,7 +150,9 @@ bool CopyBatch::Finish(const std::string& root) {
         return !m_failed;
     }
     PublishSynced();
-    if (!m_held.empty()) Publish(m_held, SyncAll(FileSystemsOf(m_held)));
+    if (!m_held.empty()) {
+        Settled(m_held, PublishAll(m_held, SyncAll(FileSystemsOf(m_held)), m_abandoned));
+    }
     // The names of the last batch, and the folders made meanwhile.
     if (!SyncFileSystem(root)) m_failed = true;
     for (const Written& w : m_written) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <future>
@@ -87,13 +88,15 @@ class CopyBatch {
     static constexpr uint64_t kMaxDeferredBytes = uint64_t{256} << 10;
     static constexpr uint64_t kMaxHeldBytes = uint64_t{64} << 20;
 
-  private:
     using Copies = std::vector<std::unique_ptr<fat::HostCopy>>;
+
+  private:
     // One folder of each file system the copies lie on (noted as written).
     std::vector<std::string> FileSystemsOf(const Copies& copies);
-    // Waits for the batch being synced and publishes it.
+    // Waits for the batch being synced and named in the background.
     void PublishSynced();
-    void Publish(Copies& copies, bool synced);
+    // Counts a batch as settled, and its failure if not every copy was placed.
+    void Settled(Copies& copies, bool placed);
 
     CopyDurability m_durability;
     bool m_unnamedCopies = false;
@@ -102,8 +105,9 @@ class CopyBatch {
     uint64_t m_heldBytes = 0;
     size_t m_taken = 0;
     size_t m_settled = 0;
-    Copies m_syncing;          // handed to the background sync
-    std::future<bool> m_sync;  // that sync: true when every file system synced
+    Copies m_syncing;                      // handed to the background sync, which names them
+    std::future<bool> m_sync;              // that sync: true when every copy is in place
+    std::atomic<bool> m_abandoned{false};  // the batch goes unfinished: name no more
     struct Written {
         uint64_t device = 0;
         std::string folder;
