@@ -41,9 +41,10 @@ bool SyncAll(const std::vector<std::string>& folders) {
 // Names copies once their data is synced; without a good sync the data may
 // not be there, and they are dropped. True when every one is in place.
 bool PublishAll(CopyBatch::Copies& copies, bool synced, const std::atomic<bool>& abandoned) {
-    bool placed = synced;
+    if (!synced) return false;
+    bool placed = true;
     for (const auto& copy : copies) {
-        if (!synced || abandoned) return false;
+        if (abandoned) return false;
         if (!copy->Publish()) placed = false;
     }
     return placed;
