@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <system_error>
 
@@ -32,12 +33,6 @@ bool UnnamedCopiesFit(CopyDurability durability) {
            limit.rlim_cur >= 2 * CopyBatch::kMaxHeld + kOtherDescriptors;
 }
 
-bool SyncAll(const std::vector<std::string>& folders) {
-    bool ok = true;
-    for (const std::string& folder : folders) ok = SyncFileSystem(folder) && ok;
-    return ok;
-}
-
 // Names copies once their data is synced; without a good sync the data may
 // not be there, and they are dropped. True when every one is in place.
 bool PublishAll(CopyBatch::Copies& copies, bool synced, const std::atomic<bool>& abandoned) {
@@ -50,23 +45,6 @@ bool PublishAll(CopyBatch::Copies& copies, bool synced, const std::atomic<bool>&
         if (!copy->Publish()) placed = false;
     }
     return placed;
-}
-
-// The sync, then the names, on a thread of their own, so that the disk's wait
-// and the links overlap the next batch's copies; where no thread can be had,
-// made here at once.
-std::future<bool> SettleInBackground(std::vector<std::string> folders, CopyBatch::Copies& copies,
-                                     const std::atomic<bool>& abandoned) {
-    auto settle = [folders = std::move(folders), &copies, &abandoned] {
-        return PublishAll(copies, SyncAll(folders), abandoned);
-    };
-    try {
-        return std::async(std::launch::async, settle);
-    } catch (const std::system_error&) {
-        std::promise<bool> settled;
-        settled.set_value(settle());
-        return settled.get_future();
-    }
 }
 
 }  // namespace
@@ -119,37 +97,89 @@ Result<CopyBatch::Held, FileError> CopyBatch::Hold(std::unique_ptr<fat::HostCopy
     ++m_taken;
     m_held.push_back(std::move(sealed));
     m_heldBytes += bytes;
+    NameSynced(false);
     if (m_held.size() < kMaxHeld && m_heldBytes < kMaxHeldBytes) return held;
-    // The sync finds every copy of the batch made.
-    if (m_helpers) m_helpers->WaitMade();
+    // The batch before is named and its descriptors closed: at most two are held.
     PublishSynced();
     m_syncing = std::move(m_held);
     m_held.clear();
     m_heldBytes = 0;
-    m_sync = SettleInBackground(FileSystemsOf(m_syncing), m_syncing, m_abandoned);
+    m_sync = SettleInBackground(m_helpers ? m_helpers->given() : 0);
     return held;
 }
 
-std::vector<std::string> CopyBatch::FileSystemsOf(const Copies& copies) {
-    std::vector<uint64_t> devices;
-    std::vector<std::string> folders;
+std::vector<CopyBatch::Written> CopyBatch::FileSystemsOf(const Copies& copies) {
+    std::vector<Written> fileSystems;
     for (const auto& copy : copies) {
         if (copy->lost()) continue;
         const uint64_t device = copy->device();
-        if (std::find(devices.begin(), devices.end(), device) != devices.end()) continue;
-        devices.push_back(device);
-        folders.push_back(copy->folder());
-        auto seen = [device](const Written& w) { return w.device == device; };
-        if (std::none_of(m_written.begin(), m_written.end(), seen)) {
-            m_written.push_back({device, copy->folder()});
+        auto same = [device](const Written& w) { return w.device == device; };
+        if (std::none_of(fileSystems.begin(), fileSystems.end(), same)) {
+            fileSystems.push_back({device, copy->folder()});
         }
     }
-    return folders;
+    return fileSystems;
+}
+
+bool CopyBatch::SyncAll(const std::vector<Written>& fileSystems) {
+    bool ok = true;
+    for (const Written& w : fileSystems) ok = SyncFileSystem(w.folder) && ok;
+    return ok;
+}
+
+void CopyBatch::NoteWritten(const std::vector<Written>& fileSystems) {
+    for (const Written& w : fileSystems) {
+        auto same = [&w](const Written& seen) { return seen.device == w.device; };
+        if (std::none_of(m_written.begin(), m_written.end(), same)) m_written.push_back(w);
+    }
+}
+
+std::future<CopyBatch::Synced> CopyBatch::SettleInBackground(size_t made) {
+    // Only this thread looks at the batch until the sync's outcome is taken.
+    auto settle = [this, made] {
+        if (m_helpers) m_helpers->WaitMadeBefore(made);
+        Synced synced{false, FileSystemsOf(m_syncing)};
+        synced.ok = SyncAll(synced.fileSystems);
+        if (!m_helpers) synced.ok = PublishAll(m_syncing, synced.ok, m_abandoned);
+        return synced;
+    };
+    try {
+        return std::async(std::launch::async, settle);
+    } catch (const std::system_error&) {
+        std::promise<Synced> settled;
+        settled.set_value(settle());
+        return settled.get_future();
+    }
+}
+
+void CopyBatch::NameSynced(bool wait) {
+    if (!m_helpers || !m_sync.valid()) return;
+    if (!wait && m_sync.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+    const Synced synced = m_sync.get();
+    NoteWritten(synced.fileSystems);
+    m_synced = synced.ok;
+    if (!synced.ok) return;
+    for (const auto& copy : m_syncing) {
+        if (copy->lost()) continue;
+        if (!m_helpers->GiveToName(*copy) && !copy->Publish()) m_nameFailed = true;
+    }
 }
 
 void CopyBatch::PublishSynced() {
-    if (!m_sync.valid()) return;
-    Settled(m_syncing, m_sync.get());
+    if (!m_helpers) {
+        if (!m_sync.valid()) return;
+        const Synced synced = m_sync.get();
+        NoteWritten(synced.fileSystems);
+        Settled(m_syncing, synced.ok);
+        return;
+    }
+    NameSynced(true);
+    if (!m_synced) return;
+    m_helpers->WaitNamed();
+    const bool placed = *m_synced && m_helpers->AllNamed() && !m_nameFailed;
+    m_synced.reset();
+    m_nameFailed = false;
+    Settled(m_syncing, placed);
 }
 
 void CopyBatch::Settled(Copies& copies, bool placed) {
@@ -164,7 +194,9 @@ bool CopyBatch::Finish(const std::string& root) {
     if (m_durability == CopyDurability::Writeback) return !m_failed;
     PublishSynced();
     if (!m_held.empty()) {
-        Settled(m_held, PublishAll(m_held, SyncAll(FileSystemsOf(m_held)), m_abandoned));
+        const std::vector<Written> fileSystems = FileSystemsOf(m_held);
+        NoteWritten(fileSystems);
+        Settled(m_held, PublishAll(m_held, SyncAll(fileSystems), m_abandoned));
     }
     // The names of the last batch, and the folders made meanwhile.
     if (!SyncFileSystem(root)) m_failed = true;

@@ -93,9 +93,27 @@ class CopyBatch {
     using Copies = std::vector<std::unique_ptr<fat::HostCopy>>;
 
   private:
-    // One folder of each file system the copies lie on (noted as written).
-    std::vector<std::string> FileSystemsOf(const Copies& copies);
-    // Waits for the batch being synced and named in the background.
+    struct Written {
+        uint64_t device = 0;
+        std::string folder;
+    };
+    struct Synced {
+        bool ok = false;
+        std::vector<Written> fileSystems;  // those the batch lies on
+    };
+    // One folder of each file system the copies lie on.
+    static std::vector<Written> FileSystemsOf(const Copies& copies);
+    static bool SyncAll(const std::vector<Written>& fileSystems);
+    void NoteWritten(const std::vector<Written>& fileSystems);
+    // The batch being settled synced on a thread of its own, once the
+    // helpers have made its copies (those they were given before the
+    // made-th), so that the disk's wait overlaps the next batch's copies;
+    // named there too where no helper names them.
+    std::future<Synced> SettleInBackground(size_t made);
+    // Once that batch is synced (waited for when `wait`), its copies are
+    // handed to the helpers to be named.
+    void NameSynced(bool wait);
+    // Waits until that batch is synced and named.
     void PublishSynced();
     // Counts a batch as settled, and its failure if not every copy was placed.
     void Settled(Copies& copies, bool placed);
@@ -107,14 +125,12 @@ class CopyBatch {
     uint64_t m_heldBytes = 0;
     size_t m_taken = 0;
     size_t m_settled = 0;
-    Copies m_syncing;                      // handed to the background sync, which names them
-    std::future<bool> m_sync;              // that sync: true when every copy is in place
+    Copies m_syncing;                      // being settled in the background
+    std::future<Synced> m_sync;            // its sync (and its names, without helpers)
+    std::optional<bool> m_synced;          // its sync's outcome, its names with the helpers
+    bool m_nameFailed = false;             // one of them could not be named
     std::atomic<bool> m_abandoned{false};  // the batch goes unfinished: name no more
-    struct Written {
-        uint64_t device = 0;
-        std::string folder;
-    };
-    std::vector<Written> m_written;  // one folder of each file system written to
+    std::vector<Written> m_written;        // one folder of each file system written to
     bool m_failed = false;
     StopProbe m_stop;
     std::unique_ptr<CopyHelpers> m_helpers;

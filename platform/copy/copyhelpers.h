@@ -43,6 +43,12 @@ class CopyHelpers {
     // (HostCopy::Make) and not named: the caller names it once it is made,
     // and keeps it until then. False as for Give.
     [[nodiscard]] bool GiveToMake(fat::HostCopy& copy, uint64_t bytes);
+    // Hands over a made copy that the caller keeps, to be named (its data
+    // synced); its outcome is not taken, only whether every such copy was
+    // placed (AllNamed). False as for Give.
+    [[nodiscard]] bool GiveToName(fat::HostCopy& copy);
+    // No copy given to name failed since the last ask.
+    bool AllNamed();
     // The outcome of the oldest copy given whose outcome was not taken yet:
     // waited for when `wait`, else none while it is not made yet (or none is given).
     std::optional<Result<void, FileError>> TakeOldest(bool wait);
@@ -50,6 +56,12 @@ class CopyHelpers {
     size_t untaken() const;
     // Waits until every copy given is made.
     void WaitMade();
+    // Copies given to be made so far: the next one's number.
+    size_t given() const;
+    // Waits until the copies given before the number-th are made.
+    void WaitMadeBefore(size_t number);
+    // Waits until every copy given to name is named.
+    void WaitNamed();
 
     static constexpr size_t kMaxWaiting = 256;
     static constexpr uint64_t kMaxWaitingBytes = uint64_t{8} << 20;
@@ -58,6 +70,7 @@ class CopyHelpers {
     struct Job {
         std::unique_ptr<fat::HostCopy> copy;  // made and named, or else
         fat::HostCopy* kept = nullptr;        // made only, the caller's
+        bool name = false;                    // kept, made: named, its outcome not taken
         uint64_t bytes = 0;
         size_t number = 0;  // in the order given
     };
@@ -71,6 +84,7 @@ class CopyHelpers {
     std::condition_variable m_work;  // a job came, or the end
     std::condition_variable m_done;  // a job was made
     std::deque<Job> m_jobs;          // given, not begun
+    std::deque<Job> m_toName;        // given to name, not begun
     size_t m_unmade = 0;             // given, not made (waiting or being made)
     uint64_t m_unmadeBytes = 0;
     size_t m_given = 0;
@@ -78,6 +92,8 @@ class CopyHelpers {
     // From the oldest untaken on: each filled in when made.
     std::deque<std::optional<Result<void, FileError>>> m_outcomes;
     bool m_closing = false;
+    size_t m_naming = 0;     // copies given to name, not named yet
+    bool m_unnamed = false;  // a copy given to name was not placed
 };
 
 }  // namespace platform
