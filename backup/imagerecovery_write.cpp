@@ -115,6 +115,8 @@ RecoveryRun WriteImageBack(WorkWindow& window, int index, const VolumeHandle& de
         run.end = End::ImageShort;
         return run;
     }
+    // Written once and read back once: no page of the cache would be used again.
+    device->PassCache();
     StreamDigest hash;
     Step step = Step::Go;
     {

@@ -18,6 +18,7 @@ TrackPieces::TrackPieces(platform::RawVolume& volume, uint32_t trackBytes, uint6
       m_tracksPerPiece(std::max<uint32_t>(1, kPieceBytes / std::max<uint32_t>(trackBytes, 1))),
       m_digest(digest) {
     m_volume.WillReadInOrder();
+    m_volume.PassCache();
 }
 
 bool TrackPieces::ReadNext(uint8_t* buffer, Piece& piece) {
