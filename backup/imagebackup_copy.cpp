@@ -99,8 +99,9 @@ int CopyTracks(ImageCopy& copy, TracksAhead& pieces) {
         if (StopIfAsked(copy)) return 0;
         const TrackPieces::Piece* piece = pieces.Next();
         // Only a failure ends the pieces before the last track.
-        if (piece == nullptr)
+        if (piece == nullptr) {
             return ReportFailure(copy, copy.image.FinalPath(), std::strerror(EIO));
+        }
         const uint64_t bytes = static_cast<uint64_t>(piece->tracks) * length;
         if (bytes != 0 && !copy.image.Write(piece->data, static_cast<uint32_t>(bytes),
                                             PendingImage::Digested::Already)) {
