@@ -90,6 +90,17 @@ bool CopyBatch::Defers(uint64_t bytes) const {
     return m_helpers != nullptr && bytes <= kMaxDeferredBytes;
 }
 
+bool CopyBatch::Streams(uint64_t bytes) const {
+    return m_helpers != nullptr && bytes > kMaxDeferredBytes;
+}
+
+std::unique_ptr<fat::HostCopy> CopyBatch::HandOver(std::unique_ptr<fat::HostCopy> begun) {
+    if (!m_helpers) return begun;
+    auto stream = m_helpers->Open(begun);
+    if (!stream) return begun;
+    return fat::HostCopy::Streamed(std::move(stream));
+}
+
 std::optional<Result<void, FileError>> CopyBatch::TakeMade(bool wait) {
     if (!m_helpers) return std::nullopt;
     return m_helpers->TakeOldest(wait);
@@ -99,6 +110,10 @@ Result<CopyBatch::Held, FileError> CopyBatch::Hold(std::unique_ptr<fat::HostCopy
                                                    uint64_t bytes) {
     ++m_taken;
     if (m_durability == CopyDurability::Writeback) {
+        if (sealed->streamed()) {
+            (void)sealed->Publish();  // the helper publishes it, in its turn
+            return Held::WithHelper;
+        }
         if (sealed->deferred() && m_helpers && m_helpers->Give(sealed, bytes)) {
             return Held::WithHelper;
         }

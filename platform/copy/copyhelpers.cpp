@@ -1,11 +1,78 @@
 #include "platform/copy/copyhelpers.h"
 
+#include <algorithm>
+#include <cstring>
 #include <system_error>
 #include <utility>
 
 #include "platform/copy/hostcopy.h"
 
 namespace platform {
+
+struct CopyHelpers::Stream::State {
+    // All guarded by the helpers' lock.
+    std::deque<std::pair<Piece, size_t>> pieces;  // handed over, not written
+    std::condition_variable more;                 // a piece came, or the end
+    bool closed = false;
+    bool dropped = false;
+    bool failed = false;  // a write failed: the copy is not made
+    int64_t lastWriteTime = 0;
+    bool readOnly = false;
+    size_t number = 0;  // in the order given, once closed
+};
+
+CopyHelpers::Stream::Stream(CopyHelpers& helpers, std::shared_ptr<State> state)
+    : m_helpers(helpers), m_state(std::move(state)) {}
+
+CopyHelpers::Stream::~Stream() {
+    if (m_closed) return;
+    std::lock_guard<std::mutex> hold(m_helpers.m_lock);
+    m_state->dropped = true;
+    m_state->more.notify_one();
+}
+
+bool CopyHelpers::Stream::Put(const uint8_t* data, size_t len) {
+    CopyHelpers& h = m_helpers;
+    while (len > 0) {
+        const size_t n = std::min(len, kPieceBytes);
+        std::unique_lock<std::mutex> hold(h.m_lock);
+        h.m_done.wait(hold,
+                      [&] { return m_state->failed || h.m_waitingPieces < kMaxWaitingPieces; });
+        if (m_state->failed) return false;
+        ++h.m_waitingPieces;
+        Piece piece;
+        if (!h.m_spare.empty()) {
+            piece = std::move(h.m_spare.back());
+            h.m_spare.pop_back();
+        }
+        hold.unlock();
+        // Never more than the waiting pieces: kept, they are not made again.
+        if (!piece) piece = std::make_unique_for_overwrite<uint8_t[]>(kPieceBytes);
+        std::memcpy(piece.get(), data, n);
+        hold.lock();
+        m_state->pieces.emplace_back(std::move(piece), n);
+        m_state->more.notify_one();
+        data += n;
+        len -= n;
+    }
+    return true;
+}
+
+void CopyHelpers::Stream::Stamp(int64_t lastWriteTime, bool readOnly) {
+    std::lock_guard<std::mutex> hold(m_helpers.m_lock);
+    m_state->lastWriteTime = lastWriteTime;
+    m_state->readOnly = readOnly;
+}
+
+void CopyHelpers::Stream::Close() {
+    CopyHelpers& h = m_helpers;
+    std::lock_guard<std::mutex> hold(h.m_lock);
+    m_state->closed = true;
+    m_state->number = h.m_given++;
+    h.m_outcomes.emplace_back();
+    m_state->more.notify_one();
+    m_closed = true;
+}
 
 CopyHelpers::CopyHelpers(size_t threads) : m_threads(threads) {}
 
@@ -36,7 +103,7 @@ bool CopyHelpers::Give(std::unique_ptr<fat::HostCopy>& copy, uint64_t bytes) {
         return m_unmade == 0 ||
                (m_unmade < kMaxWaiting && m_unmadeBytes + bytes <= kMaxWaitingBytes);
     });
-    m_jobs.push_back({std::move(copy), bytes, m_given});
+    m_jobs.push_back({std::move(copy), bytes, m_given, nullptr});
     m_outcomes.emplace_back();
     ++m_given;
     ++m_unmade;
@@ -44,6 +111,18 @@ bool CopyHelpers::Give(std::unique_ptr<fat::HostCopy>& copy, uint64_t bytes) {
     hold.unlock();
     m_work.notify_one();
     return true;
+}
+
+std::unique_ptr<CopyHelpers::Stream> CopyHelpers::Open(std::unique_ptr<fat::HostCopy>& copy) {
+    if (m_helpers.empty() && !Start()) return nullptr;
+    auto state = std::make_shared<Stream::State>();
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_jobs.push_back({std::move(copy), 0, 0, state});
+        ++m_unmade;
+    }
+    m_work.notify_one();
+    return std::unique_ptr<Stream>(new Stream(*this, std::move(state)));
 }
 
 std::optional<Result<void, FileError>> CopyHelpers::TakeOldest(bool wait) {
@@ -74,16 +153,60 @@ void CopyHelpers::Work() {
         if (m_jobs.empty()) return;
         Job job = std::move(m_jobs.front());
         m_jobs.pop_front();
-        hold.unlock();
-        Result<void, FileError> outcome = job.copy->Publish();
-        job.copy.reset();  // its descriptor closed, its temporary gone, off the caller's thread
-        hold.lock();
-        // Not taken before it is made: the front is the oldest untaken.
-        m_outcomes[job.number - m_taken] = outcome;
+        if (job.stream) {
+            if (const auto outcome = WriteStream(hold, job)) Made(job, *outcome);
+        } else {
+            hold.unlock();
+            Result<void, FileError> outcome = job.copy->Publish();
+            job.copy.reset();  // its descriptor closed, its temporary gone, off the caller's thread
+            hold.lock();
+            Made(job, outcome);
+        }
         --m_unmade;
         m_unmadeBytes -= job.bytes;
         m_done.notify_all();
     }
+}
+
+void CopyHelpers::Made(const Job& job, const Result<void, FileError>& outcome) {
+    // Not taken before it is made: the front is the oldest untaken.
+    m_outcomes[job.number - m_taken] = outcome;
+}
+
+std::optional<Result<void, FileError>> CopyHelpers::WriteStream(std::unique_lock<std::mutex>& hold,
+                                                                Job& job) {
+    Stream::State& s = *job.stream;
+    for (;;) {
+        s.more.wait(hold, [&] { return !s.pieces.empty() || s.closed || s.dropped || m_closing; });
+        if (s.pieces.empty()) break;
+        auto [piece, len] = std::move(s.pieces.front());
+        s.pieces.pop_front();
+        const bool skip = s.failed || s.dropped;
+        hold.unlock();
+        const bool written = skip || job.copy->Append(piece.get(), len);
+        hold.lock();
+        if (!written) s.failed = true;
+        m_spare.push_back(std::move(piece));
+        --m_waitingPieces;
+        m_done.notify_all();
+    }
+    const bool made = s.closed && !s.dropped;
+    job.number = s.number;
+    const bool failed = s.failed;
+    const int64_t lastWriteTime = s.lastWriteTime;
+    const bool readOnly = s.readOnly;
+    hold.unlock();
+    std::optional<Result<void, FileError>> outcome;
+    if (made && failed) outcome = FileError::HostIo;
+    // Its writeback started as soon as it is whole: the sync that makes the
+    // backup durable finds little left, and the disk works while the next are read.
+    if (made && !failed) {
+        outcome = job.copy->Seal(lastWriteTime, readOnly, true);
+        if (*outcome) outcome = job.copy->Publish();
+    }
+    job.copy.reset();
+    hold.lock();
+    return outcome;
 }
 
 }  // namespace platform
