@@ -27,6 +27,14 @@ DeviceError RawVolumeSource::Told(DeviceError e) const {
     return m_volume.Told(e);
 }
 
+void RawVolumeSource::ReadsInOrder(bool inOrder) {
+    if (inOrder) {
+        m_volume.WillReadInOrder();
+    } else {
+        m_volume.WillReadAnyOrder();
+    }
+}
+
 bool RawVolumeSource::writable() const {
     return m_volume.writable();
 }

@@ -117,7 +117,9 @@ std::unique_ptr<CopyHelpers::Stream> CopyHelpers::Open(std::unique_ptr<fat::Host
     if (m_helpers.empty() && !Start()) return nullptr;
     auto state = std::make_shared<Stream::State>();
     {
-        std::lock_guard<std::mutex> hold(m_lock);
+        // Each begun copy holds a descriptor while it waits: as many as small ones at most.
+        std::unique_lock<std::mutex> hold(m_lock);
+        m_done.wait(hold, [&] { return m_unmade < kMaxWaiting; });
         m_jobs.push_back({std::move(copy), 0, 0, state});
         ++m_unmade;
     }
