@@ -27,12 +27,8 @@ DeviceError RawVolumeSource::Told(DeviceError e) const {
     return m_volume.Told(e);
 }
 
-void RawVolumeSource::ReadsInOrder(bool inOrder) {
-    if (inOrder) {
-        m_volume.WillReadInOrder();
-    } else {
-        m_volume.WillReadAnyOrder();
-    }
+void RawVolumeSource::ReadsInOrder() {
+    m_volume.WillReadInOrder();
 }
 
 bool RawVolumeSource::writable() const {

@@ -163,11 +163,6 @@ void RawVolume::WillReadInOrder() {
                         static_cast<off_t>(m_window.length), POSIX_FADV_SEQUENTIAL);
 }
 
-void RawVolume::WillReadAnyOrder() {
-    (void)posix_fadvise(m_fd.get(), static_cast<off_t>(m_window.offset),
-                        static_cast<off_t>(m_window.length), POSIX_FADV_NORMAL);
-}
-
 bool RawVolume::DropCache() {
     return posix_fadvise(m_fd.get(), static_cast<off_t>(m_window.offset),
                          static_cast<off_t>(m_window.length), POSIX_FADV_DONTNEED) == 0;

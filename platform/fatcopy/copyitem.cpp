@@ -8,29 +8,14 @@
 namespace platform::fat {
 namespace {
 
-// Files from this size are read with the card's read-ahead doubled: cold,
-// their long runs came in half the time; a card of small files lost by it.
+// From the first file of this size on, the card is read with its read-ahead
+// doubled: cold, a card of such files came faster so (its files lie one after
+// the other), while on a card of small files it looked slower.
 constexpr uint64_t kInOrderFrom = uint64_t{1} << 20;
-
-// The card read in order while a big file is read, as before after it.
-class InOrderReads {
-  public:
-    InOrderReads(BlockSource& source, bool big) : m_source(big ? &source : nullptr) {
-        if (m_source) m_source->ReadsInOrder(true);
-    }
-    ~InOrderReads() {
-        if (m_source) m_source->ReadsInOrder(false);
-    }
-    InOrderReads(const InOrderReads&) = delete;
-    InOrderReads& operator=(const InOrderReads&) = delete;
-
-  private:
-    BlockSource* m_source;
-};
 
 // Streams the file into the host copy.
 Result<ReadOutcome, FileError> WriteCopy(FatVolume& volume, const DirItem& item, HostCopy& copy) {
-    const InOrderReads inOrder(volume.source(), item.size >= kInOrderFrom);
+    if (item.size >= kInOrderFrom) volume.source().ReadsInOrder();
     auto read = ZLV_TRY(ReadFileData(
         volume, item, [&copy](const uint8_t* data, size_t len) { return copy.Write(data, len); }));
     if (read.stopped) return FileError::HostIo;
