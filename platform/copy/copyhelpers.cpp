@@ -98,19 +98,31 @@ bool CopyHelpers::Start() {
 
 bool CopyHelpers::Give(std::unique_ptr<fat::HostCopy>& copy, uint64_t bytes) {
     if (m_helpers.empty() && !Start()) return false;
+    Enqueue({std::move(copy), nullptr, bytes, 0, nullptr});
+    return true;
+}
+
+bool CopyHelpers::GiveToMake(fat::HostCopy& copy, uint64_t bytes) {
+    if (m_helpers.empty() && !Start()) return false;
+    Enqueue({nullptr, &copy, bytes, 0, nullptr});
+    return true;
+}
+
+void CopyHelpers::Enqueue(Job job) {
+    const uint64_t bytes = job.bytes;
     std::unique_lock<std::mutex> hold(m_lock);
     m_done.wait(hold, [&] {
         return m_unmade == 0 ||
                (m_unmade < kMaxWaiting && m_unmadeBytes + bytes <= kMaxWaitingBytes);
     });
-    m_jobs.push_back({std::move(copy), bytes, m_given, nullptr});
+    job.number = m_given;
+    m_jobs.push_back(std::move(job));
     m_outcomes.emplace_back();
     ++m_given;
     ++m_unmade;
     m_unmadeBytes += bytes;
     hold.unlock();
     m_work.notify_one();
-    return true;
 }
 
 std::unique_ptr<CopyHelpers::Stream> CopyHelpers::Open(std::unique_ptr<fat::HostCopy>& copy) {
@@ -120,7 +132,7 @@ std::unique_ptr<CopyHelpers::Stream> CopyHelpers::Open(std::unique_ptr<fat::Host
         // Each begun copy holds a descriptor while it waits: as many as small ones at most.
         std::unique_lock<std::mutex> hold(m_lock);
         m_done.wait(hold, [&] { return m_unmade < kMaxWaiting; });
-        m_jobs.push_back({std::move(copy), 0, 0, state});
+        m_jobs.push_back({std::move(copy), nullptr, 0, 0, state});
         ++m_unmade;
     }
     m_work.notify_one();
@@ -159,7 +171,7 @@ void CopyHelpers::Work() {
             if (const auto outcome = WriteStream(hold, job)) Made(job, *outcome);
         } else {
             hold.unlock();
-            Result<void, FileError> outcome = job.copy->Publish();
+            Result<void, FileError> outcome = job.copy ? job.copy->Publish() : job.kept->Make();
             job.copy.reset();  // its descriptor closed, its temporary gone, off the caller's thread
             hold.lock();
             Made(job, outcome);

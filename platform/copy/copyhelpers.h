@@ -41,6 +41,10 @@ class CopyHelpers {
     // made hold too many files or bytes. False when no helper could be
     // started: the copy is given back for the caller to publish itself.
     [[nodiscard]] bool Give(std::unique_ptr<fat::HostCopy>& copy, uint64_t bytes);
+    // Hands over a sealed deferred copy that the caller keeps, to be made
+    // (HostCopy::Make) and not named: the caller names it once it is made,
+    // and keeps it until then. False as for Give.
+    [[nodiscard]] bool GiveToMake(fat::HostCopy& copy, uint64_t bytes);
 
     // A copy begun on the host whose pieces a helper writes while the caller
     // reads the next ones. Closed, the helper stamps, seals (its writeback
@@ -88,12 +92,14 @@ class CopyHelpers {
   private:
     using Piece = std::unique_ptr<uint8_t[]>;
     struct Job {
-        std::unique_ptr<fat::HostCopy> copy;
+        std::unique_ptr<fat::HostCopy> copy;  // made and named, or else
+        fat::HostCopy* kept = nullptr;        // made only, the caller's
         uint64_t bytes = 0;
         size_t number = 0;                      // in the order given
         std::shared_ptr<Stream::State> stream;  // a copy written as it is read
     };
     bool Start();
+    void Enqueue(Job job);
     void Work();
     // Writes a stream's pieces as they come, then makes it whole; none
     // when it was dropped. Called and returns with m_lock held.

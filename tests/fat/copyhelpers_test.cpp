@@ -1,9 +1,11 @@
-// A plain backup's copies made by the batch's helper threads (the small ones
-// whole, the big ones written as they are read): each outcome comes back for
-// its own copy and in the order the copies were held, whichever helper
-// finished first; every copy made holds its data and stamps under its final
-// name, and nothing is left under a temporary name, also when a big copy's
-// write fails part way or the batch ends before its copies were taken.
+// Copies made by the batch's helper threads, for a plain backup (named as
+// made; the small ones whole, the big ones written as they are read) and for
+// a move (small ones made unnamed, named after their batch's sync): each
+// outcome comes back for its own copy and in the order the copies were held,
+// whichever helper finished first; every copy made holds its data and stamps
+// under its final name, a move's only once its batch was synced, and nothing
+// is left under a temporary name, also when a big copy's write fails part way
+// or the batch ends before its copies were taken.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -77,13 +79,16 @@ void Occupy(const std::string& path, Occupant occupant) {
     }
 }
 
-// Seals a deferred copy of the k-th file and hands it to the batch.
+// Seals a deferred copy of the k-th file and hands it to the batch; held for
+// a sync, its name is judged as it is made, as the copy to the host does.
 CopyBatch::Held HoldCopy(CopyBatch& batch, const std::string& folder, int k) {
     const std::string path = folder + "/" + NameOf(k);
     const std::string data = DataOf(k);
     EXPECT_TRUE(batch.Defers(data.size()));
+    const bool synced = batch.durability() == CopyDurability::StableStorage;
     auto copy = HostCopy::Deferred(path, false, platform::HostWriter::Naming::Unnamed,
-                                   batch.FolderFor(path));
+                                   batch.FolderFor(path),
+                                   synced ? HostCopy::Check::AtBegin : HostCopy::Check::AtPublish);
     EXPECT_TRUE(copy->Write(reinterpret_cast<const uint8_t*>(data.data()), data.size()));
     EXPECT_TRUE(copy->Seal(kStamp + k, k % 13 == 0, false));
     auto held = batch.Hold(std::move(copy), data.size());
@@ -108,6 +113,7 @@ void ExpectNoTemporaries(const std::string& folder) {
 
 struct TakeCase {
     const char* name;
+    CopyDurability durability;
     bool waitEach;  // every outcome waited for, or taken when ready and the rest at the end
 };
 
@@ -122,7 +128,7 @@ TEST_P(CopyHelpersOrder, EachOutcomeIsItsCopysInTheOrderHeld) {
     // More copies than may wait at once, so that holding waits for the helpers too.
     constexpr int kCopies = 2 * static_cast<int>(platform::CopyHelpers::kMaxWaiting) + 17;
     for (int k = 0; k < kCopies; ++k) Occupy(dest / NameOf(k), OccupantOf(k));
-    CopyBatch batch(CopyDurability::Writeback, kHelpers);
+    CopyBatch batch(GetParam().durability, kHelpers);
     std::vector<std::optional<FileError>> outcomes;
     auto take = [&](bool wait) {
         while (auto made = batch.TakeMade(wait)) {
@@ -134,6 +140,14 @@ TEST_P(CopyHelpersOrder, EachOutcomeIsItsCopysInTheOrderHeld) {
         take(GetParam().waitEach);
     }
     take(true);
+    if (GetParam().durability == CopyDurability::StableStorage) {
+        // The last batch is not synced yet: none of its copies has a name.
+        for (int k = 2 * static_cast<int>(CopyBatch::kMaxHeld); k < kCopies; ++k) {
+            if (OccupantOf(k) == Occupant::Nothing) {
+                EXPECT_FALSE(fs::exists(dest / NameOf(k))) << NameOf(k);
+            }
+        }
+    }
     EXPECT_TRUE(batch.Finish(dest.path()));
     ASSERT_EQ(outcomes.size(), static_cast<size_t>(kCopies));
     for (int k = 0; k < kCopies; ++k) {
@@ -180,8 +194,12 @@ std::string MixedDataOf(int k) {
     return data;
 }
 
-std::optional<FileError> MixedExpectedError(int k) {
-    if (MixedDataOf(k).size() > kSizeLimit) return FileError::HostIo;
+// Held for a sync, a copy's name is judged before it is written.
+std::optional<FileError> MixedExpectedError(int k, CopyDurability durability) {
+    const bool judgedFirst = durability == CopyDurability::StableStorage;
+    if (MixedDataOf(k).size() > kSizeLimit && !(judgedFirst && ExpectedError(k))) {
+        return FileError::HostIo;
+    }
     return ExpectedError(k);
 }
 
@@ -211,7 +229,7 @@ TEST_P(CopyHelpersOrder, BigCopiesWrittenAsTheyAreReadKeepTheirPlace) {
     std::vector<std::optional<FileError>> outcomes;
     {
         const FileSizeLimit limit(kSizeLimit);
-        CopyBatch batch(CopyDurability::Writeback, kHelpers);
+        CopyBatch batch(GetParam().durability, kHelpers);
         // As the backup counts them: an outcome known at once waits behind those still made.
         struct Copied {
             bool pending = false;
@@ -248,8 +266,8 @@ TEST_P(CopyHelpersOrder, BigCopiesWrittenAsTheyAreReadKeepTheirPlace) {
     }
     ASSERT_EQ(outcomes.size(), static_cast<size_t>(kCopies));
     for (int k = 0; k < kCopies; ++k) {
-        EXPECT_EQ(outcomes[k], MixedExpectedError(k)) << NameOf(k);
-        if (!MixedExpectedError(k)) {
+        EXPECT_EQ(outcomes[k], MixedExpectedError(k, GetParam().durability)) << NameOf(k);
+        if (!MixedExpectedError(k, GetParam().durability)) {
             ExpectMade(dest.path(), k, MixedDataOf(k));
         } else if (OccupantOf(k) == Occupant::Nothing) {
             EXPECT_FALSE(fs::exists(dest / NameOf(k))) << NameOf(k);
@@ -259,18 +277,23 @@ TEST_P(CopyHelpersOrder, BigCopiesWrittenAsTheyAreReadKeepTheirPlace) {
     ExpectNoTemporaries(dest.path());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CopyHelpersOrder,
-                         testing::Values(TakeCase{"WaitedForOneByOne", true},
-                                         TakeCase{"TakenWhenReady", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CopyHelpersOrder,
+    testing::Values(TakeCase{"WaitedForOneByOne", CopyDurability::Writeback, true},
+                    TakeCase{"TakenWhenReady", CopyDurability::Writeback, false},
+                    TakeCase{"HeldForASyncWaitedForOneByOne", CopyDurability::StableStorage, true},
+                    TakeCase{"HeldForASyncTakenWhenReady", CopyDurability::StableStorage, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A batch that ends before its copies were taken (a stop, an early return):
 // every copy is either whole under its name or not there at all.
-TEST(CopyHelpers, EndingEarlyLeavesWholeCopiesOrNone) {
+class CopyHelpersEnd : public testing::TestWithParam<CopyDurability> {};
+
+TEST_P(CopyHelpersEnd, EndingEarlyLeavesWholeCopiesOrNone) {
     testsupport::TempDir dest;
     constexpr int kCopies = 600;
     {
-        CopyBatch batch(CopyDurability::Writeback, kHelpers);
+        CopyBatch batch(GetParam(), kHelpers);
         for (int k = 0; k < kCopies; ++k) {
             if (OccupantOf(k) == Occupant::Nothing) HoldCopy(batch, dest.path(), k);
         }
@@ -281,5 +304,12 @@ TEST(CopyHelpers, EndingEarlyLeavesWholeCopiesOrNone) {
     }
     ExpectNoTemporaries(dest.path());
 }
+
+INSTANTIATE_TEST_SUITE_P(Durability, CopyHelpersEnd,
+                         testing::Values(CopyDurability::Writeback, CopyDurability::StableStorage),
+                         [](const auto& info) {
+                             return info.param == CopyDurability::Writeback ? "Writeback"
+                                                                            : "HeldForASync";
+                         });
 
 }  // namespace
