@@ -27,6 +27,10 @@ DeviceError RawVolumeSource::Told(DeviceError e) const {
     return m_volume.Told(e);
 }
 
+void RawVolumeSource::ReadsInOrder() {
+    m_volume.WillReadInOrder();
+}
+
 bool RawVolumeSource::writable() const {
     return m_volume.writable();
 }

@@ -28,6 +28,9 @@ class BlockSource {
     virtual bool writable() const { return true; }
     // A failure of its transfers as the device under it tells it now.
     virtual DeviceError Told(DeviceError e) const { return e; }
+    // A hint: the reads go front to back in long runs from now on, so the
+    // device's reads may run further ahead.
+    virtual void ReadsInOrder() {}
 };
 
 // A drive's raw volume.
@@ -40,6 +43,7 @@ class RawVolumeSource : public BlockSource {
     Result<void, DeviceError> Flush() override;
     bool writable() const override;
     DeviceError Told(DeviceError e) const override;
+    void ReadsInOrder() override;
 
   private:
     RawVolume& m_volume;

@@ -68,6 +68,19 @@ bool CopyBatch::Defers(uint64_t bytes) const {
     return m_helpers != nullptr && bytes <= kMaxDeferredBytes;
 }
 
+bool CopyBatch::Streams(uint64_t bytes) const {
+    // A move's copies wait for their batch's sync whole, each made at once.
+    return m_durability == CopyDurability::Writeback && m_helpers != nullptr &&
+           bytes > kMaxDeferredBytes;
+}
+
+std::unique_ptr<fat::HostCopy> CopyBatch::HandOver(std::unique_ptr<fat::HostCopy> begun) {
+    if (!Streams(kMaxDeferredBytes + 1)) return begun;
+    auto stream = m_helpers->Open(begun);
+    if (!stream) return begun;
+    return fat::HostCopy::Streamed(std::move(stream));
+}
+
 std::optional<Result<void, FileError>> CopyBatch::TakeMade(bool wait) {
     if (!m_helpers) return std::nullopt;
     return m_helpers->TakeOldest(wait);
@@ -77,6 +90,10 @@ Result<CopyBatch::Held, FileError> CopyBatch::Hold(std::unique_ptr<fat::HostCopy
                                                    uint64_t bytes) {
     if (m_durability == CopyDurability::Writeback) {
         ++m_taken;
+        if (sealed->streamed()) {
+            (void)sealed->Publish();  // the helper publishes it, in its turn
+            return Held::WithHelper;
+        }
         if (sealed->deferred() && m_helpers && m_helpers->Give(sealed, bytes)) {
             return Held::WithHelper;
         }

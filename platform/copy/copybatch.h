@@ -41,7 +41,8 @@ class CopyBatch {
   public:
     // Small copies may be made by `helpers` threads (none: every copy is made
     // on the caller's thread); held for stable storage, they are named after
-    // the batch's sync as the others are.
+    // the batch's sync as the others are. Left to the writeback, the big ones
+    // are written by them as they are read.
     explicit CopyBatch(CopyDurability durability = CopyDurability::StableStorage,
                        size_t helpers = 0);
     ~CopyBatch();  // copies still held are removed
@@ -53,13 +54,19 @@ class CopyBatch {
         WithHelper,  // being made by a helper: its outcome comes from TakeMade
     };
     // Left to the writeback, a copy is published at once: the publish's error
-    // is that copy's; a deferred one goes to a helper. Held for stable
-    // storage, it is published with its batch; a deferred one is made by a
-    // helper meanwhile, and a batch is synced only once all of its are made.
+    // is that copy's; a deferred or streamed one goes to a helper. Held for
+    // stable storage, it is published with its batch; a deferred one is made
+    // by a helper meanwhile, and a batch is synced only once all of its are made.
     [[nodiscard]] Result<Held, FileError> Hold(std::unique_ptr<fat::HostCopy> sealed,
                                                uint64_t bytes);
     // Whether a copy of this many bytes is to be made deferred, for a helper.
     bool Defers(uint64_t bytes) const;
+    // Whether a copy of this many bytes, begun on the host, is to be written
+    // by a helper as it is read (HandOver).
+    bool Streams(uint64_t bytes) const;
+    // The side of a begun copy that takes its pieces for a helper to write;
+    // the copy itself where no helper can be had.
+    std::unique_ptr<fat::HostCopy> HandOver(std::unique_ptr<fat::HostCopy> begun);
     // The outcome of the oldest copy a helper took whose outcome was not
     // taken yet, in the order they were held: waited for when `wait`, else
     // none while it is not made. None when no copy is with a helper.
@@ -86,7 +93,7 @@ class CopyBatch {
     std::shared_ptr<const HostFolder> FolderFor(const std::string& destination);
 
     static constexpr size_t kMaxHeld = 256;
-    // Bigger copies are made on the caller's thread, piece by piece.
+    // Bigger copies are written by a helper piece by piece as they are read.
     static constexpr uint64_t kMaxDeferredBytes = uint64_t{256} << 10;
     static constexpr uint64_t kMaxHeldBytes = uint64_t{64} << 20;
 

@@ -26,6 +26,8 @@ class HostCopy;
 // the copies were given, so whoever counts them sees them as if they had been
 // made one after the other. Only what the host does moves here: the card is
 // read, and everything the user sees is done, on the caller's thread.
+// A big copy is handed over as it is read (Open): its pieces go to a helper
+// one by one, a few at most waiting in memory, while the caller reads on.
 class CopyHelpers {
   public:
     explicit CopyHelpers(size_t threads);
@@ -49,6 +51,36 @@ class CopyHelpers {
     [[nodiscard]] bool GiveToName(fat::HostCopy& copy);
     // No copy given to name failed since the last ask.
     bool AllNamed();
+
+    // A copy begun on the host whose pieces a helper writes while the caller
+    // reads the next ones. Closed, the helper stamps, seals (its writeback
+    // started) and publishes it, and its outcome is taken in its place among
+    // the others; dropped (never closed), the helper lets the copy go, with
+    // nothing of it left and no outcome.
+    class Stream {
+      public:
+        ~Stream();
+        Stream(const Stream&) = delete;
+        Stream& operator=(const Stream&) = delete;
+        // Hands a piece over, waiting while too many wait; false once a
+        // write of the copy failed (nothing more of it is written).
+        [[nodiscard]] bool Put(const uint8_t* data, size_t len);
+        // The stamps the helper gives the copy once its pieces are written.
+        void Stamp(int64_t lastWriteTime, bool readOnly);
+        // Every piece given: the copy is the next outcome to come.
+        void Close();
+
+      private:
+        friend class CopyHelpers;
+        struct State;
+        Stream(CopyHelpers& helpers, std::shared_ptr<State> state);
+        CopyHelpers& m_helpers;
+        std::shared_ptr<State> m_state;
+        bool m_closed = false;
+    };
+    // Hands a copy begun on the host over to be written by a helper; none
+    // when no helper could be started (the copy stays the caller's).
+    std::unique_ptr<Stream> Open(std::unique_ptr<fat::HostCopy>& copy);
     // The outcome of the oldest copy given whose outcome was not taken yet:
     // waited for when `wait`, else none while it is not made yet (or none is given).
     std::optional<Result<void, FileError>> TakeOldest(bool wait);
@@ -65,18 +97,28 @@ class CopyHelpers {
 
     static constexpr size_t kMaxWaiting = 256;
     static constexpr uint64_t kMaxWaitingBytes = uint64_t{8} << 20;
+    // A handed-over copy's pieces not yet written, all copies together.
+    static constexpr size_t kPieceBytes = size_t{256} << 10;
+    static constexpr size_t kMaxWaitingPieces = 16;
 
   private:
+    using Piece = std::unique_ptr<uint8_t[]>;
     struct Job {
         std::unique_ptr<fat::HostCopy> copy;  // made and named, or else
         fat::HostCopy* kept = nullptr;        // made only, the caller's
         bool name = false;                    // kept, made: named, its outcome not taken
         uint64_t bytes = 0;
-        size_t number = 0;  // in the order given
+        size_t number = 0;                      // in the order given
+        std::shared_ptr<Stream::State> stream;  // a copy written as it is read
     };
     bool Start();
     void Enqueue(Job job);
     void Work();
+    // Writes a stream's pieces as they come, then makes it whole; none
+    // when it was dropped. Called and returns with m_lock held.
+    std::optional<Result<void, FileError>> WriteStream(std::unique_lock<std::mutex>& hold,
+                                                       Job& job);
+    void Made(const Job& job, const Result<void, FileError>& outcome);
 
     size_t m_threads;
     std::vector<std::thread> m_helpers;
@@ -92,8 +134,10 @@ class CopyHelpers {
     // From the oldest untaken on: each filled in when made.
     std::deque<std::optional<Result<void, FileError>>> m_outcomes;
     bool m_closing = false;
-    size_t m_naming = 0;     // copies given to name, not named yet
-    bool m_unnamed = false;  // a copy given to name was not placed
+    size_t m_naming = 0;         // copies given to name, not named yet
+    bool m_unnamed = false;      // a copy given to name was not placed
+    size_t m_waitingPieces = 0;  // handed over, not written
+    std::vector<Piece> m_spare;  // pieces written, kept for the next ones
 };
 
 }  // namespace platform

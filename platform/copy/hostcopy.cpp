@@ -59,7 +59,13 @@ HostCopy::HostCopy(HostWriter writer) : m_writer(std::move(writer)) {}
 
 HostCopy::HostCopy(std::unique_ptr<Later> later) : m_later(std::move(later)) {}
 
+HostCopy::HostCopy(std::unique_ptr<CopyHelpers::Stream> stream) : m_stream(std::move(stream)) {}
+
 HostCopy::~HostCopy() = default;
+
+std::unique_ptr<HostCopy> HostCopy::Streamed(std::unique_ptr<CopyHelpers::Stream> stream) {
+    return std::unique_ptr<HostCopy>(new HostCopy(std::move(stream)));
+}
 
 std::unique_ptr<HostCopy> HostCopy::Deferred(std::string destination, bool failIfExists,
                                              HostWriter::Naming naming,
@@ -95,6 +101,11 @@ bool HostCopy::Write(const uint8_t* data, size_t len) {
         m_later->data.insert(m_later->data.end(), data, data + len);
         return true;
     }
+    if (m_stream) return m_stream->Put(data, len);
+    return m_writer->Write(data, len).ok();
+}
+
+bool HostCopy::Append(const uint8_t* data, size_t len) {
     return m_writer->Write(data, len).ok();
 }
 
@@ -116,6 +127,10 @@ Result<void, FileError> HostCopy::Seal(int64_t lastWriteTime, bool readOnly, boo
     if (m_later) {
         m_later->lastWriteTime = lastWriteTime;
         m_later->readOnly = readOnly;
+        return {};
+    }
+    if (m_stream) {
+        m_stream->Stamp(lastWriteTime, readOnly);
         return {};
     }
     ZLV_TRY(Stamp(lastWriteTime, readOnly));
@@ -144,6 +159,10 @@ Result<void, FileError> HostCopy::Make() {
 }
 
 Result<void, FileError> HostCopy::Publish() {
+    if (m_stream) {
+        m_stream->Close();
+        return {};
+    }
     if (m_later) ZLV_TRY(MakeDeferred());
     if (!m_writer) return FileError::HostIo;
     auto published = m_writer->Publish();

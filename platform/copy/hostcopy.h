@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/copy/copyhelpers.h"
 #include "platform/copy/stopprobe.h"
 #include "platform/drivefiles.h"
 #include "platform/host/hostwriter.h"
@@ -42,6 +43,10 @@ class HostCopy {
                                               HostWriter::Naming naming,
                                               std::shared_ptr<const HostFolder> folder,
                                               Check check = Check::AtPublish);
+    // The reading side of a copy a helper writes (CopyHelpers::Open): its
+    // pieces are hashed here and handed over; its publish hands the helper
+    // the last word, and the outcome comes from the helpers.
+    static std::unique_ptr<HostCopy> Streamed(std::unique_ptr<CopyHelpers::Stream> stream);
     HostCopy(const HostCopy&) = delete;
     HostCopy& operator=(const HostCopy&) = delete;
     ~HostCopy();
@@ -52,6 +57,8 @@ class HostCopy {
     bool stopped() const { return m_stop.stopped(); }
     // Appends and hashes a piece.
     bool Write(const uint8_t* data, size_t len);
+    // Appends a piece hashed where it was read (the copy's Streamed side).
+    bool Append(const uint8_t* data, size_t len);
     // Stamps, syncs and publishes; then the folder is synced too.
     Result<void, FileError> Commit(int64_t lastWriteTime, bool readOnly);
     // Stamps and seals the copy, still under its temporary name or none. With
@@ -65,9 +72,10 @@ class HostCopy {
     // temporary name, on whichever thread calls it; its Publish only names
     // it. On failure nothing of it stays on the host, and it is lost().
     Result<void, FileError> Make();
-    bool lost() const { return !m_later && !m_writer; }
+    bool lost() const { return !m_later && !m_writer && !m_stream; }
     Digest digest() const { return m_digest.Final(); }
     bool deferred() const { return m_later != nullptr; }
+    bool streamed() const { return m_stream != nullptr; }
     // Of a copy begun on the host, not a deferred one.
     const std::string& folder() const { return m_writer->folder(); }
     uint64_t device() const { return m_writer->device(); }
@@ -76,11 +84,13 @@ class HostCopy {
     struct Later;
     explicit HostCopy(HostWriter writer);
     explicit HostCopy(std::unique_ptr<Later> later);
+    explicit HostCopy(std::unique_ptr<CopyHelpers::Stream> stream);
     Result<void, FileError> Stamp(int64_t lastWriteTime, bool readOnly);
     Result<void, FileError> MakeDeferred();
 
     std::optional<HostWriter> m_writer;
-    std::unique_ptr<Later> m_later;  // a deferred copy's data and stamps
+    std::unique_ptr<Later> m_later;                 // a deferred copy's data and stamps
+    std::unique_ptr<CopyHelpers::Stream> m_stream;  // dropped unless published
     StreamDigest m_digest;
     StopPacer m_stop;
 };

@@ -34,6 +34,7 @@ class WriteBack : public BlockSource {
     // Writes out what is held, then flushes the device.
     Result<void, DeviceError> Flush() override;
     DeviceError Told(DeviceError e) const override { return m_inner.Told(e); }
+    void ReadsInOrder() override { m_inner.ReadsInOrder(); }
 
     // Writes out what is held without the final device flush.
     Result<void, DeviceError> WriteOut();

@@ -8,8 +8,14 @@
 namespace platform::fat {
 namespace {
 
+// From the first file of this size on, the card is read with its read-ahead
+// doubled: cold, a card of such files came faster so (its files lie one after
+// the other), while on a card of small files it looked slower.
+constexpr uint64_t kInOrderFrom = uint64_t{1} << 20;
+
 // Streams the file into the host copy.
 Result<ReadOutcome, FileError> WriteCopy(FatVolume& volume, const DirItem& item, HostCopy& copy) {
+    if (item.size >= kInOrderFrom) volume.source().ReadsInOrder();
     auto read = ZLV_TRY(ReadFileData(
         volume, item, [&copy](const uint8_t* data, size_t len) { return copy.Write(data, len); }));
     if (read.stopped) return FileError::HostIo;

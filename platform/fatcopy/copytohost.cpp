@@ -34,6 +34,8 @@ Result<CopyReport, FileError> CopyToHost(const std::string& destination, bool fa
         batch && batch->Defers(stamps.size)
             ? HostCopy::Deferred(destination, failIfExists, naming, std::move(folder), check)
             : ZLV_TRY(HostCopy::Begin(destination, failIfExists, naming, std::move(folder), check));
+    // A big one left to the writeback is written by a helper while it is read.
+    if (batch && batch->Streams(stamps.size)) copy = batch->HandOver(std::move(copy));
     if (batch) copy->StopWhen(batch->stopProbe());
     auto filled = fill(*copy);
     // Whatever the fill made of it: the copy goes, with its temporary.
@@ -41,9 +43,9 @@ Result<CopyReport, FileError> CopyToHost(const std::string& destination, bool fa
     auto written = ZLV_TRY(std::move(filled));
     CopyReport report{written.bytes, false, written.complete, copy->digest()};
     if (!batch) return CommitAndVerify(stamps, destination, *copy, report);
-    // Started writeback would compete with the reads of the next files; it
-    // pays only where a sync is to come, and only for a big file: small ones
-    // go out together at that sync rather than each in a transfer of its own.
+    // Started writeback pays only for a big file: small ones go out together
+    // at the sync rather than each in a transfer of its own. Held for a sync,
+    // a big copy's starts here; a helper starts that of one it writes.
     const bool startWriteback = synced && written.bytes >= kStartWritebackFrom;
     ZLV_TRY(copy->Seal(stamps.lastWriteTime, stamps.readOnly, startWriteback));
     report.pending =

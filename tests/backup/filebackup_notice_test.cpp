@@ -27,13 +27,15 @@ namespace {
 
 constexpr int kFiles = 10;
 constexpr uint64_t kFileBytes = 100000;
+// Big enough that a plain backup's helper writes it while it is read.
+constexpr uint64_t kBigFileBytes = 400000;
 constexpr uint64_t kKeptBytes = uint64_t{128} * 1024;  // boot sector, FATs and root of the card
 
-std::vector<Entry> Pictures() {
+std::vector<Entry> Pictures(uint64_t fileBytes = kFileBytes) {
     std::vector<Entry> entries;
     entries.reserve(kFiles);
     for (int k = 0; k < kFiles; ++k) {
-        entries.push_back({"F" + std::to_string(k) + ".BIN", static_cast<int64_t>(kFileBytes), ""});
+        entries.push_back({"F" + std::to_string(k) + ".BIN", static_cast<int64_t>(fileBytes), ""});
     }
     return entries;
 }
@@ -95,6 +97,7 @@ struct CutCase {
     const char* name;
     int32_t move;
     bool loopDevice;
+    uint64_t fileBytes = kFileBytes;
 };
 
 void PrintTo(const CutCase& c, std::ostream* os) {
@@ -114,7 +117,7 @@ TEST_P(CardCut, NeverSaysFinishedAndCountsWhatWasCopied) {
     testsupport::ScopedChdir cd(dir.path());
     const std::string image = dir / "card.img";
     testsupport::MakeFatImage(image, 16384, 16, 0xCAFE0002, "CARD");
-    BuildVolume(image, dir / "work", Pictures());
+    BuildVolume(image, dir / "work", Pictures(c.fileBytes));
     fs::copy_file(image, dir / "before.img");
     std::unique_ptr<testsupport::LoopDevice> loop;
     if (c.loopDevice) loop = std::make_unique<testsupport::LoopDevice>(image);
@@ -141,7 +144,7 @@ TEST_P(CardCut, NeverSaysFinishedAndCountsWhatWasCopied) {
     const uint32_t notCopied = Count(box, "コピーできなかったファイル: (\\d+) 個");
     EXPECT_GE(copied, 3u) << box;
     EXPECT_EQ(copied + notCopied, static_cast<uint32_t>(kFiles)) << box;
-    EXPECT_NE(box.find("(" + std::to_string(copied * kFileBytes) + " バイト)"), std::string::npos)
+    EXPECT_NE(box.find("(" + std::to_string(copied * c.fileBytes) + " バイト)"), std::string::npos)
         << box;
     const std::string serial = dir / "root/CARD/CAFE-0002";
     const std::string time = serial + "/" + OnlyEntry(serial);
@@ -157,12 +160,13 @@ TEST_P(CardCut, NeverSaysFinishedAndCountsWhatWasCopied) {
     ExpectNothingUnverifiedDeleted(image, dir / "before.img", time + "/E", dir / "check");
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, CardCut,
-                         testing::Values(CutCase{"PlainImageFile", 0, false},
-                                         CutCase{"MoveImageFile", 1, false},
-                                         CutCase{"PlainLoopDevice", 0, true},
-                                         CutCase{"MoveLoopDevice", 1, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Modes, CardCut,
+    testing::Values(CutCase{"PlainImageFile", 0, false}, CutCase{"MoveImageFile", 1, false},
+                    CutCase{"PlainLoopDevice", 0, true}, CutCase{"MoveLoopDevice", 1, true},
+                    CutCase{"PlainImageFileBigFiles", 0, false, kBigFileBytes},
+                    CutCase{"PlainLoopDeviceBigFiles", 0, true, kBigFileBytes}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct KeepCase {
     const char* name;

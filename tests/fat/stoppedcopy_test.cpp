@@ -1,6 +1,7 @@
 // A copy asked to stop part way through a big file ends as not done: nothing
 // of it is left in the destination, and the copies held before it are still
-// put in place by the batch.
+// put in place by the batch, also where helpers write the big file as it is
+// read and make the small one.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -31,12 +32,16 @@ TEST(StoppedCopy, EndsNotDoneAndLeavesNothingOfItself) {
         const char* what;
         platform::CopyDurability durability;  // held for a sync, or published at once
         int answerYesAt;                      // the look at the probe that hears yes; 0: never
+        size_t helpers = 0;
     };
     const Case cases[] = {
         {"held for a sync, stopped", platform::CopyDurability::StableStorage, 2},
         {"left to the writeback, stopped", platform::CopyDurability::Writeback, 2},
+        {"left to the writeback's helpers, stopped", platform::CopyDurability::Writeback, 2, 3},
         {"held for a sync, never stopped", platform::CopyDurability::StableStorage, 0},
         {"left to the writeback, never stopped", platform::CopyDurability::Writeback, 0},
+        {"left to the writeback's helpers, never stopped", platform::CopyDurability::Writeback, 0,
+         3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -45,7 +50,7 @@ TEST(StoppedCopy, EndsNotDoneAndLeavesNothingOfItself) {
         auto session = platform::DriveSession::Open(testsupport::CurrentDriveMap(), 'E',
                                                     platform::VolumeAccess::Read);
         ASSERT_TRUE(session.ok());
-        platform::CopyBatch batch(c.durability);
+        platform::CopyBatch batch(c.durability, c.helpers);
         int looks = 0;
         batch.StopWhen([&] { return ++looks == c.answerYesAt; });
         std::vector<platform::FileError> errors;
