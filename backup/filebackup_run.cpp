@@ -64,11 +64,10 @@ platform::Result<void, platform::FileError> FileBackupRun::BeginCopy(platform::S
     }
     // A move deletes the originals, so it waits for the disk; a plain backup
     // leaves them on the card and its copies to the kernel's writeback.
-    // Its small copies are made by helpers meanwhile.
-    m_batch = m_move
-                  ? std::make_unique<platform::CopyBatch>(platform::CopyDurability::StableStorage)
-                  : std::make_unique<platform::CopyBatch>(platform::CopyDurability::Writeback,
-                                                          CopyHelperThreads());
+    // Small copies are made by helpers meanwhile.
+    m_batch = std::make_unique<platform::CopyBatch>(
+        m_move ? platform::CopyDurability::StableStorage : platform::CopyDurability::Writeback,
+        CopyHelperThreads());
     m_batch->StopWhen(stop);
     m_stop = std::move(stop);
     return opened;
@@ -251,22 +250,17 @@ platform::SearchHandle FileBackupRun::FindFirst(const std::string& pattern,
 void FileBackupRun::Copy(const platform::SearchHandle& search, const std::string& drivePath,
                          const platform::FindData& entry, const std::string& hostPath) {
     if (!m_drive || !m_batch) return;
-    CopyOutcome outcome{hostPath, m_drive->CopyFound(search, hostPath, false, m_batch.get())};
-    // A plain backup's copies: counted in their order, once made.
+    CopyOutcome outcome{hostPath, m_drive->CopyFound(search, hostPath, false, m_batch.get()),
+                        drivePath, entry, std::nullopt};
+    if (outcome.report && m_batch->taken() != 0) outcome.number = m_batch->taken() - 1;
+    // Copies made by helpers: counted in their order, once made.
     if (!m_outcomes.empty() || (outcome.report && outcome.report->pending)) {
         m_outcomes.push_back(std::move(outcome));
         CountMade(false);
-        return;
-    }
-    Count(outcome);
-    auto& report = outcome.report;
-    if (!m_move || !report || !report->complete) return;
-    if (const std::optional<size_t> position = m_copied.Add(drivePath, entry, hostPath, *report)) {
-        NoteCopied(*position);
     } else {
-        ++m_beyondRecords;
+        Count(outcome);
     }
-    ReadBackSettled();
+    if (m_move) ReadBackSettled();
 }
 
 void FileBackupRun::Count(CopyOutcome& outcome) {
@@ -280,6 +274,21 @@ void FileBackupRun::Count(CopyOutcome& outcome) {
     m_outcome.bytesCopied += report->bytes;
     List(outcome.hostPath, report->digest);
     if (report->shared) ++m_shared;
+    if (m_move && report->complete) Remember(outcome);
+}
+
+void FileBackupRun::Remember(const CopyOutcome& outcome) {
+    const std::optional<size_t> position =
+        m_copied.Add(outcome.drivePath, outcome.entry, outcome.hostPath, outcome.report.value());
+    if (!position) {
+        ++m_beyondRecords;
+        return;
+    }
+    // Not numbered by the batch: the delete pass reads it back.
+    if (!outcome.number) return;
+    const Made made{*position, *outcome.number};
+    m_unread.push_back(made);
+    m_latest[made.position] = made.number;
 }
 
 void FileBackupRun::CountMade(bool wait) {
@@ -293,13 +302,6 @@ void FileBackupRun::CountMade(bool wait) {
         Count(oldest);
         m_outcomes.pop_front();
     }
-}
-
-void FileBackupRun::NoteCopied(size_t position) {
-    if (m_batch->taken() == 0) return;
-    const Made made{position, m_batch->taken() - 1};
-    m_unread.push_back(made);
-    m_latest[made.position] = made.number;
 }
 
 bool FileBackupRun::Superseded(const Made& made) const {

@@ -116,7 +116,6 @@ class FileBackupRun {
     // The copy pass's read-back: the copies settled so far handed to the
     // read-back's thread, a few for each copy made, and the outcomes come
     // back taken.
-    void NoteCopied(size_t position);
     void ReadBackSettled();
     struct Made {
         size_t position = 0;  // of the record
@@ -137,8 +136,13 @@ class FileBackupRun {
     struct CopyOutcome {
         std::string hostPath;
         platform::Result<platform::CopyReport, platform::FileError> report;
+        std::string drivePath;
+        platform::FindData entry;
+        std::optional<size_t> number;  // in its batch's order, once held
     };
     void Count(CopyOutcome& outcome);
+    // A move's copy, made whole: recorded, and read back once its batch is settled.
+    void Remember(const CopyOutcome& outcome);
     // Counts the outcomes known, oldest first; with `wait`, all of them.
     void CountMade(bool wait);
 

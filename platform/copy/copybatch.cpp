@@ -45,6 +45,8 @@ bool PublishAll(CopyBatch::Copies& copies, bool synced, const std::atomic<bool>&
     bool placed = true;
     for (const auto& copy : copies) {
         if (abandoned) return false;
+        // A helper could not make it: its own failure, counted as it was taken.
+        if (copy->lost()) continue;
         if (!copy->Publish()) placed = false;
     }
     return placed;
@@ -71,9 +73,7 @@ std::future<bool> SettleInBackground(std::vector<std::string> folders, CopyBatch
 
 CopyBatch::CopyBatch(CopyDurability durability, size_t helpers)
     : m_durability(durability), m_unnamedCopies(UnnamedCopiesFit(durability)) {
-    if (durability == CopyDurability::Writeback && helpers != 0) {
-        m_helpers = std::make_unique<CopyHelpers>(helpers);
-    }
+    if (helpers != 0) m_helpers = std::make_unique<CopyHelpers>(helpers);
 }
 
 CopyBatch::~CopyBatch() {
@@ -97,8 +97,8 @@ std::optional<Result<void, FileError>> CopyBatch::TakeMade(bool wait) {
 
 Result<CopyBatch::Held, FileError> CopyBatch::Hold(std::unique_ptr<fat::HostCopy> sealed,
                                                    uint64_t bytes) {
-    ++m_taken;
     if (m_durability == CopyDurability::Writeback) {
+        ++m_taken;
         if (sealed->deferred() && m_helpers && m_helpers->Give(sealed, bytes)) {
             return Held::WithHelper;
         }
@@ -106,21 +106,35 @@ Result<CopyBatch::Held, FileError> CopyBatch::Hold(std::unique_ptr<fat::HostCopy
         ZLV_TRY(sealed->Publish());
         return Held::Settled;
     }
+    // Made and kept unnamed until the batch's sync; where no helper can be
+    // had, made here, its failure known before it is numbered.
+    Held held = Held::Settled;
+    if (sealed->deferred()) {
+        if (m_helpers && m_helpers->GiveToMake(*sealed, bytes)) {
+            held = Held::WithHelper;
+        } else {
+            ZLV_TRY(sealed->Make());
+        }
+    }
+    ++m_taken;
     m_held.push_back(std::move(sealed));
     m_heldBytes += bytes;
-    if (m_held.size() < kMaxHeld && m_heldBytes < kMaxHeldBytes) return Held::Settled;
+    if (m_held.size() < kMaxHeld && m_heldBytes < kMaxHeldBytes) return held;
+    // The sync finds every copy of the batch made.
+    if (m_helpers) m_helpers->WaitMade();
     PublishSynced();
     m_syncing = std::move(m_held);
     m_held.clear();
     m_heldBytes = 0;
     m_sync = SettleInBackground(FileSystemsOf(m_syncing), m_syncing, m_abandoned);
-    return Held::Settled;
+    return held;
 }
 
 std::vector<std::string> CopyBatch::FileSystemsOf(const Copies& copies) {
     std::vector<uint64_t> devices;
     std::vector<std::string> folders;
     for (const auto& copy : copies) {
+        if (copy->lost()) continue;
         const uint64_t device = copy->device();
         if (std::find(devices.begin(), devices.end(), device) != devices.end()) continue;
         devices.push_back(device);
@@ -145,11 +159,9 @@ void CopyBatch::Settled(Copies& copies, bool placed) {
 }
 
 bool CopyBatch::Finish(const std::string& root) {
-    if (m_durability == CopyDurability::Writeback) {
-        // What the caller did not take is made all the same.
-        if (m_helpers) m_helpers->WaitMade();
-        return !m_failed;
-    }
+    // What the caller did not take is made all the same.
+    if (m_helpers) m_helpers->WaitMade();
+    if (m_durability == CopyDurability::Writeback) return !m_failed;
     PublishSynced();
     if (!m_held.empty()) {
         Settled(m_held, PublishAll(m_held, SyncAll(FileSystemsOf(m_held)), m_abandoned));

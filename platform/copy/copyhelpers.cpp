@@ -31,19 +31,31 @@ bool CopyHelpers::Start() {
 
 bool CopyHelpers::Give(std::unique_ptr<fat::HostCopy>& copy, uint64_t bytes) {
     if (m_helpers.empty() && !Start()) return false;
+    Enqueue({std::move(copy), nullptr, bytes, 0});
+    return true;
+}
+
+bool CopyHelpers::GiveToMake(fat::HostCopy& copy, uint64_t bytes) {
+    if (m_helpers.empty() && !Start()) return false;
+    Enqueue({nullptr, &copy, bytes, 0});
+    return true;
+}
+
+void CopyHelpers::Enqueue(Job job) {
+    const uint64_t bytes = job.bytes;
     std::unique_lock<std::mutex> hold(m_lock);
     m_done.wait(hold, [&] {
         return m_unmade == 0 ||
                (m_unmade < kMaxWaiting && m_unmadeBytes + bytes <= kMaxWaitingBytes);
     });
-    m_jobs.push_back({std::move(copy), bytes, m_given});
+    job.number = m_given;
+    m_jobs.push_back(std::move(job));
     m_outcomes.emplace_back();
     ++m_given;
     ++m_unmade;
     m_unmadeBytes += bytes;
     hold.unlock();
     m_work.notify_one();
-    return true;
 }
 
 std::optional<Result<void, FileError>> CopyHelpers::TakeOldest(bool wait) {
@@ -75,7 +87,7 @@ void CopyHelpers::Work() {
         Job job = std::move(m_jobs.front());
         m_jobs.pop_front();
         hold.unlock();
-        Result<void, FileError> outcome = job.copy->Publish();
+        Result<void, FileError> outcome = job.copy ? job.copy->Publish() : job.kept->Make();
         job.copy.reset();  // its descriptor closed, its temporary gone, off the caller's thread
         hold.lock();
         // Not taken before it is made: the front is the oldest untaken.

@@ -39,6 +39,10 @@ class CopyHelpers {
     // made hold too many files or bytes. False when no helper could be
     // started: the copy is given back for the caller to publish itself.
     [[nodiscard]] bool Give(std::unique_ptr<fat::HostCopy>& copy, uint64_t bytes);
+    // Hands over a sealed deferred copy that the caller keeps, to be made
+    // (HostCopy::Make) and not named: the caller names it once it is made,
+    // and keeps it until then. False as for Give.
+    [[nodiscard]] bool GiveToMake(fat::HostCopy& copy, uint64_t bytes);
     // The outcome of the oldest copy given whose outcome was not taken yet:
     // waited for when `wait`, else none while it is not made yet (or none is given).
     std::optional<Result<void, FileError>> TakeOldest(bool wait);
@@ -52,11 +56,13 @@ class CopyHelpers {
 
   private:
     struct Job {
-        std::unique_ptr<fat::HostCopy> copy;
+        std::unique_ptr<fat::HostCopy> copy;  // made and named, or else
+        fat::HostCopy* kept = nullptr;        // made only, the caller's
         uint64_t bytes = 0;
         size_t number = 0;  // in the order given
     };
     bool Start();
+    void Enqueue(Job job);
     void Work();
 
     size_t m_threads;

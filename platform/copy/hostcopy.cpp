@@ -52,6 +52,7 @@ struct HostCopy::Later {
     std::vector<uint8_t> data;
     int64_t lastWriteTime = 0;
     bool readOnly = false;
+    Check check = Check::AtPublish;
 };
 
 HostCopy::HostCopy(HostWriter writer) : m_writer(std::move(writer)) {}
@@ -62,8 +63,10 @@ HostCopy::~HostCopy() = default;
 
 std::unique_ptr<HostCopy> HostCopy::Deferred(std::string destination, bool failIfExists,
                                              HostWriter::Naming naming,
-                                             std::shared_ptr<const HostFolder> folder) {
+                                             std::shared_ptr<const HostFolder> folder,
+                                             Check check) {
     auto later = std::make_unique<Later>();
+    later->check = check;
     later->destination = std::move(destination);
     later->failIfExists = failIfExists;
     later->naming = naming;
@@ -123,9 +126,8 @@ Result<void, FileError> HostCopy::Seal(int64_t lastWriteTime, bool readOnly, boo
 
 Result<void, FileError> HostCopy::MakeDeferred() {
     const std::unique_ptr<Later> later = std::move(m_later);
-    // As a copy left to the writeback begins: its publish judges the name.
-    auto begun = ZLV_TRY(Begin(later->destination, later->failIfExists, later->naming,
-                               later->folder, Check::AtPublish));
+    auto begun = ZLV_TRY(
+        Begin(later->destination, later->failIfExists, later->naming, later->folder, later->check));
     m_writer.emplace(std::move(*begun->m_writer));
     if (!later->data.empty() && !m_writer->Write(later->data.data(), later->data.size())) {
         return FileError::HostIo;
@@ -133,8 +135,17 @@ Result<void, FileError> HostCopy::MakeDeferred() {
     return Seal(later->lastWriteTime, later->readOnly, false);
 }
 
+Result<void, FileError> HostCopy::Make() {
+    if (!m_later) return {};
+    auto made = MakeDeferred();
+    // Its writer goes with its file: nothing half made is left to name.
+    if (!made) m_writer.reset();
+    return made;
+}
+
 Result<void, FileError> HostCopy::Publish() {
     if (m_later) ZLV_TRY(MakeDeferred());
+    if (!m_writer) return FileError::HostIo;
     auto published = m_writer->Publish();
     if (!published) return FileErrorOf(published.error(), m_writer->replace() == Replace::Nothing);
     return {};

@@ -36,10 +36,12 @@ class HostCopy {
     // A copy whose data is held in memory until its Publish makes the host
     // file whole (its temporary or unnamed file, stamps and name at once), so
     // that the making can go to a helper thread: for a small copy left to the
-    // writeback, its name judged at that publish.
+    // writeback, its name judged at that publish. One held for a sync is made
+    // first (Make) and named after it, its name judged as it is made.
     static std::unique_ptr<HostCopy> Deferred(std::string destination, bool failIfExists,
                                               HostWriter::Naming naming,
-                                              std::shared_ptr<const HostFolder> folder);
+                                              std::shared_ptr<const HostFolder> folder,
+                                              Check check = Check::AtPublish);
     HostCopy(const HostCopy&) = delete;
     HostCopy& operator=(const HostCopy&) = delete;
     ~HostCopy();
@@ -59,6 +61,11 @@ class HostCopy {
     // Publishes a sealed copy; durable only after a sync of its file system.
     // A deferred copy is made here, on whichever thread calls it.
     Result<void, FileError> Publish();
+    // Makes a sealed deferred copy on the host, unnamed or under its
+    // temporary name, on whichever thread calls it; its Publish only names
+    // it. On failure nothing of it stays on the host, and it is lost().
+    Result<void, FileError> Make();
+    bool lost() const { return !m_later && !m_writer; }
     Digest digest() const { return m_digest.Final(); }
     bool deferred() const { return m_later != nullptr; }
     // Of a copy begun on the host, not a deferred one.

@@ -29,11 +29,11 @@ Result<CopyReport, FileError> CopyToHost(const std::string& destination, bool fa
     // publish judges the name, and no lookup goes before. A copy held for a
     // sync is judged first as well, so that its error is its own at once.
     // A small one may be made whole later, by a helper of the batch.
-    auto copy = batch && batch->Defers(stamps.size)
-                    ? HostCopy::Deferred(destination, failIfExists, naming, std::move(folder))
-                    : ZLV_TRY(HostCopy::Begin(
-                          destination, failIfExists, naming, std::move(folder),
-                          synced ? HostCopy::Check::AtBegin : HostCopy::Check::AtPublish));
+    const auto check = synced ? HostCopy::Check::AtBegin : HostCopy::Check::AtPublish;
+    auto copy =
+        batch && batch->Defers(stamps.size)
+            ? HostCopy::Deferred(destination, failIfExists, naming, std::move(folder), check)
+            : ZLV_TRY(HostCopy::Begin(destination, failIfExists, naming, std::move(folder), check));
     if (batch) copy->StopWhen(batch->stopProbe());
     auto filled = fill(*copy);
     // Whatever the fill made of it: the copy goes, with its temporary.

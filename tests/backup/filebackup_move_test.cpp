@@ -5,12 +5,18 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <set>
+#include <sstream>
 #include <string>
 
+#include "backup/backupreport.h"
+#include "backup/filebackup.h"
 #include "backup/filebackup_run.h"
+#include "platform/copy/checksumlist.h"
 #include "platform/copy/copybatch.h"
 #include "platform/drivefiles.h"
 #include "platform/host/hostfs.h"
+#include "platform/host/ownfolders.h"
 #include "tests/backup/filebackup_volume.h"
 #include "tests/backup/filebackup_window.h"
 #include "tests/support/testsupport.h"
@@ -317,5 +323,116 @@ TEST(FileBackupMove, AStopInsideTheReadBackOfABigCopyKeepsIt) {
     run.EndDelete();
     EXPECT_EQ(ListFiles(card.After()), (std::vector<std::string>{"A.TXT", "BIG.BIN"}));
 }
+
+// A move's small copies are made by helper threads while the walk reads on;
+// what the user is told still follows the walk. Copies whose name is taken
+// (by a folder, by a read-only file) fail where they are made, some on a
+// helper, one on the walk's thread: each of those files stays on the card
+// counted as not copied, the first failure is the one reported, and the
+// checksum list follows the walk. A stop, in the first batch or the second,
+// ends the copy at once: nothing leaves the card and every copy made is whole.
+struct HelperCase {
+    const char* name;
+    std::set<int> folderAt, readOnlyAt;  // copies whose name is taken, and by what
+    int stopAt;                          // the file at whose status a stop is asked; -1: none
+};
+
+void PrintTo(const HelperCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class MoveHelpers : public testing::TestWithParam<HelperCase> {};
+
+TEST_P(MoveHelpers, FailedCopiesStayCountedInOrderAndAStopDeletesNothing) {
+    const HelperCase& c = GetParam();
+    constexpr int kFiles = static_cast<int>(platform::CopyBatch::kMaxHeld) + 60;
+    auto name = [](int k) {
+        char n[16];
+        std::snprintf(n, sizeof n, "F%04d.JPG", k);
+        return std::string(n);
+    };
+    std::vector<Entry> entries = {{"DCIM", kFolder, ""}};
+    for (int k = 0; k < kFiles; ++k) {
+        // Every sixtieth past the size a helper takes, made on the walk's thread.
+        const int64_t size = k % 60 == 13 ? 300 * 1024 + k : 100 + (k * 37) % 4000;
+        entries.push_back({"DCIM/" + name(k), size, ""});
+    }
+    Card card(16, 16384, entries);
+    const std::string before = testsupport::ReadFile(card.image);
+    const std::string root = card.dir / "root";
+    ScopedRecorder scoped;
+    BackupReport report;
+    RunInRecordingWindow([&](testsupport::RecordingWindow& window) {
+        ApplyOptions(window, {.backupRoot = root, .moveAfterBackup = 1});
+        scoped.recorder.onStatus = [&](testsupport::RecordingWindow& w) {
+            for (int k = 0; k < kFiles; ++k) {
+                if (w.status != "copying... " + name(k) + " - E:\\DCIM\\") continue;
+                const std::string copy = CopyFolder(root) + "/DCIM/" + name(k);
+                if (c.folderAt.count(k) != 0) {
+                    fs::create_directory(copy);
+                    testsupport::WriteFile(copy + "/inside", "kept");
+                }
+                if (c.readOnlyAt.count(k) != 0) {
+                    testsupport::WriteFile(copy, "old");
+                    ASSERT_TRUE(platform::SetReadOnly(copy, true).ok());
+                }
+                if (k == c.stopAt) w.stopRequested = true;
+            }
+        };
+        FileBackup(window, &report).BackupFiles('E' - 'A');
+    });
+
+    // The walk ends right after the file whose status asked for the stop.
+    const int last = c.stopAt < 0 ? kFiles - 1 : c.stopAt;
+    std::vector<std::string> copied, kept;
+    for (int k = 0; k <= last; ++k) {
+        const bool failed = c.folderAt.count(k) != 0 || c.readOnlyAt.count(k) != 0;
+        (failed ? kept : copied).push_back("DCIM/" + name(k));
+    }
+    const std::string copy = CopyFolder(root);
+    EXPECT_EQ(report.stopped, c.stopAt >= 0);
+    EXPECT_EQ(report.filesCopied, copied.size());
+    EXPECT_EQ(report.filesNotCopied, kept.size());
+    EXPECT_EQ(report.Kept(KeptReason::NotCopied), kept.size());
+    const std::string firstFailure =
+        c.folderAt.empty() ? "" : "バックアップ先 " + copy + "/ に書き込めませんでした";
+    EXPECT_EQ(report.copyFailure, firstFailure);
+
+    // The list names every copy, in the walk's order, and xxhsum finds each as listed.
+    const ListCheck check = XxhsumCheckAll(root);
+    EXPECT_EQ(check.status, 0) << check.output;
+    std::vector<std::string> listed;
+    std::istringstream list(
+        testsupport::ReadFile(copy + std::string(platform::kChecksumListEnding)));
+    for (std::string line; std::getline(list, line);) {
+        listed.push_back(line.substr(line.find("  E/") + 4));
+    }
+    EXPECT_EQ(listed, copied);
+    for (const std::string& rel : copied) {
+        EXPECT_EQ(testsupport::ReadFile(copy + "/" + rel),
+                  testsupport::ReadFile(card.expected + "/" + rel))
+            << rel;
+    }
+    for (const std::string& made : testsupport::NamesIn(copy + "/DCIM")) {
+        EXPECT_EQ(made.rfind(platform::kTemporaryPrefix, 0), std::string::npos) << made;
+    }
+
+    if (c.stopAt >= 0) {
+        EXPECT_TRUE(testsupport::ReadFile(card.image) == before) << "nothing may leave the card";
+        EXPECT_EQ(report.filesMoved, 0u);
+    } else {
+        EXPECT_EQ(report.filesMoved, copied.size());
+        EXPECT_EQ(ListFiles(card.After()), kept);
+        ExpectNothingLost(card, copy);
+    }
+    EXPECT_EQ(FsckProblems(card.image), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MoveHelpers,
+    testing::Values(HelperCase{"TakenNames", {40, 200}, {73, 270, 301}, -1},
+                    HelperCase{"StopInTheFirstBatch", {}, {}, 100},
+                    HelperCase{"TakenNamesThenAStopInTheSecondBatch", {40}, {73, 270}, 280}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,8 +1,10 @@
-// A plain backup's small copies made by the batch's helper threads: each
-// outcome comes back for its own copy and in the order the copies were held,
-// whichever helper finished first; every copy made holds its data and stamps
-// under its final name, and nothing is left under a temporary name, also when
-// the batch ends before its copies were taken.
+// Small copies made by the batch's helper threads, for a plain backup (named
+// as made) and for a move (made unnamed, named after their batch's sync):
+// each outcome comes back for its own copy and in the order the copies were
+// held, whichever helper finished first; every copy made holds its data and
+// stamps under its final name, a move's only once its batch was synced, and
+// nothing is left under a temporary name, also when the batch ends before its
+// copies were taken.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -72,13 +74,16 @@ void Occupy(const std::string& path, Occupant occupant) {
     }
 }
 
-// Seals a deferred copy of the k-th file and hands it to the batch.
+// Seals a deferred copy of the k-th file and hands it to the batch; held for
+// a sync, its name is judged as it is made, as the copy to the host does.
 CopyBatch::Held HoldCopy(CopyBatch& batch, const std::string& folder, int k) {
     const std::string path = folder + "/" + NameOf(k);
     const std::string data = DataOf(k);
     EXPECT_TRUE(batch.Defers(data.size()));
+    const bool synced = batch.durability() == CopyDurability::StableStorage;
     auto copy = HostCopy::Deferred(path, false, platform::HostWriter::Naming::Unnamed,
-                                   batch.FolderFor(path));
+                                   batch.FolderFor(path),
+                                   synced ? HostCopy::Check::AtBegin : HostCopy::Check::AtPublish);
     EXPECT_TRUE(copy->Write(reinterpret_cast<const uint8_t*>(data.data()), data.size()));
     EXPECT_TRUE(copy->Seal(kStamp + k, k % 13 == 0, false));
     auto held = batch.Hold(std::move(copy), data.size());
@@ -103,6 +108,7 @@ void ExpectNoTemporaries(const std::string& folder) {
 
 struct TakeCase {
     const char* name;
+    CopyDurability durability;
     bool waitEach;  // every outcome waited for, or taken when ready and the rest at the end
 };
 
@@ -117,7 +123,7 @@ TEST_P(CopyHelpersOrder, EachOutcomeIsItsCopysInTheOrderHeld) {
     // More copies than may wait at once, so that holding waits for the helpers too.
     constexpr int kCopies = 2 * static_cast<int>(platform::CopyHelpers::kMaxWaiting) + 17;
     for (int k = 0; k < kCopies; ++k) Occupy(dest / NameOf(k), OccupantOf(k));
-    CopyBatch batch(CopyDurability::Writeback, kHelpers);
+    CopyBatch batch(GetParam().durability, kHelpers);
     std::vector<std::optional<FileError>> outcomes;
     auto take = [&](bool wait) {
         while (auto made = batch.TakeMade(wait)) {
@@ -129,6 +135,14 @@ TEST_P(CopyHelpersOrder, EachOutcomeIsItsCopysInTheOrderHeld) {
         take(GetParam().waitEach);
     }
     take(true);
+    if (GetParam().durability == CopyDurability::StableStorage) {
+        // The last batch is not synced yet: none of its copies has a name.
+        for (int k = 2 * static_cast<int>(CopyBatch::kMaxHeld); k < kCopies; ++k) {
+            if (OccupantOf(k) == Occupant::Nothing) {
+                EXPECT_FALSE(fs::exists(dest / NameOf(k))) << NameOf(k);
+            }
+        }
+    }
     EXPECT_TRUE(batch.Finish(dest.path()));
     ASSERT_EQ(outcomes.size(), static_cast<size_t>(kCopies));
     for (int k = 0; k < kCopies; ++k) {
@@ -140,18 +154,23 @@ TEST_P(CopyHelpersOrder, EachOutcomeIsItsCopysInTheOrderHeld) {
     ExpectNoTemporaries(dest.path());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CopyHelpersOrder,
-                         testing::Values(TakeCase{"WaitedForOneByOne", true},
-                                         TakeCase{"TakenWhenReady", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CopyHelpersOrder,
+    testing::Values(TakeCase{"WaitedForOneByOne", CopyDurability::Writeback, true},
+                    TakeCase{"TakenWhenReady", CopyDurability::Writeback, false},
+                    TakeCase{"HeldForASyncWaitedForOneByOne", CopyDurability::StableStorage, true},
+                    TakeCase{"HeldForASyncTakenWhenReady", CopyDurability::StableStorage, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A batch that ends before its copies were taken (a stop, an early return):
 // every copy is either whole under its name or not there at all.
-TEST(CopyHelpers, EndingEarlyLeavesWholeCopiesOrNone) {
+class CopyHelpersEnd : public testing::TestWithParam<CopyDurability> {};
+
+TEST_P(CopyHelpersEnd, EndingEarlyLeavesWholeCopiesOrNone) {
     testsupport::TempDir dest;
     constexpr int kCopies = 600;
     {
-        CopyBatch batch(CopyDurability::Writeback, kHelpers);
+        CopyBatch batch(GetParam(), kHelpers);
         for (int k = 0; k < kCopies; ++k) {
             if (OccupantOf(k) == Occupant::Nothing) HoldCopy(batch, dest.path(), k);
         }
@@ -162,5 +181,12 @@ TEST(CopyHelpers, EndingEarlyLeavesWholeCopiesOrNone) {
     }
     ExpectNoTemporaries(dest.path());
 }
+
+INSTANTIATE_TEST_SUITE_P(Durability, CopyHelpersEnd,
+                         testing::Values(CopyDurability::Writeback, CopyDurability::StableStorage),
+                         [](const auto& info) {
+                             return info.param == CopyDurability::Writeback ? "Writeback"
+                                                                            : "HeldForASync";
+                         });
 
 }  // namespace
