@@ -184,10 +184,14 @@ bool BenchCard(const Shape& shape, const std::string& dir, const Options& option
                                                  Quote(dir + "/cp.out") + " && sync"));
                     Sh("umount " + Quote(mnt) + "; rm -rf " + Quote(dir + "/cp.out"));
                 }};
+            // The engines take turns at going first and the FUSE copy goes last,
+            // so that each engine follows the FUSE copy (its unmount, its
+            // sync's aftermath) in every other round; rotated, the exFAT
+            // engine followed it in two rounds of three and the FAT engine in none.
             const char* names[] = {"exfat", "fat", "fuse"};
             for (int round = 0; round < options.rounds; ++round) {
-                for (int k = 0; k < 3; ++k) {
-                    if (Picked(options.runners, names[(round + k) % 3])) runs[(round + k) % 3]();
+                for (int k : {round % 2, 1 - round % 2, 2}) {
+                    if (Picked(options.runners, names[k])) runs[k]();
                 }
             }
             std::printf("\n%s card, %d files, %.0f MB, %s, median of %d paired rounds\n",
