@@ -11,6 +11,7 @@
 #include "backup/imageheader.h"
 #include "backup/imageprogress.h"
 #include "backup/pendingimage.h"
+#include "backup/piecesahead.h"
 #include "backup/trackpieces.h"
 #include "drives/drivecells.h"
 #include "drives/driveslot.h"
@@ -83,9 +84,12 @@ struct TrackProgress {
     }
 };
 
+using TracksAhead = PiecesAhead<TrackPieces::Piece>;
+
 // Every track lands at its fixed offset or the copy stops: a short read ends
-// it, naming the offset of the first track not read whole.
-int CopyTracks(ImageCopy& copy, TrackPieces& pieces) {
+// it, naming the offset of the first track not read whole. The pieces are
+// read ahead of the writes; what the user sees follows the writes.
+int CopyTracks(ImageCopy& copy, TracksAhead& pieces) {
     WorkWindow& window = copy.window;
     const uint64_t count = copy.header.TrackCount();
     const uint32_t length = copy.header.TrackBytes();
@@ -93,22 +97,27 @@ int CopyTracks(ImageCopy& copy, TrackPieces& pieces) {
     TrackProgress shown{count, window.StatusText(), platform::GetTickCount()};
     for (uint64_t i = 0; i < count;) {
         if (StopIfAsked(copy)) return 0;
-        const TrackPieces::Piece piece = pieces.Read(i);
-        const uint64_t bytes = static_cast<uint64_t>(piece.tracks) * length;
-        if (bytes != 0 && !copy.image.Write(piece.data, static_cast<uint32_t>(bytes))) {
+        const TrackPieces::Piece* piece = pieces.Next();
+        // Only a failure ends the pieces before the last track.
+        if (piece == nullptr) {
+            return ReportFailure(copy, copy.image.FinalPath(), std::strerror(EIO));
+        }
+        const uint64_t bytes = static_cast<uint64_t>(piece->tracks) * length;
+        if (bytes != 0 && !copy.image.Write(piece->data, static_cast<uint32_t>(bytes),
+                                            PendingImage::Digested::Already)) {
             return ReportFailure(copy);
         }
-        for (uint32_t k = 0; k < piece.tracks; ++k, ++i) {
+        for (uint32_t k = 0; k < piece->tracks; ++k, ++i) {
             if (k != 0 && StopIfAsked(copy)) return 0;
             window.SetProgressPos(static_cast<int>(static_cast<uint32_t>(i / 50)));
             shown.Shown(window, i);
         }
-        if (piece.failure) {
-            if (piece.tracks != 0 && StopIfAsked(copy)) return 0;
+        if (piece->failure) {
+            if (piece->tracks != 0 && StopIfAsked(copy)) return 0;
             window.SetProgressPos(static_cast<int>(static_cast<uint32_t>(i / 50)));
             const char letter = static_cast<char>('A' + copy.index);
             return ReportReadFailure(copy, i * length,
-                                     window.Drives().DescribeError(letter, *piece.failure));
+                                     window.Drives().DescribeError(letter, *piece->failure));
         }
     }
     return 1;
@@ -121,8 +130,13 @@ int WriteImage(ImageCopy& copy, uint32_t& elapsedMs) {
     if (!copy.image.Write(bytes.data(), static_cast<uint32_t>(bytes.size()))) {
         return ReportFailure(copy);
     }
-    auto pieces = std::make_unique<TrackPieces>(*copy.device, copy.header.TrackBytes(),
-                                                copy.header.TrackCount());
+    // Read on a thread of their own from here on; gone before the image is published.
+    TrackPieces reader(*copy.device, copy.header.TrackBytes(), copy.header.TrackCount(),
+                       copy.image.digest());
+    auto pieces = std::make_unique<TracksAhead>(
+        reader.PieceBytes(), [&reader](uint8_t* buffer, TrackPieces::Piece& piece) {
+            return reader.ReadNext(buffer, piece);
+        });
     if (!pieces->valid()) return ReportFailure(copy, copy.image.FinalPath(), std::strerror(ENOMEM));
     const uint32_t clockStart = platform::GetTickCount();
     if (CopyTracks(copy, *pieces) == 0) return 0;

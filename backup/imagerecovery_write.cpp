@@ -2,6 +2,8 @@
 #include <cstring>
 
 #include "backup/imagerecovery_write.h"
+#include "backup/piecesahead.h"
+#include "backup/recoverypieces.h"
 #include "backup/recoverytexts.h"
 #include "backup/trackbuffer.h"
 #include "drives/workwindow.h"
@@ -12,9 +14,6 @@ namespace {
 using platform::StreamDigest;
 using End = RecoveryRun::End;
 
-// A track larger than this is moved in pieces, so memory stays the same
-// whatever a header says.
-constexpr uint32_t kPieceBytes = 1u << 20;
 // Writeback starts after each such stretch, so the final flush is short.
 constexpr uint64_t kWritebackBytes = 32u << 20;
 
@@ -45,25 +44,55 @@ BOOL WriteTracks(const VolumeHandle& device, const uint8_t* buffer, uint32_t len
     return TRUE;
 }
 
-// One piece from the file onto the drive at its current position.
-Step MovePiece(const VolumeHandle& device, platform::HostReader& file, uint8_t* buffer,
-               uint32_t length, uint32_t trackBytes, StreamDigest& hash, RecoveryRun& run) {
-    auto got = file.Read(buffer, length);
-    if (!got) return Stop(run, End::ImageUnreadable, std::strerror(got.error()));
-    if (got.value() < length) return Stop(run, End::ImageShort);
+// One piece read from the file onto the drive at its current position.
+Step WritePiece(const VolumeHandle& device, const RecoveryPieces::Piece& piece, uint32_t trackBytes,
+                RecoveryRun& run) {
+    if (piece.error) return Stop(run, End::ImageUnreadable, std::strerror(*piece.error));
+    if (piece.got < piece.length) return Stop(run, End::ImageShort);
     uint32_t done = 0;
     platform::DeviceError why = platform::DeviceError::Io;
-    const BOOL wrote = WriteTracks(device, buffer, length, trackBytes, done, why);
-    hash.Update(buffer, done);
+    const BOOL wrote = WriteTracks(device, piece.data, piece.length, trackBytes, done, why);
     if ((run.written + done) / kWritebackBytes != run.written / kWritebackBytes) {
         device->StartWriteback();
     }
     run.written += done;
     if (!wrote) return Stop(run, End::WriteFailed, platform::DescribeDeviceError(why));
-    if (done == length) return Step::Go;
+    if (done == piece.length) return Step::Go;
     // Only the drive's end cuts a write short; anywhere else the drive failed.
     if (run.written >= device->size()) return Step::DeviceFull;
     return Stop(run, End::WriteFailed, "the drive took fewer bytes than asked");
+}
+
+using PiecesRead = PiecesAhead<RecoveryPieces::Piece>;
+
+// The tracks from the file onto the drive, each piece read (and its digest
+// taken) ahead of the writes on a thread of its own.
+Step WriteTracksOfFile(WorkWindow& window, const VolumeHandle& device, RecoveryPieces& reader,
+                       PiecesRead& pieces, const ImageHeader& header, RecoveryRun& run) {
+    const uint64_t count = header.TrackCount();
+    const uint32_t trackBytes = header.TrackBytes();
+    const uint32_t perStep = reader.TracksPerStep();
+    Step step = Step::Go;
+    for (uint64_t i = 0; i < count && step == Step::Go;) {
+        window.SetProgressPos(static_cast<int>(static_cast<uint32_t>(i)));
+        // Between tracks only: a stop leaves whole tracks, and says how many bytes.
+        if (window.StopRequested()) return Stop(run, End::Stopped);
+        const auto tracks = static_cast<uint32_t>(std::min<uint64_t>(perStep, count - i));
+        const uint64_t bytes = uint64_t{tracks} * trackBytes;
+        for (uint64_t at = 0; at < bytes && step == Step::Go;) {
+            const RecoveryPieces::Piece* piece = pieces.Next();
+            // Only a failed read ends the pieces before the last track, and it says so.
+            if (piece == nullptr) return Stop(run, End::ImageShort);
+            step = WritePiece(device, *piece, trackBytes, run);
+            at += piece->length;
+        }
+        // Each track the copy reached, as if each were written alone.
+        for (uint32_t k = 1; k < tracks && (i + k) * trackBytes <= run.written; ++k) {
+            window.SetProgressPos(static_cast<int>(static_cast<uint32_t>(i + k)));
+        }
+        i += tracks;
+    }
+    return step;
 }
 
 }  // namespace
@@ -86,40 +115,30 @@ RecoveryRun WriteImageBack(WorkWindow& window, int index, const VolumeHandle& de
         run.end = End::ImageShort;
         return run;
     }
-    TrackBuffer buffer = MakeTrackBuffer(kPieceBytes);
+    // Written once and read back once: no page of the cache would be used again.
+    device->PassCache();
+    StreamDigest hash;
+    Step step = Step::Go;
+    {
+        RecoveryPieces reader(file, count, trackBytes, device->size(), hash);
+        PiecesRead pieces(RecoveryPieces::kPieceBytes,
+                          [&reader](uint8_t* buffer, RecoveryPieces::Piece& piece) {
+                              return reader.ReadNext(buffer, piece);
+                          });
+        if (!pieces.valid()) {
+            run.end = End::NoMemory;
+            return run;
+        }
+        step = WriteTracksOfFile(window, device, reader, pieces, header, run);
+    }
+    if (step == Step::Stop) return run;
+    if (step == Step::DeviceFull) run.leftOver = data - run.written;
+    TrackBuffer buffer = MakeTrackBuffer(RecoveryPieces::kPieceBytes);
     if (!buffer) {
         run.end = End::NoMemory;
         return run;
     }
-    // Several tracks a call where they are small, a track in pieces where it is large.
-    const uint32_t perStep = std::max<uint32_t>(1, kPieceBytes / trackBytes);
-    const uint32_t piece =
-        static_cast<uint32_t>(std::min<uint64_t>(uint64_t{perStep} * trackBytes, kPieceBytes));
-    StreamDigest hash;
-    Step step = Step::Go;
-    for (uint64_t i = 0; i < count && step == Step::Go;) {
-        window.SetProgressPos(static_cast<int>(static_cast<uint32_t>(i)));
-        // Between tracks only: a stop leaves whole tracks, and says how many bytes.
-        if (window.StopRequested()) {
-            step = Stop(run, End::Stopped);
-            break;
-        }
-        const auto tracks = static_cast<uint32_t>(std::min<uint64_t>(perStep, count - i));
-        // 64 bits: the last piece of a track near 4 GiB must not wrap the count.
-        const uint64_t bytes = uint64_t{tracks} * trackBytes;
-        for (uint64_t at = 0; at < bytes && step == Step::Go; at += piece) {
-            const auto length = static_cast<uint32_t>(std::min<uint64_t>(piece, bytes - at));
-            step = MovePiece(device, file, buffer.get(), length, trackBytes, hash, run);
-        }
-        // Each track the copy reached, as if each were written alone.
-        for (uint32_t k = 1; k < tracks && (i + k) * trackBytes <= run.written; ++k) {
-            window.SetProgressPos(static_cast<int>(static_cast<uint32_t>(i + k)));
-        }
-        i += tracks;
-    }
-    if (step == Step::Stop) return run;
-    if (step == Step::DeviceFull) run.leftOver = data - run.written;
-    VerifyWritten(window, index, device, file, buffer.get(), kPieceBytes, hash.Final(), trackBytes,
-                  run);
+    VerifyWritten(window, index, device, file, buffer.get(), RecoveryPieces::kPieceBytes,
+                  hash.Final(), trackBytes, run);
     return run;
 }

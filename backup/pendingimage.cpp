@@ -18,11 +18,11 @@ bool PendingImage::Create() {
     return true;
 }
 
-bool PendingImage::Write(const void* data, uint32_t count) {
+bool PendingImage::Write(const void* data, uint32_t count, Digested digested) {
     if (!m_writer) return Fail(platform::HostError{EBADF});
     auto written = m_writer->Write(data, count);
     if (!written) return Fail(written.error());
-    m_digest.Update(static_cast<const uint8_t*>(data), count);
+    if (digested == Digested::No) m_digest.Update(static_cast<const uint8_t*>(data), count);
     m_unflushed += count;
     if (m_unflushed >= kWritebackBytes) {
         m_writer->file().StartWriteback();

@@ -17,7 +17,12 @@ class PendingImage {
 
     // False when a read-only file holds the final name or the file cannot be made.
     bool Create();
-    bool Write(const void* data, uint32_t count);
+    // The bytes go into the digest unless the caller took it of them already.
+    enum class Digested { No, Already };
+    bool Write(const void* data, uint32_t count, Digested digested = Digested::No);
+    // The digest of the stream written, for a caller that takes it of the
+    // bytes it is about to write, in their order.
+    platform::StreamDigest& digest() { return m_digest; }
     // Flushes the file, moves it to its final name (never over a read-only
     // file that holds it by then) and makes it read-only; its checksum list
     // ("<name>.xxh128", the digest taken while writing) goes beside it.

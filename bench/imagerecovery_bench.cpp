@@ -218,6 +218,9 @@ int CompareSize(uint64_t mib, const std::string& dir, int rounds) {
     std::printf("%5llu MiB image, track %u B\n", static_cast<unsigned long long>(mib), track);
     bool ok = Compare("an image file", dir, PeerLines(zvk, source, target, track, mib), zvk, target,
                       bytes, rounds);
+    // fio may have been the last to write it: the window about to start must
+    // find a FAT volume there, as it takes the drive's format once.
+    Sh("cp " + Quote(source) + " " + Quote(target));
     const std::string loop = AttachLoop(target);
     if (loop.empty()) {
         std::printf("  onto a loop device: skipped (needs root and a free loop device)\n");

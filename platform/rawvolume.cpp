@@ -22,6 +22,8 @@
 namespace platform {
 namespace {
 
+constexpr uintptr_t kPageBytes = 4096;
+
 int OpenFlags(VolumeAccess access, bool exclusive) {
     int flags = O_CLOEXEC | (access == VolumeAccess::Read ? O_RDONLY : O_RDWR);
     // On a block device O_EXCL without O_CREAT refuses while it is mounted or held.
@@ -120,13 +122,44 @@ DISK_GEOMETRY RawVolume::Geometry() const {
     return GeometryForSize(m_window.length, m_window.sectorSize, m_media);
 }
 
+bool RawVolume::PastCache(uint64_t offset, const void* buf, size_t len) const {
+    const uint64_t block = m_directBlock;
+    return m_direct.valid() && (m_window.offset + offset) % block == 0 && len % block == 0 &&
+           reinterpret_cast<uintptr_t>(buf) % kPageBytes == 0;
+}
+
 Result<size_t, DeviceError> RawVolume::ReadAt(uint64_t offset, void* buf, size_t len) {
+    if (PastCache(offset, buf, len)) {
+        Result<size_t, DeviceError> direct = m_window.ReadAt(m_direct.get(), offset, buf, len);
+        if (direct) return direct;
+        // Whatever the reason, the cache's way answers for this transfer and the next.
+        m_direct = UniqueFd();
+    }
     return m_window.ReadAt(m_fd.get(), offset, buf, len);
 }
 
 Result<size_t, DeviceError> RawVolume::WriteAt(uint64_t offset, const void* buf, size_t len) {
     if (m_access == VolumeAccess::Read) return DeviceError::Access;
+    if (PastCache(offset, buf, len)) {
+        Result<size_t, DeviceError> direct = m_window.WriteAt(m_direct.get(), offset, buf, len);
+        if (direct) return direct;
+        m_direct = UniqueFd();
+    }
     return m_window.WriteAt(m_fd.get(), offset, buf, len);
+}
+
+void RawVolume::PassCache() {
+    int block = 0;
+    if (!m_window.isBlockDevice || m_direct.valid() || ioctl(m_fd.get(), BLKSSZGET, &block) != 0 ||
+        block <= 0) {
+        return;
+    }
+    // The node again, not the device's name: the same device whatever the name
+    // points at now. Without O_EXCL: this process holds the device already.
+    const std::string self = "/proc/self/fd/" + std::to_string(m_fd.get());
+    const int mode = m_access == VolumeAccess::Write ? O_RDWR : O_RDONLY;
+    m_direct = UniqueFd(open(self.c_str(), mode | O_DIRECT | O_CLOEXEC));
+    m_directBlock = static_cast<uint32_t>(block);
 }
 
 Result<size_t, DeviceError> RawVolume::Read(void* buf, size_t len) {

@@ -62,16 +62,26 @@ class RawVolume {
     void WillReadInOrder();
     // Asks the kernel to start reading these bytes into the cache; a hint only.
     void WillRead(uint64_t offset, uint64_t len);
+    // From now on, transfers with a block device in whole blocks from and to
+    // page-aligned memory go past the page cache: bytes moved once then make
+    // no cache pages of their own (zeroed, filled, written back, dropped).
+    // Other transfers, and every one after a transfer the device refused
+    // that way, go through the cache as before.
+    void PassCache();
 
   private:
     RawVolume(UniqueFd fd, VolumeWindow window, VolumeAccess access, MEDIA_TYPE media,
               std::shared_ptr<OwnWrites> ownWrites);
+    // The transfer may go past the page cache.
+    bool PastCache(uint64_t offset, const void* buf, size_t len) const;
     UniqueFd m_fd;
     VolumeWindow m_window;
     VolumeAccess m_access;
     uint64_t m_position = 0;
     MEDIA_TYPE m_media;
     uint64_t m_device = 0;                   // the block device's number (0: an image file)
+    UniqueFd m_direct;                       // the same device past the page cache
+    uint32_t m_directBlock = 0;              // the alignment its transfers need
     std::shared_ptr<OwnWrites> m_ownWrites;  // told of the close of a write open
 };
 

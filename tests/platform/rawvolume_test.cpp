@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <fcntl.h>
@@ -179,6 +184,60 @@ TEST_F(RawVolumeImage, ImageIsHeldExclusively) {
     close(other);
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error(), DeviceError::Busy);
+}
+
+// Past the page cache or through it, every transfer with a block device sees
+// the others': a write through the cache is read past it and the other way
+// round, and the medium ends up as dd reads it.
+TEST(RawVolumeLoop, TransfersPastTheCacheAndThroughItAgree) {
+    if (!testsupport::LoopUnavailableReason().empty()) {
+        GTEST_SKIP() << testsupport::LoopUnavailableReason();
+    }
+    testsupport::TempDir dir;
+    testsupport::ScopedChdir here(dir.path());
+    const std::string img = dir / "card.img";
+    constexpr size_t kBytes = 8u << 20;
+    RunChecked("head -c " + std::to_string(kBytes) + " /dev/urandom > " + Quote(img));
+    std::string want = testsupport::DdRange(img, 0, kBytes);
+    testsupport::LoopDevice loop(img);
+    testsupport::LinkDrive(dir.path(), 'E', loop.path());
+    auto v = RawVolume::Open(testsupport::CurrentDriveMap(), 'E', VolumeAccess::Write);
+    ASSERT_TRUE(v.ok()) << platform::DescribeDeviceError(v.error());
+    v.value()->PassCache();
+    std::unique_ptr<char, decltype(&std::free)> memory(
+        static_cast<char*>(std::aligned_alloc(4096, (1u << 20) + 4096)), &std::free);
+    ASSERT_NE(memory, nullptr);
+    struct Case {
+        uint64_t offset;
+        size_t len, moved;
+        size_t misalign;                          // of the memory
+    } cases[] = {{0, 1u << 20, 1u << 20, 0},      // whole blocks
+                 {4096 + 123, 777, 777, 0},       // inside a block
+                 {1u << 20, 65536, 65536, 512},   // whole blocks, memory off a page
+                 {kBytes - 4096, 8192, 4096, 0},  // cut at the end
+                 {512, 4096, 4096, 0}};           // over the first write
+    char fill = 'a';
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offset);
+        char* buf = memory.get() + c.misalign;
+        std::memset(buf, fill, c.len);
+        auto n = v.value()->WriteAt(c.offset, buf, c.len);
+        ASSERT_TRUE(n.ok());
+        ASSERT_EQ(n.value(), c.moved);
+        want.replace(c.offset, c.moved, c.moved, fill++);
+        // Read back both ways: whole blocks into page-aligned memory, and bytes off both.
+        for (const auto& [at, len, off] :
+             {std::tuple<uint64_t, size_t, size_t>{0, 1u << 20, 0}, {c.offset + 1, 511, 3}}) {
+            auto r = v.value()->ReadAt(at, memory.get() + off, len);
+            ASSERT_TRUE(r.ok());
+            const size_t got = std::min<size_t>(len, kBytes - std::min<uint64_t>(at, kBytes));
+            ASSERT_EQ(r.value(), got);
+            EXPECT_TRUE(std::string(memory.get() + off, got) == want.substr(at, got)) << at;
+        }
+    }
+    ASSERT_TRUE(v.value()->Flush());
+    v.value().reset();
+    EXPECT_TRUE(testsupport::DdRange(img, 0, kBytes) == want);
 }
 
 TEST(RawVolumeOpen, FailsForEntriesWithoutAVolume) {
