@@ -6,8 +6,13 @@
 // Not part of ctest. The cards are kept under $TMPDIR/zlv-exfatbench-cards.
 //
 //   exfat_bench [--rounds=3] [--scale=1] [--cards=photos,small]
+//               [--runners=exfat,fat,fuse] [--states=warm,cold] [--root=DIR]
 //
-// The environment's ZLV_BENCH_ROUNDS, ZLV_BENCH_SCALE and ZLV_BENCH_CARDS give the same.
+// The environment's ZLV_BENCH_ROUNDS, ZLV_BENCH_SCALE, ZLV_BENCH_CARDS,
+// ZLV_BENCH_RUNNERS and ZLV_BENCH_STATES give the same. A part of the runners
+// or of the states is for profiling one engine (perf, strace): the goal is
+// only judged with both engines. --root puts our copies elsewhere (a tmpfs
+// such as /dev/shm takes the host's file creation out of the engines' times).
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -49,7 +54,14 @@ struct Options {
     double scale = 1;
     int rounds = 3;
     std::string cards;
+    std::string runners;  // ",exfat,fat,fuse," or a part of it
+    std::string states;   // ",warm,cold," or a part of it
+    std::string root;     // where our copies go; the card's folder when empty
 };
+
+bool Picked(const std::string& list, const std::string& name) {
+    return list.find("," + name + ",") != std::string::npos;
+}
 
 // The tree both cards get, of pseudo-random bytes; its bytes.
 uint64_t WriteTree(const Shape& shape, int files, const std::string& root) {
@@ -127,7 +139,9 @@ bool BenchCard(const Shape& shape, const std::string& dir, const Options& option
         return false;
     }
     fs::remove_all(dir + "/drives");
-    fs::remove_all(dir + "/root");
+    const std::string root =
+        options.root.empty() ? dir + "/root" : options.root + "/zlv-exfat-root";
+    fs::remove_all(root);
     fs::create_directories(dir + "/drives");
     fs::current_path(dir);
     fs::create_symlink(dir + "/exfat.img", dir + "/drives/E:");
@@ -137,11 +151,11 @@ bool BenchCard(const Shape& shape, const std::string& dir, const Options& option
     const std::string device = benchtools::ReadLine(loop);
     bool met = true;
     RunInBenchWindow([&](CMonitorDlg& window) {
-        window.m_backupRoot = dir + "/root";
+        window.m_backupRoot = root;
         window.m_moveAfterBackup = 0;
         window.m_serialFilter = 0;
         for (bool cold : {false, true}) {
-            if (cold && geteuid() != 0) continue;
+            if (!Picked(options.states, cold ? "cold" : "warm")) continue;
             Samples s;
             bool same = true;
             auto prepare = [&](const std::string& image) {
@@ -156,9 +170,9 @@ bool BenchCard(const Shape& shape, const std::string& dir, const Options& option
                 const auto start = std::chrono::steady_clock::now();
                 window.BackupFiles(index);
                 out.push_back(Seconds(start));
-                same = same && Sh("diff -rq " + Quote(dir + "/tree/DCIM") + " " +
-                                  Quote(dir + "/root") + "/*/*/*/?/DCIM >/dev/null");
-                Sh("rm -rf " + Quote(dir + "/root"));
+                same = same && Sh("diff -rq " + Quote(dir + "/tree/DCIM") + " " + Quote(root) +
+                                  "/*/*/*/?/DCIM >/dev/null");
+                Sh("rm -rf " + Quote(root));
             };
             const std::function<void()> runs[] = {
                 [&] { ours('E' - 'A', dir + "/exfat.img", s.exfat); },
@@ -170,8 +184,15 @@ bool BenchCard(const Shape& shape, const std::string& dir, const Options& option
                                                  Quote(dir + "/cp.out") + " && sync"));
                     Sh("umount " + Quote(mnt) + "; rm -rf " + Quote(dir + "/cp.out"));
                 }};
+            // The engines take turns at going first and the FUSE copy goes last,
+            // so that each engine follows the FUSE copy (its unmount, its
+            // sync's aftermath) in every other round; rotated, the exFAT
+            // engine followed it in two rounds of three and the FAT engine in none.
+            const char* names[] = {"exfat", "fat", "fuse"};
             for (int round = 0; round < options.rounds; ++round) {
-                for (int k = 0; k < 3; ++k) runs[(round + k) % 3]();
+                for (int k : {round % 2, 1 - round % 2, 2}) {
+                    if (Picked(options.runners, names[k])) runs[k]();
+                }
             }
             std::printf("\n%s card, %d files, %.0f MB, %s, median of %d paired rounds\n",
                         shape.name, files, static_cast<double>(bytes) / 1e6, cold ? "cold" : "warm",
@@ -180,8 +201,10 @@ bool BenchCard(const Shape& shape, const std::string& dir, const Options& option
             std::printf("  ours, FAT engine        %8.3f s\n", Median(s.fat));
             std::printf("  cp -a from exfat-fuse + sync %8.3f s\n", Median(s.fuse));
             const std::string what = std::string(shape.name) + (cold ? " cold" : " warm");
-            met &= PrintGoal(what + ", FAT engine over exFAT engine", PairedRatios(s.fat, s.exfat),
-                             Bound::AtLeast, 1.0);
+            if (!s.exfat.empty() && !s.fat.empty()) {
+                met &= PrintGoal(what + ", FAT engine over exFAT engine",
+                                 PairedRatios(s.fat, s.exfat), Bound::AtLeast, 1.0);
+            }
             std::printf("  FUSE copy / exFAT engine     %s\n", RatioText(s.fuse, s.exfat).c_str());
             std::printf("  every copy of ours equals the tree (diff -r): %s\n",
                         same ? "yes" : "NO");
@@ -210,6 +233,12 @@ int main(int argc, char** argv) {
         1, std::atoi(benchtools::Setting(argc, argv, "rounds", "ZLV_BENCH_ROUNDS", "3").c_str()));
     const std::string cards =
         "," + benchtools::Setting(argc, argv, "cards", "ZLV_BENCH_CARDS", "photos,small") + ",";
+    options.runners =
+        "," + benchtools::Setting(argc, argv, "runners", "ZLV_BENCH_RUNNERS", "exfat,fat,fuse") +
+        ",";
+    options.states =
+        "," + benchtools::Setting(argc, argv, "states", "ZLV_BENCH_STATES", "warm,cold") + ",";
+    options.root = benchtools::Setting(argc, argv, "root", "ZLV_BENCH_ROOT", "");
     bool met = true;
     for (const Shape& shape : shapes) {
         if (cards.find(std::string(",") + shape.name + ",") == std::string::npos) continue;

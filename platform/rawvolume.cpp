@@ -184,13 +184,6 @@ void RawVolume::StartWriteback() {
                           static_cast<off_t>(m_window.length), SYNC_FILE_RANGE_WRITE);
 }
 
-void RawVolume::WillRead(uint64_t offset, uint64_t len) {
-    if (offset >= m_window.length) return;
-    len = std::min(len, m_window.length - offset);
-    (void)posix_fadvise(m_fd.get(), static_cast<off_t>(m_window.offset + offset),
-                        static_cast<off_t>(len), POSIX_FADV_WILLNEED);
-}
-
 void RawVolume::WillReadInOrder() {
     (void)posix_fadvise(m_fd.get(), static_cast<off_t>(m_window.offset),
                         static_cast<off_t>(m_window.length), POSIX_FADV_SEQUENTIAL);

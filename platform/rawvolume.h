@@ -60,8 +60,6 @@ class RawVolume {
     // Tells the kernel that the window is read front to back, so that it reads
     // twice as far ahead of the reads as by default; a hint only.
     void WillReadInOrder();
-    // Asks the kernel to start reading these bytes into the cache; a hint only.
-    void WillRead(uint64_t offset, uint64_t len);
     // From now on, transfers with a block device in whole blocks from and to
     // page-aligned memory go past the page cache: bytes moved once then make
     // no cache pages of their own (zeroed, filled, written back, dropped).

@@ -5,18 +5,11 @@
 
 #include "platform/exfat/layout.h"
 #include "platform/exfatcopy/filecopy.h"
-#include "platform/exfatcopy/readahead.h"
 #include "platform/exfatwrite/deletion.h"
 #include "platform/exfatwrite/label.h"
 #include "platform/fatcopy/mounteddrive.h"
 
 namespace platform::exfat {
-namespace {
-
-// A folder of photos, asked for ahead in a few large reads.
-constexpr uint64_t kReadAheadBudget = uint64_t{16} << 20;
-
-}  // namespace
 
 Result<std::unique_ptr<ExfatDrive>, FileError> ExfatDrive::Open(const DriveMap& map, char letter,
                                                                 VolumeAccess access) {
@@ -34,12 +27,10 @@ SearchHandle ExfatDrive::FindFirst(const std::vector<std::string>& folder, FindD
                                    std::weak_ptr<const void> session, size_t* unsafeNames) {
     auto dir = m_volume->OpenFolder(folder);
     if (!dir) return SearchHandle();
+    // The files' data is left to the kernel's own read-ahead, as on FAT: asked
+    // for ahead by the folder, it cost a cold walk more than it saved.
     auto listing = m_volume->ReadDirectory(*dir);
     if (!listing) return SearchHandle();
-    for (const ByteRange& r :
-         FolderReadAhead(listing->items, m_volume->layout(), kReadAheadBudget)) {
-        m_raw->WillRead(r.offset, r.length);
-    }
     return SearchListing(std::move(*listing), !folder.empty(), found, std::move(session),
                          unsafeNames);
 }

@@ -298,9 +298,13 @@ TEST_P(SessionBatch, FullBatchPublishesBeforeTheEnd) {
     ASSERT_EQ(CopyFolder(*session, "E:\\many\\*", dest, batch).size(), count);
     auto names = NamesIn(dest);
     const auto held = std::count_if(names.begin(), names.end(), IsTemporaryName);
-    EXPECT_EQ(names.size() - static_cast<size_t>(held), CopyBatch::kMaxHeld);
-    // The second batch and the three held since: nameless where they may stay open.
-    EXPECT_EQ(static_cast<size_t>(held), lowLimit ? CopyBatch::kMaxHeld + 3 : 0);
+    // The first batch is in place; the second may be being named by its sync
+    // in the background; the last three are held.
+    const size_t named = names.size() - static_cast<size_t>(held);
+    EXPECT_GE(named, CopyBatch::kMaxHeld);
+    EXPECT_LE(named, 2 * CopyBatch::kMaxHeld);
+    // Those not named yet: nameless where they may stay open.
+    EXPECT_EQ(static_cast<size_t>(held), lowLimit ? count - named : 0);
     ASSERT_TRUE(batch.Finish(dest));
     names = NamesIn(dest);
     EXPECT_EQ(names.size(), count);
