@@ -95,7 +95,9 @@ class CopyHelpers {
     // Waits until every copy given to name is named.
     void WaitNamed();
 
-    static constexpr size_t kMaxWaiting = 256;
+    // Copies not yet made hold their bytes: on a card of small files this
+    // is the peak memory; 256 made neither the plain backup nor the move faster.
+    static constexpr size_t kMaxWaiting = 128;
     static constexpr uint64_t kMaxWaitingBytes = uint64_t{8} << 20;
     // A handed-over copy's pieces not yet written, all copies together.
     static constexpr size_t kPieceBytes = size_t{256} << 10;
