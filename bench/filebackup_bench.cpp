@@ -25,7 +25,7 @@
 //
 // --scale scales the number of files, --cards picks cards (photos, nested,
 // flat, tiny2k5, tiny), --cold=card makes cold runs drop the card's pages
-// alone, --runners picks runners (plain, move, mcopy, 7z, floor, dd; ours,
+// alone, --runners picks runners (plain, move, mcopy, 7z, floor, dd, read; ours,
 // plain, always runs). The environment's ZLV_BENCH_ROUNDS, ZLV_BENCH_SCALE,
 // ZLV_BENCH_CARDS, ZLV_BENCH_COLD and ZLV_BENCH_RUNNERS give the same. Cards are kept between runs
 // under $TMPDIR/zlv-filebench-cards; every run works in a scratch folder of its own.
@@ -412,9 +412,10 @@ Figure FinishResident(Resident& ours, const char* name) {
     return f;
 }
 
-enum class Runner { Plain, Move, McopySync, SevenZipSync, Floor, DdRead };
+enum class Runner { Plain, Move, McopySync, SevenZipSync, Floor, DdRead, CardRead };
 constexpr Runner kRunners[] = {Runner::Plain,        Runner::McopySync, Runner::Move,
-                               Runner::SevenZipSync, Runner::Floor,     Runner::DdRead};
+                               Runner::SevenZipSync, Runner::Floor,     Runner::DdRead,
+                               Runner::CardRead};
 
 // How the bench was asked to run.
 struct Options {
@@ -443,6 +444,8 @@ const char* NameOf(Runner r) {
             return "tar -x (memory) + sync";
         case Runner::DdRead:
             return "dd fsync + cold read";
+        case Runner::CardRead:
+            return "the card's bytes read";
     }
     return "";
 }
@@ -467,6 +470,12 @@ std::string PeerCommand(Runner r, const Card& card, const std::string& image) {
                    " bs=1M count=" + std::to_string((card.bytes >> 20) + 1) +
                    " conv=fsync status=none && dd if=" + copy +
                    " iflag=nocache count=0 status=none && cat " + copy + " >/dev/null";
+        case Runner::CardRead:
+            // Reading alone, nothing written: no copy of the card can take less
+            // (the files lie one after the other from the card's start).
+            return "dd if=" + image +
+                   " of=/dev/null bs=1M count=" + std::to_string((card.bytes >> 20) + 1) +
+                   " status=none";
     }
     return "";
 }
@@ -518,7 +527,7 @@ bool CheckCopies(const std::map<Runner, std::string>& runs) {
     const Runner reference = runs.count(Runner::McopySync) != 0 ? Runner::McopySync : Runner::Plain;
     bool ok = true;
     for (const auto& [r, run] : runs) {
-        if (r == reference || r == Runner::DdRead) continue;
+        if (r == reference || r == Runner::DdRead || r == Runner::CardRead) continue;
         if (Shell("diff -rq " + out(reference) + " " + out(r) + " >/dev/null") != 0) {
             std::printf("  CHECK: %s's copy differs from %s's\n", NameOf(r), NameOf(reference));
             ok = false;
@@ -621,6 +630,17 @@ bool PrintRunnerGoal(const CardResult& c, const std::string& what, Runner other,
         bound, limit);
 }
 
+// Where the card's read alone ran: the most any copy of the card could
+// stand over the peer in the same rounds, whatever it does with the bytes.
+void PrintReadBound(const CardResult& c, Runner peer, double goal) {
+    if (!c.ran(Runner::CardRead) || !c.ran(peer)) return;
+    const benchtools::Range bound =
+        RangeOf(PairedRatios(c.seconds(peer), c.seconds(Runner::CardRead)));
+    std::printf("  BOUND %s %s, %s over the card's read alone %.2fx (%.2f-%.2f); goal %.1fx: %s\n",
+                c.card.shape.name.c_str(), c.cold ? "cold" : "warm", NameOf(peer), bound.median,
+                bound.min, bound.max, goal, bound.median >= goal ? "reachable" : "out of reach");
+}
+
 // One card's goals; true when all were met.
 bool PrintCardGoals(const CardResult& c) {
     const std::string what = c.card.shape.name + (c.cold ? " cold" : " warm");
@@ -646,6 +666,8 @@ bool PrintCardGoals(const CardResult& c) {
                              PairedRatios(move, c.seconds(Runner::DdRead)), Bound::AtMost, 1.3);
         }
     }
+    PrintReadBound(c, Runner::McopySync, peerGoal);
+    PrintReadBound(c, Runner::SevenZipSync, 1.2);
     const long rss = std::max(PeakRss(c, Runner::Plain), PeakRss(c, Runner::Move));
     const bool rssMet = rss <= 40L * 1024;
     std::printf("  GOAL %-52s %.1f MB, <= 40 MB: %s\n", (what + ", peak RSS").c_str(),
@@ -702,7 +724,8 @@ std::string MakeScratch() {
 std::vector<Runner> ChosenRunners(const std::string& pick) {
     static const std::pair<Runner, const char*> kNames[] = {
         {Runner::Plain, "plain"},     {Runner::McopySync, "mcopy"}, {Runner::Move, "move"},
-        {Runner::SevenZipSync, "7z"}, {Runner::Floor, "floor"},     {Runner::DdRead, "dd"}};
+        {Runner::SevenZipSync, "7z"}, {Runner::Floor, "floor"},     {Runner::DdRead, "dd"},
+        {Runner::CardRead, "read"}};
     std::vector<Runner> out;
     const std::string wanted = "," + pick + ",";
     for (const auto& [r, name] : kNames) {

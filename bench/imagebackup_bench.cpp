@@ -1,6 +1,7 @@
 // The image copy of the backup beside the durable writes of the same bytes:
 // dd (track-sized blocks, conv=fsync), cp + sync and fio's sequential write
-// with a closing fsync, from a volume file and, as root, from a loop device
+// with a closing fsync, and beside the source read alone (the bound of any
+// copy, printed but no peer of the goal), from a volume file and, as root, from a loop device
 // over it. FAT32 volumes of 256 MiB and 1 GiB by default, each size in its own
 // process so that its peak resident size is its own. Paired rounds in a
 // rotated order, warm and, as root, cold (caches dropped before every run).
@@ -52,7 +53,7 @@ uint32_t TrackBytesOfDrive() {
 }
 
 struct Samples {
-    std::vector<double> ours, dd, cp, fio;
+    std::vector<double> ours, dd, cp, fio, read;
 };
 
 std::string RateText(double bytes, const std::vector<double>& seconds) {
@@ -80,6 +81,8 @@ std::string LinkSource(const std::string& dir, const std::string& volume, bool l
 
 struct Peers {
     std::string dd, cp, fio;
+    // The source read alone, nothing written: the least any copy of it takes.
+    std::string read;
 };
 
 Peers PeerLines(const std::string& source, const std::string& dir, uint32_t track, uint64_t mib) {
@@ -88,7 +91,10 @@ Peers PeerLines(const std::string& source, const std::string& dir, uint32_t trac
             "cp " + Quote(source) + " " + Quote(dir + "/peer.out") + " && sync",
             "fio --name=durable --filename=" + Quote(dir + "/peer.out") +
                 " --rw=write --bs=1M --ioengine=psync --end_fsync=1 --size=" + std::to_string(mib) +
-                "M --output=/dev/null"};
+                "M --output=/dev/null",
+            // A block device the way ours reads it, past the page cache.
+            "dd if=" + Quote(source) + " of=/dev/null bs=1M status=none" +
+                (source.rfind("/dev/", 0) == 0 ? " iflag=direct" : "")};
 }
 
 bool PrintRun(const char* what, bool cold, double bytes, const Samples& s, int result) {
@@ -101,6 +107,14 @@ bool PrintRun(const char* what, bool cold, double bytes, const Samples& s, int r
     std::printf("    fio, fsync    %s  ratio to ours %s\n", RateText(bytes, s.fio).c_str(),
                 benchtools::RatioText(s.fio, s.ours).c_str());
     std::printf("    ours          %s\n", RateText(bytes, s.ours).c_str());
+    std::printf("    read alone    %s  ratio to ours %s\n", RateText(bytes, s.read).c_str(),
+                benchtools::RatioText(s.read, s.ours).c_str());
+    // No copy takes less than its reads: past this ratio the best peer is out of reach.
+    const benchtools::Range bound =
+        benchtools::RangeOf(PairedRatios(benchtools::BestPerRound({s.dd, s.cp, s.fio}), s.read));
+    std::printf("  BOUND best of dd/cp/fio over the read alone %.2fx (%.2f-%.2f): level %s\n",
+                bound.median, bound.min, bound.max,
+                bound.median >= 1.0 ? "reachable" : "out of reach");
     const std::string goal = std::string("image from ") + what + (cold ? " cold" : " warm") +
                              ", best of dd/cp/fio over ours";
     const bool met =
@@ -135,7 +149,8 @@ Samples RunRounds(CMonitorDlg& window, const std::string& dir, const std::string
             s.ours.push_back(Seconds(start));
             Sh("chmod -R u+w " + Quote(dir + "/root") + " && rm -rf " + Quote(dir + "/root"));
         },
-        [&] { peer(peers.cp, s.cp); }, [&] { peer(peers.fio, s.fio); }};
+        [&] { peer(peers.cp, s.cp); }, [&] { peer(peers.fio, s.fio); },
+        [&] { s.read.push_back(TimeCommand(peers.read)); }};
     constexpr int kRuns = sizeof runs / sizeof runs[0];
     for (int round = 0; round < rounds; ++round) {
         for (int k = 0; k < kRuns; ++k) {
