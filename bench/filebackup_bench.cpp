@@ -25,10 +25,11 @@
 //
 // --scale scales the number of files, --cards picks cards (photos, nested,
 // flat, tiny2k5, tiny), --cold=card makes cold runs drop the card's pages
-// alone, --runners picks runners (plain, move, mcopy, 7z, floor, dd, read; ours,
-// plain, always runs). The environment's ZLV_BENCH_ROUNDS, ZLV_BENCH_SCALE,
-// ZLV_BENCH_CARDS, ZLV_BENCH_COLD and ZLV_BENCH_RUNNERS give the same. Cards are kept between runs
-// under $TMPDIR/zlv-filebench-cards; every run works in a scratch folder of its own.
+// alone, --runners picks runners (plain, move, mcopy, 7z, floor, dd, and the
+// disk's parts of a copy: read, write, both; ours, plain, always runs). The environment's
+// ZLV_BENCH_ROUNDS, ZLV_BENCH_SCALE, ZLV_BENCH_CARDS, ZLV_BENCH_COLD and ZLV_BENCH_RUNNERS give the
+// same. Cards are kept between runs under $TMPDIR/zlv-filebench-cards; every run works in a scratch
+// folder of its own.
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -412,10 +413,20 @@ Figure FinishResident(Resident& ours, const char* name) {
     return f;
 }
 
-enum class Runner { Plain, Move, McopySync, SevenZipSync, Floor, DdRead, CardRead };
+enum class Runner {
+    Plain,
+    Move,
+    McopySync,
+    SevenZipSync,
+    Floor,
+    DdRead,
+    CardRead,
+    CardWrite,
+    ReadWrite
+};
 constexpr Runner kRunners[] = {Runner::Plain,        Runner::McopySync, Runner::Move,
                                Runner::SevenZipSync, Runner::Floor,     Runner::DdRead,
-                               Runner::CardRead};
+                               Runner::CardRead,     Runner::CardWrite, Runner::ReadWrite};
 
 // How the bench was asked to run.
 struct Options {
@@ -446,8 +457,27 @@ const char* NameOf(Runner r) {
             return "dd fsync + cold read";
         case Runner::CardRead:
             return "the card's bytes read";
+        case Runner::CardWrite:
+            return "as many written (fio)";
+        case Runner::ReadWrite:
+            return "the two at once";
     }
     return "";
+}
+
+// The disk's own part of a copy of the card, nothing copied: its bytes read
+// (the files lie one after the other from the card's start), as many written
+// durably, and the two at once. No copy takes less than its reads.
+std::string DiskBoundCommand(Runner r, const Card& card, const std::string& image) {
+    const std::string mib = std::to_string((card.bytes >> 20) + 1);
+    const std::string read = "dd if=" + image + " of=/dev/null bs=1M count=" + mib + " status=none";
+    const std::string write =
+        "fio --name=durable --filename=out/fio.bin --rw=write --bs=1M --ioengine=psync "
+        "--end_fsync=1 --size=" +
+        mib + "M --output=/dev/null";
+    if (r == Runner::CardRead) return read;
+    if (r == Runner::CardWrite) return write;
+    return read + " & " + write + "; wait";
 }
 
 // The shell line of a peer, run in its run folder; "" for ours.
@@ -471,11 +501,9 @@ std::string PeerCommand(Runner r, const Card& card, const std::string& image) {
                    " conv=fsync status=none && dd if=" + copy +
                    " iflag=nocache count=0 status=none && cat " + copy + " >/dev/null";
         case Runner::CardRead:
-            // Reading alone, nothing written: no copy of the card can take less
-            // (the files lie one after the other from the card's start).
-            return "dd if=" + image +
-                   " of=/dev/null bs=1M count=" + std::to_string((card.bytes >> 20) + 1) +
-                   " status=none";
+        case Runner::CardWrite:
+        case Runner::ReadWrite:
+            return DiskBoundCommand(r, card, image);
     }
     return "";
 }
@@ -527,7 +555,7 @@ bool CheckCopies(const std::map<Runner, std::string>& runs) {
     const Runner reference = runs.count(Runner::McopySync) != 0 ? Runner::McopySync : Runner::Plain;
     bool ok = true;
     for (const auto& [r, run] : runs) {
-        if (r == reference || r == Runner::DdRead || r == Runner::CardRead) continue;
+        if (r == reference || r == Runner::DdRead || r >= Runner::CardRead) continue;
         if (Shell("diff -rq " + out(reference) + " " + out(r) + " >/dev/null") != 0) {
             std::printf("  CHECK: %s's copy differs from %s's\n", NameOf(r), NameOf(reference));
             ok = false;
@@ -630,8 +658,10 @@ bool PrintRunnerGoal(const CardResult& c, const std::string& what, Runner other,
         bound, limit);
 }
 
-// Where the card's read alone ran: the most any copy of the card could
-// stand over the peer in the same rounds, whatever it does with the bytes.
+// Where the card's read alone ran: the most any copy of the card could stand
+// over the peer in the same rounds, were its writes free. The disk's other
+// parts (as many bytes written by fio, and the two at once) show in the table
+// what the writes cost beside the reads.
 void PrintReadBound(const CardResult& c, Runner peer, double goal) {
     if (!c.ran(Runner::CardRead) || !c.ran(peer)) return;
     const benchtools::Range bound =
@@ -725,7 +755,7 @@ std::vector<Runner> ChosenRunners(const std::string& pick) {
     static const std::pair<Runner, const char*> kNames[] = {
         {Runner::Plain, "plain"},     {Runner::McopySync, "mcopy"}, {Runner::Move, "move"},
         {Runner::SevenZipSync, "7z"}, {Runner::Floor, "floor"},     {Runner::DdRead, "dd"},
-        {Runner::CardRead, "read"}};
+        {Runner::CardRead, "read"},   {Runner::CardWrite, "write"}, {Runner::ReadWrite, "both"}};
     std::vector<Runner> out;
     const std::string wanted = "," + pick + ",";
     for (const auto& [r, name] : kNames) {
