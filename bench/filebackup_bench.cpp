@@ -470,8 +470,8 @@ const char* NameOf(Runner r) {
 // durably, and the two at once. No copy takes less than its reads.
 std::string DiskBoundCommand(Runner r, const Card& card, const std::string& image) {
     const std::string mib = std::to_string((card.bytes >> 20) + 1);
-    const std::string read = "dd if=" + image + " of=/dev/null bs=1M count=" + mib + " status=none";
-    const std::string write =
+    std::string read = "dd if=" + image + " of=/dev/null bs=1M count=" + mib + " status=none";
+    std::string write =
         "fio --name=durable --filename=out/fio.bin --rw=write --bs=1M --ioengine=psync "
         "--end_fsync=1 --size=" +
         mib + "M --output=/dev/null";
