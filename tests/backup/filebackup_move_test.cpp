@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -190,13 +189,12 @@ TEST(FileBackupMove, FilesThatDidNotFitOnAFullDestinationStayOnTheVolume) {
     const auto left = ListFiles(card.After());
     EXPECT_GE(left.size(), 5u) << "at most three 300 KiB copies fit in 1 MiB";
     EXPECT_LT(left.size(), 8u) << "the copies that fitted should have been moved";
-    // Once one copy failed for want of room, no later file was deleted.
-    for (int k = 0; k + 1 < 8; ++k) {
-        const std::string name = "DCIM/IMG_000" + std::to_string(k) + ".JPG";
-        const std::string next = "DCIM/IMG_000" + std::to_string(k + 1) + ".JPG";
-        if (std::count(left.begin(), left.end(), name) != 0) {
-            EXPECT_EQ(std::count(left.begin(), left.end(), next), 1) << next;
-        }
+    // The big copies are written side by side, so which of them ran out of
+    // room is not fixed; none that did may be left under its name.
+    for (const std::string& rel : ListFiles(copy)) {
+        EXPECT_EQ(testsupport::ReadFile(fs::path(copy) / rel),
+                  testsupport::ReadFile(fs::path(card.expected) / rel))
+            << rel << " is named in the copy but not whole";
     }
 }
 
