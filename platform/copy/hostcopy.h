@@ -73,7 +73,10 @@ class HostCopy {
     // it. On failure nothing of it stays on the host, and it is lost().
     Result<void, FileError> Make();
     bool lost() const { return !m_later && !m_writer && !m_stream; }
-    Digest digest() const { return m_digest.Final(); }
+    Digest digest() const { return m_digest ? m_digest->Final() : Digest{}; }
+    // Once its digest is taken the copy needs no hash state: a batch holds
+    // many copies, and the state is most of each one's memory.
+    void ForgetDigest() { m_digest.reset(); }
     bool deferred() const { return m_later != nullptr; }
     bool streamed() const { return m_stream != nullptr; }
     // Of a copy begun on the host, not a deferred one.
@@ -91,7 +94,7 @@ class HostCopy {
     std::optional<HostWriter> m_writer;
     std::unique_ptr<Later> m_later;                 // a deferred copy's data and stamps
     std::unique_ptr<CopyHelpers::Stream> m_stream;  // dropped unless published
-    StreamDigest m_digest;
+    std::unique_ptr<StreamDigest> m_digest = std::make_unique<StreamDigest>();
     StopPacer m_stop;
 };
 
