@@ -70,8 +70,9 @@ std::string FileBackup::Run(int index) {
     const std::string dst = root + "/" + time + "/" + letter + "/";
     FileBackupRun run(m_window.Drives(), letter, dst, m_move);
     // A card whose file system cannot be read gets no empty dated folder.
-    if (const auto opened = run.BeginCopy(StopProbe()); !opened)
+    if (const auto opened = run.BeginCopy(StopProbe()); !opened) {
         return UnreadableText(m_window.Drives(), letter, opened.error());
+    }
     // The volume's folder holds its images too.
     for (const std::string& below : {volume, time + "/" + letter}) {
         if (const auto made = MakeBackupFolders(root, below); !made) {

@@ -40,7 +40,7 @@ Result<CopyReport, FileError> CopyToHost(const std::string& destination, bool fa
     auto filled = fill(*copy);
     // Whatever the fill made of it: the copy goes, with its temporary.
     if (copy->stopped()) return FileError::Stopped;
-    auto written = ZLV_TRY(std::move(filled));
+    auto written = ZLV_TRY(filled);
     CopyReport report{written.bytes, false, written.complete, copy->digest()};
     if (!batch) return CommitAndVerify(stamps, destination, *copy, report);
     // Started writeback pays only for a big file: small ones go out together

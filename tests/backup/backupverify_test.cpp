@@ -99,9 +99,9 @@ TEST_P(BackupVerify, AgreesWithTheStandardToolAtEveryLevel) {
         }
         EXPECT_EQ(ours.status, 1) << ours.output;
         EXPECT_NE(standard.output.find(named), std::string::npos) << standard.output;
-        EXPECT_NE(ours.output.find(std::string(GetParam().said) + ": " + time + "/" + named),
-                  std::string::npos)
-            << ours.output;
+        std::string said = GetParam().said;
+        said.append(": ").append(time).append("/").append(named);
+        EXPECT_NE(ours.output.find(said), std::string::npos) << ours.output;
         EXPECT_NE(ours.output.find("一致 3 個"), std::string::npos) << ours.output;
     }
     EXPECT_EQ(Snapshot(dir / "root"), before) << "the check wrote";

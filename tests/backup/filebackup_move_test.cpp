@@ -409,8 +409,8 @@ TEST_P(MoveHelpers, FailedCopiesStayCountedInOrderAndAStopDeletesNothing) {
     }
     EXPECT_EQ(listed, copied);
     for (const std::string& rel : copied) {
-        EXPECT_EQ(testsupport::ReadFile(copy + "/" + rel),
-                  testsupport::ReadFile(card.expected + "/" + rel))
+        EXPECT_EQ(testsupport::ReadFile(fs::path(copy) / rel),
+                  testsupport::ReadFile(fs::path(card.expected) / rel))
             << rel;
     }
     for (const std::string& made : testsupport::NamesIn(copy + "/DCIM")) {

@@ -85,9 +85,9 @@ void ExpectNothingUnverifiedDeleted(const std::string& image, const std::string&
     Extract(before, work + "/expected");
     Extract(image, work + "/after");
     for (const std::string& rel : ListFiles(work + "/expected")) {
-        if (fs::exists(work + "/after/" + rel)) continue;
-        EXPECT_EQ(testsupport::ReadFile(copy + "/" + rel),
-                  testsupport::ReadFile(work + "/expected/" + rel))
+        if (fs::exists(fs::path(work) / "after" / rel)) continue;
+        EXPECT_EQ(testsupport::ReadFile(fs::path(copy) / rel),
+                  testsupport::ReadFile(fs::path(work) / "expected" / rel))
             << rel << " left the card without an equal copy";
     }
     EXPECT_EQ(FsckProblems(image), "");

@@ -81,7 +81,7 @@ TEST(FileBackupProgress, TheBarRisesByBytesToItsEnd) {
     })) << "the small file's share shows before the big one";
     EXPECT_EQ(DiffTrees(card.CopyFolder(),
                         [&] {
-                            const std::string out = card.dir / "extract";
+                            std::string out = card.dir / "extract";
                             Extract(card.image, out);
                             return out;
                         }()),
@@ -120,8 +120,8 @@ TEST(FileBackupProgress, AStopInAMoveKeepsTheCardAndSaysSo) {
     const std::vector<std::string> copied = ListFiles(card.CopyFolder());
     EXPECT_EQ(copied, (std::vector<std::string>{"A.TXT", "B.TXT"}));
     for (const std::string& name : copied) {
-        EXPECT_TRUE(testsupport::ReadFile(card.CopyFolder() + "/" + name) ==
-                    testsupport::ReadFile(extracted + "/" + name))
+        EXPECT_TRUE(testsupport::ReadFile(fs::path(card.CopyFolder()) / name) ==
+                    testsupport::ReadFile(fs::path(extracted) / name))
             << name;
     }
 }

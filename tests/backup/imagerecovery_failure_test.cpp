@@ -67,8 +67,9 @@ TEST_P(RecoveryRefused, ShowsWhyAndLeavesTheDrive) {
     const Outcome o = Recover(request);
 
     std::vector<std::string> boxes = c.boxes;
-    for (std::string& box : boxes)
+    for (std::string& box : boxes) {
         box = std::regex_replace(box, std::regex("\\{zvk\\}"), scene.zvk);
+    }
     EXPECT_EQ(o.Boxes(), boxes);
     for (UINT type : o.BoxTypes()) {
         EXPECT_EQ(type, static_cast<UINT>(MB_OK));

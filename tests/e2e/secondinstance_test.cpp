@@ -55,7 +55,7 @@ struct LockCase {
 };
 
 std::string LinkToAFile(const std::string& folder) {
-    std::ofstream(folder + "/target");
+    std::ofstream target(folder + "/target");
     std::filesystem::create_symlink(folder + "/target", folder + "/ZVL12.lock");
     return "";
 }
@@ -71,7 +71,7 @@ std::string AFifo(const std::string& folder) {
 }
 
 std::string RootsFileForAnOrdinaryUser(const std::string& folder) {
-    std::ofstream(folder + "/ZVL12.lock");
+    std::ofstream lock(folder + "/ZVL12.lock");
     chmod((folder + "/ZVL12.lock").c_str(), 0644);
     chmod(folder.c_str(), 0777);
     chmod((folder + "/ZVL12.ini").c_str(), 0666);

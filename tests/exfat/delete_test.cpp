@@ -11,7 +11,6 @@
 namespace {
 
 using exfattest::ExfatCard;
-using platform::FileError;
 using testsupport::Quote;
 
 // Contiguous files, two chained by appends in turn, Japanese names, and

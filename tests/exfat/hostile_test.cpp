@@ -47,8 +47,8 @@ TEST(HostileTest, DamagedEntriesAreLeftOutOrCopiedShort) {
     // f1's second cluster leads back to its first.
     const uint32_t f1 =
         exfattest::Le(card.Bytes(card.FileEntry("f1.bin") + kFirstCluster, 4), 0, 4);
-    const uint32_t f1next = exfattest::Le(card.Bytes(card.FatOffset() + 4 * f1, 4), 0, 4);
-    card.Patch(card.FatOffset() + 4 * f1next, LeBytes(f1, 4));
+    const uint32_t f1next = exfattest::Le(card.Bytes(card.FatOffset() + uint64_t{4} * f1, 4), 0, 4);
+    card.Patch(card.FatOffset() + uint64_t{4} * f1next, LeBytes(f1, 4));
     patchSet("x2.jpg", kFirstCluster, card.Bytes(card.FileEntry("x1.jpg") + kFirstCluster, 4));
     // Contiguous over the rest of the heap, into the files written after it.
     patchSet("huge.bin", kValidLength, LeBytes(uint64_t{1} << 40, 8));

@@ -75,7 +75,7 @@ TEST(SerialTest, BothBootRegionsCarryIt) {
     std::string fsck;
     EXPECT_TRUE(card.FsckClean(&fsck)) << fsck;
     EXPECT_EQ(ExfatLabelSays(card, "-i ", "volume serial : "), "0xdeadbeef");
-    const size_t region = 12 * 512;
+    const size_t region = size_t{12} * 512;
     EXPECT_EQ(card.Bytes(0, region), card.Bytes(region, region));
     auto described = platform::QueryVolume(card.Map(), 'E');
     ASSERT_TRUE(described.ok());

@@ -69,6 +69,7 @@ TEST(Controls, OnlyTheStatusLineReportsItsText) {
 TEST(Controls, PacedStatusLineReportsEveryTextAndShowsTheLast) {
     testsupport::ScopedScript scoped;
     std::vector<std::string> texts;
+    texts.reserve(200);
     for (int k = 0; k < 200; ++k) texts.push_back("copying... IMG_" + std::to_string(k) + ".JPG");
     RunHostDialog(Controls(), [&texts](HostDialog& d) {
         auto* status = static_cast<CStatic*>(d.GetDlgItem(1));

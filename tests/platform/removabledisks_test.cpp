@@ -50,12 +50,15 @@ class FakeSystem {
             WriteFile(folder + "/loop/backing_file", d.backingFile + "\n");
         }
         for (const auto& [part, dev] : d.parts) {
-            fs::create_directories(folder + "/" + part);
-            WriteFile(folder + "/" + part + "/dev", dev + "\n");
-            WriteFile(folder + "/" + part + "/partition", "1\n");
+            const fs::path partFolder = fs::path(folder) / part;
+            fs::create_directories(partFolder);
+            WriteFile(partFolder / "dev", dev + "\n");
+            WriteFile(partFolder / "partition", "1\n");
         }
         std::string record;
-        for (const auto& [key, value] : d.udev) record += "E:" + key + "=" + value + "\n";
+        for (const auto& [key, value] : d.udev) {
+            record.append("E:").append(key).append("=").append(value).append("\n");
+        }
         if (!record.empty()) {
             fs::create_directories(m_root + "/run/udev/data");
             WriteFile(m_root + "/run/udev/data/b" + d.dev, record);
