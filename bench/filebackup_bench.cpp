@@ -25,10 +25,11 @@
 //
 // --scale scales the number of files, --cards picks cards (photos, nested,
 // flat, tiny2k5, tiny), --cold=card makes cold runs drop the card's pages
-// alone, --runners picks runners (plain, move, mcopy, 7z, floor, dd; ours,
-// plain, always runs). The environment's ZLV_BENCH_ROUNDS, ZLV_BENCH_SCALE,
-// ZLV_BENCH_CARDS, ZLV_BENCH_COLD and ZLV_BENCH_RUNNERS give the same. Cards are kept between runs
-// under $TMPDIR/zlv-filebench-cards; every run works in a scratch folder of its own.
+// alone, --runners picks runners (plain, move, mcopy, 7z, floor, dd, and the
+// disk's parts of a copy: read, write, both; ours, plain, always runs). The environment's
+// ZLV_BENCH_ROUNDS, ZLV_BENCH_SCALE, ZLV_BENCH_CARDS, ZLV_BENCH_COLD and ZLV_BENCH_RUNNERS give the
+// same. Cards are kept between runs under $TMPDIR/zlv-filebench-cards; every run works in a scratch
+// folder of its own.
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -412,9 +413,20 @@ Figure FinishResident(Resident& ours, const char* name) {
     return f;
 }
 
-enum class Runner { Plain, Move, McopySync, SevenZipSync, Floor, DdRead };
+enum class Runner {
+    Plain,
+    Move,
+    McopySync,
+    SevenZipSync,
+    Floor,
+    DdRead,
+    CardRead,
+    CardWrite,
+    ReadWrite
+};
 constexpr Runner kRunners[] = {Runner::Plain,        Runner::McopySync, Runner::Move,
-                               Runner::SevenZipSync, Runner::Floor,     Runner::DdRead};
+                               Runner::SevenZipSync, Runner::Floor,     Runner::DdRead,
+                               Runner::CardRead,     Runner::CardWrite, Runner::ReadWrite};
 
 // How the bench was asked to run.
 struct Options {
@@ -443,8 +455,29 @@ const char* NameOf(Runner r) {
             return "tar -x (memory) + sync";
         case Runner::DdRead:
             return "dd fsync + cold read";
+        case Runner::CardRead:
+            return "the card's bytes read";
+        case Runner::CardWrite:
+            return "as many written (fio)";
+        case Runner::ReadWrite:
+            return "the two at once";
     }
     return "";
+}
+
+// The disk's own part of a copy of the card, nothing copied: its bytes read
+// (the files lie one after the other from the card's start), as many written
+// durably, and the two at once. No copy takes less than its reads.
+std::string DiskBoundCommand(Runner r, const Card& card, const std::string& image) {
+    const std::string mib = std::to_string((card.bytes >> 20) + 1);
+    std::string read = "dd if=" + image + " of=/dev/null bs=1M count=" + mib + " status=none";
+    std::string write =
+        "fio --name=durable --filename=out/fio.bin --rw=write --bs=1M --ioengine=psync "
+        "--end_fsync=1 --size=" +
+        mib + "M --output=/dev/null";
+    if (r == Runner::CardRead) return read;
+    if (r == Runner::CardWrite) return write;
+    return read + " & " + write + "; wait";
 }
 
 // The shell line of a peer, run in its run folder; "" for ours.
@@ -467,6 +500,10 @@ std::string PeerCommand(Runner r, const Card& card, const std::string& image) {
                    " bs=1M count=" + std::to_string((card.bytes >> 20) + 1) +
                    " conv=fsync status=none && dd if=" + copy +
                    " iflag=nocache count=0 status=none && cat " + copy + " >/dev/null";
+        case Runner::CardRead:
+        case Runner::CardWrite:
+        case Runner::ReadWrite:
+            return DiskBoundCommand(r, card, image);
     }
     return "";
 }
@@ -518,7 +555,7 @@ bool CheckCopies(const std::map<Runner, std::string>& runs) {
     const Runner reference = runs.count(Runner::McopySync) != 0 ? Runner::McopySync : Runner::Plain;
     bool ok = true;
     for (const auto& [r, run] : runs) {
-        if (r == reference || r == Runner::DdRead) continue;
+        if (r == reference || r == Runner::DdRead || r >= Runner::CardRead) continue;
         if (Shell("diff -rq " + out(reference) + " " + out(r) + " >/dev/null") != 0) {
             std::printf("  CHECK: %s's copy differs from %s's\n", NameOf(r), NameOf(reference));
             ok = false;
@@ -621,6 +658,19 @@ bool PrintRunnerGoal(const CardResult& c, const std::string& what, Runner other,
         bound, limit);
 }
 
+// Where the card's read alone ran: the most any copy of the card could stand
+// over the peer in the same rounds, were its writes free. The disk's other
+// parts (as many bytes written by fio, and the two at once) show in the table
+// what the writes cost beside the reads.
+void PrintReadBound(const CardResult& c, Runner peer, double goal) {
+    if (!c.ran(Runner::CardRead) || !c.ran(peer)) return;
+    const benchtools::Range bound =
+        RangeOf(PairedRatios(c.seconds(peer), c.seconds(Runner::CardRead)));
+    std::printf("  BOUND %s %s, %s over the card's read alone %.2fx (%.2f-%.2f); goal %.1fx: %s\n",
+                c.card.shape.name.c_str(), c.cold ? "cold" : "warm", NameOf(peer), bound.median,
+                bound.min, bound.max, goal, bound.median >= goal ? "reachable" : "out of reach");
+}
+
 // One card's goals; true when all were met.
 bool PrintCardGoals(const CardResult& c) {
     const std::string what = c.card.shape.name + (c.cold ? " cold" : " warm");
@@ -646,6 +696,8 @@ bool PrintCardGoals(const CardResult& c) {
                              PairedRatios(move, c.seconds(Runner::DdRead)), Bound::AtMost, 1.3);
         }
     }
+    PrintReadBound(c, Runner::McopySync, peerGoal);
+    PrintReadBound(c, Runner::SevenZipSync, 1.2);
     const long rss = std::max(PeakRss(c, Runner::Plain), PeakRss(c, Runner::Move));
     const bool rssMet = rss <= 40L * 1024;
     std::printf("  GOAL %-52s %.1f MB, <= 40 MB: %s\n", (what + ", peak RSS").c_str(),
@@ -702,7 +754,8 @@ std::string MakeScratch() {
 std::vector<Runner> ChosenRunners(const std::string& pick) {
     static const std::pair<Runner, const char*> kNames[] = {
         {Runner::Plain, "plain"},     {Runner::McopySync, "mcopy"}, {Runner::Move, "move"},
-        {Runner::SevenZipSync, "7z"}, {Runner::Floor, "floor"},     {Runner::DdRead, "dd"}};
+        {Runner::SevenZipSync, "7z"}, {Runner::Floor, "floor"},     {Runner::DdRead, "dd"},
+        {Runner::CardRead, "read"},   {Runner::CardWrite, "write"}, {Runner::ReadWrite, "both"}};
     std::vector<Runner> out;
     const std::string wanted = "," + pick + ",";
     for (const auto& [r, name] : kNames) {

@@ -1,11 +1,13 @@
 // The image copy of the backup beside the durable writes of the same bytes:
 // dd (track-sized blocks, conv=fsync), cp + sync and fio's sequential write
 // with a closing fsync, from a volume file and, as root, from a loop device
-// over it. FAT32 volumes of 256 MiB and 1 GiB by default, each size in its own
-// process so that its peak resident size is its own. Paired rounds in a
-// rotated order, warm and, as root, cold (caches dropped before every run).
-// Prints throughputs, each peer's ratio and the goal: ours at least level
-// with the fastest peer of each round. Not part of ctest.
+// over it; and beside the disk's part of any copy (the source read alone, and
+// read while fio writes: printed, not peers of the goal). FAT32 volumes of
+// 256 MiB and 1 GiB by default, each size in its own process so that its peak
+// resident size is its own. Paired rounds in a rotated order, warm and, as
+// root, cold (caches dropped before every run). Prints throughputs, each
+// peer's ratio and the goal: ours at least level with the fastest peer of
+// each round. Not part of ctest.
 //
 //   imagebackup_bench [WORKDIR] [--rounds=N] [--mib=256,1024]
 //
@@ -52,7 +54,7 @@ uint32_t TrackBytesOfDrive() {
 }
 
 struct Samples {
-    std::vector<double> ours, dd, cp, fio;
+    std::vector<double> ours, dd, cp, fio, read, both;
 };
 
 std::string RateText(double bytes, const std::vector<double>& seconds) {
@@ -80,15 +82,23 @@ std::string LinkSource(const std::string& dir, const std::string& volume, bool l
 
 struct Peers {
     std::string dd, cp, fio;
+    // The source read alone, nothing written; and read while fio writes as
+    // many bytes: with the two at once the disk does what any copy must.
+    std::string read, both;
 };
 
 Peers PeerLines(const std::string& source, const std::string& dir, uint32_t track, uint64_t mib) {
+    const std::string fio =
+        "fio --name=durable --filename=" + Quote(dir + "/peer.out") +
+        " --rw=write --bs=1M --ioengine=psync --end_fsync=1 --size=" + std::to_string(mib) +
+        "M --output=/dev/null";
+    // A block device the way ours reads it, past the page cache.
+    const std::string read = "dd if=" + Quote(source) + " of=/dev/null bs=1M status=none" +
+                             (source.rfind("/dev/", 0) == 0 ? " iflag=direct" : "");
     return {"dd if=" + Quote(source) + " of=" + Quote(dir + "/peer.out") +
                 " bs=" + std::to_string(track) + " conv=fsync status=none",
-            "cp " + Quote(source) + " " + Quote(dir + "/peer.out") + " && sync",
-            "fio --name=durable --filename=" + Quote(dir + "/peer.out") +
-                " --rw=write --bs=1M --ioengine=psync --end_fsync=1 --size=" + std::to_string(mib) +
-                "M --output=/dev/null"};
+            "cp " + Quote(source) + " " + Quote(dir + "/peer.out") + " && sync", fio, read,
+            read + " & " + fio + "; wait"};
 }
 
 bool PrintRun(const char* what, bool cold, double bytes, const Samples& s, int result) {
@@ -101,6 +111,17 @@ bool PrintRun(const char* what, bool cold, double bytes, const Samples& s, int r
     std::printf("    fio, fsync    %s  ratio to ours %s\n", RateText(bytes, s.fio).c_str(),
                 benchtools::RatioText(s.fio, s.ours).c_str());
     std::printf("    ours          %s\n", RateText(bytes, s.ours).c_str());
+    std::printf("    read alone    %s  ratio to ours %s\n", RateText(bytes, s.read).c_str(),
+                benchtools::RatioText(s.read, s.ours).c_str());
+    std::printf("    read + fio    %s  ratio to ours %s (the two at once)\n",
+                RateText(bytes, s.both).c_str(), benchtools::RatioText(s.both, s.ours).c_str());
+    // No copy takes less than its reads: were its writes free, it could stand
+    // this far over the best peer; the two at once show what writes cost beside them.
+    const benchtools::Range bound =
+        benchtools::RangeOf(PairedRatios(benchtools::BestPerRound({s.dd, s.cp, s.fio}), s.read));
+    std::printf("  BOUND best of dd/cp/fio over the read alone %.2fx (%.2f-%.2f): level %s\n",
+                bound.median, bound.min, bound.max,
+                bound.median >= 1.0 ? "reachable with free writes" : "out of reach");
     const std::string goal = std::string("image from ") + what + (cold ? " cold" : " warm") +
                              ", best of dd/cp/fio over ours";
     const bool met =
@@ -135,7 +156,10 @@ Samples RunRounds(CMonitorDlg& window, const std::string& dir, const std::string
             s.ours.push_back(Seconds(start));
             Sh("chmod -R u+w " + Quote(dir + "/root") + " && rm -rf " + Quote(dir + "/root"));
         },
-        [&] { peer(peers.cp, s.cp); }, [&] { peer(peers.fio, s.fio); }};
+        [&] { peer(peers.cp, s.cp); },
+        [&] { peer(peers.fio, s.fio); },
+        [&] { s.read.push_back(TimeCommand(peers.read)); },
+        [&] { peer(peers.both, s.both); }};
     constexpr int kRuns = sizeof runs / sizeof runs[0];
     for (int round = 0; round < rounds; ++round) {
         for (int k = 0; k < kRuns; ++k) {

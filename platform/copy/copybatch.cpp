@@ -69,9 +69,7 @@ bool CopyBatch::Defers(uint64_t bytes) const {
 }
 
 bool CopyBatch::Streams(uint64_t bytes) const {
-    // A move's copies wait for their batch's sync whole, each made at once.
-    return m_durability == CopyDurability::Writeback && m_helpers != nullptr &&
-           bytes > kMaxDeferredBytes;
+    return m_helpers != nullptr && bytes > kMaxDeferredBytes;
 }
 
 std::unique_ptr<fat::HostCopy> CopyBatch::HandOver(std::unique_ptr<fat::HostCopy> begun) {
@@ -105,7 +103,10 @@ Result<CopyBatch::Held, FileError> CopyBatch::Hold(std::unique_ptr<fat::HostCopy
     // Made and kept unnamed until the batch's sync; where no helper can be
     // had, made here, its failure known before it is numbered.
     Held held = Held::Settled;
-    if (sealed->deferred()) {
+    if (sealed->streamed()) {
+        (void)sealed->Make();  // its helper makes it; the outcome comes in its turn
+        held = Held::WithHelper;
+    } else if (sealed->deferred()) {
         if (m_helpers && m_helpers->GiveToMake(*sealed, bytes)) {
             held = Held::WithHelper;
         } else {

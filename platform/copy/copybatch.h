@@ -40,9 +40,9 @@ enum class CopyDurability {
 class CopyBatch {
   public:
     // Small copies may be made by `helpers` threads (none: every copy is made
-    // on the caller's thread); held for stable storage, they are named after
-    // the batch's sync as the others are. Left to the writeback, the big ones
-    // are written by them as they are read.
+    // on the caller's thread), and the big ones written by them as they are
+    // read; held for stable storage, they are named after the batch's sync
+    // as the others are.
     explicit CopyBatch(CopyDurability durability = CopyDurability::StableStorage,
                        size_t helpers = 0);
     ~CopyBatch();  // copies still held are removed
@@ -55,8 +55,9 @@ class CopyBatch {
     };
     // Left to the writeback, a copy is published at once: the publish's error
     // is that copy's; a deferred or streamed one goes to a helper. Held for
-    // stable storage, it is published with its batch; a deferred one is made
-    // by a helper meanwhile, and a batch is synced only once all of its are made.
+    // stable storage, it is published with its batch; a deferred or streamed
+    // one is made by a helper meanwhile, and a batch is synced only once all
+    // of its are made.
     [[nodiscard]] Result<Held, FileError> Hold(std::unique_ptr<fat::HostCopy> sealed,
                                                uint64_t bytes);
     // Whether a copy of this many bytes is to be made deferred, for a helper.

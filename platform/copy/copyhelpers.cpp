@@ -14,11 +14,13 @@ struct CopyHelpers::Stream::State {
     std::deque<std::pair<Piece, size_t>> pieces;  // handed over, not written
     std::condition_variable more;                 // a piece came, or the end
     bool closed = false;
+    bool keep = false;  // made, not named: the owner names `made`
     bool dropped = false;
     bool failed = false;  // a write failed: the copy is not made
     int64_t lastWriteTime = 0;
     bool readOnly = false;
-    size_t number = 0;  // in the order given, once closed
+    size_t number = 0;                    // in the order given, once closed
+    std::unique_ptr<fat::HostCopy> made;  // kept, sealed, not named
 };
 
 CopyHelpers::Stream::Stream(CopyHelpers& helpers, std::shared_ptr<State> state)
@@ -65,9 +67,23 @@ void CopyHelpers::Stream::Stamp(int64_t lastWriteTime, bool readOnly) {
 }
 
 void CopyHelpers::Stream::Close() {
+    Closed(false);
+}
+
+void CopyHelpers::Stream::CloseToKeep() {
+    Closed(true);
+}
+
+fat::HostCopy* CopyHelpers::Stream::Kept() const {
+    std::lock_guard<std::mutex> hold(m_helpers.m_lock);
+    return m_state->made.get();
+}
+
+void CopyHelpers::Stream::Closed(bool keep) {
     CopyHelpers& h = m_helpers;
     std::lock_guard<std::mutex> hold(h.m_lock);
     m_state->closed = true;
+    m_state->keep = keep;
     m_state->number = h.m_given++;
     h.m_outcomes.emplace_back();
     m_state->more.notify_one();
@@ -254,6 +270,7 @@ std::optional<Result<void, FileError>> CopyHelpers::WriteStream(std::unique_lock
     }
     const bool made = s.closed && !s.dropped;
     job.number = s.number;
+    const bool keep = s.keep;
     const bool failed = s.failed;
     const int64_t lastWriteTime = s.lastWriteTime;
     const bool readOnly = s.readOnly;
@@ -264,10 +281,13 @@ std::optional<Result<void, FileError>> CopyHelpers::WriteStream(std::unique_lock
     // backup durable finds little left, and the disk works while the next are read.
     if (made && !failed) {
         outcome = job.copy->Seal(lastWriteTime, readOnly, true);
-        if (*outcome) outcome = job.copy->Publish();
+        if (*outcome && !keep) outcome = job.copy->Publish();
     }
-    job.copy.reset();
+    // Kept, it waits unnamed (its descriptor open) for its owner's sync.
+    const bool kept = keep && outcome && *outcome;
+    if (!kept) job.copy.reset();
     hold.lock();
+    if (kept) s.made = std::move(job.copy);
     return outcome;
 }
 

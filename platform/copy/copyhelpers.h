@@ -55,8 +55,10 @@ class CopyHelpers {
     // A copy begun on the host whose pieces a helper writes while the caller
     // reads the next ones. Closed, the helper stamps, seals (its writeback
     // started) and publishes it, and its outcome is taken in its place among
-    // the others; dropped (never closed), the helper lets the copy go, with
-    // nothing of it left and no outcome.
+    // the others; closed to keep, it is sealed alike but not named: the made
+    // copy waits in the stream for its owner to name it (after a sync).
+    // Dropped (never closed), the helper lets the copy go, with nothing of it
+    // left and no outcome.
     class Stream {
       public:
         ~Stream();
@@ -69,11 +71,18 @@ class CopyHelpers {
         void Stamp(int64_t lastWriteTime, bool readOnly);
         // Every piece given: the copy is the next outcome to come.
         void Close();
+        // As Close, the copy made but kept unnamed for Kept.
+        void CloseToKeep();
+        bool closed() const { return m_closed; }
+        // Closed to keep and made: the copy, sealed, not named. Null before
+        // it is made (its outcome not come yet) and when it could not be.
+        fat::HostCopy* Kept() const;
 
       private:
         friend class CopyHelpers;
         struct State;
         Stream(CopyHelpers& helpers, std::shared_ptr<State> state);
+        void Closed(bool keep);
         CopyHelpers& m_helpers;
         std::shared_ptr<State> m_state;
         bool m_closed = false;

@@ -150,7 +150,21 @@ Result<void, FileError> HostCopy::MakeDeferred() {
     return Seal(later->lastWriteTime, later->readOnly, false);
 }
 
+const HostCopy& HostCopy::Made() const {
+    if (m_stream && m_stream->Kept() != nullptr) return *m_stream->Kept();
+    return *this;
+}
+
+bool HostCopy::lost() const {
+    if (m_stream) return m_stream->closed() && m_stream->Kept() == nullptr;
+    return !m_later && !m_writer;
+}
+
 Result<void, FileError> HostCopy::Make() {
+    if (m_stream) {
+        m_stream->CloseToKeep();
+        return {};
+    }
     if (!m_later) return {};
     auto made = MakeDeferred();
     // Its writer goes with its file: nothing half made is left to name.
@@ -159,6 +173,11 @@ Result<void, FileError> HostCopy::Make() {
 }
 
 Result<void, FileError> HostCopy::Publish() {
+    if (m_stream && m_stream->closed()) {
+        // Made and kept by the helper: named here, once its batch is synced.
+        HostCopy* made = m_stream->Kept();
+        return made != nullptr ? made->Publish() : Result<void, FileError>(FileError::HostIo);
+    }
     if (m_stream) {
         m_stream->Close();
         return {};

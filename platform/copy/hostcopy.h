@@ -71,17 +71,19 @@ class HostCopy {
     // Makes a sealed deferred copy on the host, unnamed or under its
     // temporary name, on whichever thread calls it; its Publish only names
     // it. On failure nothing of it stays on the host, and it is lost().
+    // A streamed one is left to its helper to make, kept unnamed as well.
     Result<void, FileError> Make();
-    bool lost() const { return !m_later && !m_writer && !m_stream; }
+    // Once made: nothing of it is on the host to name.
+    bool lost() const;
     Digest digest() const { return m_digest ? m_digest->Final() : Digest{}; }
     // Once its digest is taken the copy needs no hash state: a batch holds
     // many copies, and the state is most of each one's memory.
     void ForgetDigest() { m_digest.reset(); }
     bool deferred() const { return m_later != nullptr; }
     bool streamed() const { return m_stream != nullptr; }
-    // Of a copy begun on the host, not a deferred one.
-    const std::string& folder() const { return m_writer->folder(); }
-    uint64_t device() const { return m_writer->device(); }
+    // Of a copy made on the host, not a deferred one still in memory.
+    const std::string& folder() const { return Made().m_writer->folder(); }
+    uint64_t device() const { return Made().m_writer->device(); }
 
   private:
     struct Later;
@@ -89,6 +91,8 @@ class HostCopy {
     explicit HostCopy(std::unique_ptr<Later> later);
     explicit HostCopy(std::unique_ptr<CopyHelpers::Stream> stream);
     Result<void, FileError> Stamp(int64_t lastWriteTime, bool readOnly);
+    // The copy on the host: this one, or what the helper made of a streamed one.
+    const HostCopy& Made() const;
     Result<void, FileError> MakeDeferred();
 
     std::optional<HostWriter> m_writer;

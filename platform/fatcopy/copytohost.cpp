@@ -34,7 +34,7 @@ Result<CopyReport, FileError> CopyToHost(const std::string& destination, bool fa
         batch && batch->Defers(stamps.size)
             ? HostCopy::Deferred(destination, failIfExists, naming, std::move(folder), check)
             : ZLV_TRY(HostCopy::Begin(destination, failIfExists, naming, std::move(folder), check));
-    // A big one left to the writeback is written by a helper while it is read.
+    // A big one is written by a helper while it is read.
     if (batch && batch->Streams(stamps.size)) copy = batch->HandOver(std::move(copy));
     if (batch) copy->StopWhen(batch->stopProbe());
     auto filled = fill(*copy);

@@ -353,7 +353,7 @@ TEST_P(MoveHelpers, FailedCopiesStayCountedInOrderAndAStopDeletesNothing) {
     };
     std::vector<Entry> entries = {{"DCIM", kFolder, ""}};
     for (int k = 0; k < kFiles; ++k) {
-        // Every sixtieth past the size a helper takes, made on the walk's thread.
+        // Every sixtieth past the size a helper takes whole: written by one as it is read.
         const int64_t size = k % 60 == 13 ? 300 * 1024 + k : 100 + (k * 37) % 4000;
         entries.push_back({"DCIM/" + name(k), size, ""});
     }

@@ -1,6 +1,6 @@
-// Copies made by the batch's helper threads, for a plain backup (named as
-// made; the small ones whole, the big ones written as they are read) and for
-// a move (small ones made unnamed, named after their batch's sync): each
+// Copies made by the batch's helper threads (the small ones whole, the big
+// ones written as they are read), for a plain backup (named as made) and for
+// a move (made unnamed, named after their batch's sync): each
 // outcome comes back for its own copy and in the order the copies were held,
 // whichever helper finished first; every copy made holds its data and stamps
 // under its final name, a move's only once its batch was synced, and nothing
@@ -262,6 +262,14 @@ TEST_P(CopyHelpersOrder, BigCopiesWrittenAsTheyAreReadKeepTheirPlace) {
             count(GetParam().waitEach);
         }
         count(true);
+        if (GetParam().durability == CopyDurability::StableStorage) {
+            // One batch, not synced yet: made, big ones too, but none named.
+            for (int k = 0; k < kCopies; ++k) {
+                if (OccupantOf(k) == Occupant::Nothing) {
+                    EXPECT_FALSE(fs::exists(dest / NameOf(k))) << NameOf(k);
+                }
+            }
+        }
         EXPECT_TRUE(batch.Finish(dest.path()));
     }
     ASSERT_EQ(outcomes.size(), static_cast<size_t>(kCopies));

@@ -36,9 +36,12 @@ TEST(StoppedCopy, EndsNotDoneAndLeavesNothingOfItself) {
     };
     const Case cases[] = {
         {"held for a sync, stopped", platform::CopyDurability::StableStorage, 2},
+        {"held for a sync by helpers, stopped", platform::CopyDurability::StableStorage, 2, 3},
         {"left to the writeback, stopped", platform::CopyDurability::Writeback, 2},
         {"left to the writeback's helpers, stopped", platform::CopyDurability::Writeback, 2, 3},
         {"held for a sync, never stopped", platform::CopyDurability::StableStorage, 0},
+        {"held for a sync by helpers, never stopped", platform::CopyDurability::StableStorage, 0,
+         3},
         {"left to the writeback, never stopped", platform::CopyDurability::Writeback, 0},
         {"left to the writeback's helpers, never stopped", platform::CopyDurability::Writeback, 0,
          3},
