@@ -86,6 +86,7 @@ std::optional<Result<void, FileError>> CopyBatch::TakeMade(bool wait) {
 
 Result<CopyBatch::Held, FileError> CopyBatch::Hold(std::unique_ptr<fat::HostCopy> sealed,
                                                    uint64_t bytes) {
+    sealed->ForgetDigest();  // taken when it was sealed
     if (m_durability == CopyDurability::Writeback) {
         ++m_taken;
         if (sealed->streamed()) {

@@ -96,7 +96,7 @@ Result<std::unique_ptr<HostCopy>, FileError> HostCopy::Begin(
 
 bool HostCopy::Write(const uint8_t* data, size_t len) {
     if (m_stop.Asked(len)) return false;
-    m_digest.Update(data, len);
+    if (m_digest) m_digest->Update(data, len);
     if (m_later) {
         m_later->data.insert(m_later->data.end(), data, data + len);
         return true;

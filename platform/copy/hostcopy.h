@@ -75,7 +75,10 @@ class HostCopy {
     Result<void, FileError> Make();
     // Once made: nothing of it is on the host to name.
     bool lost() const;
-    Digest digest() const { return m_digest.Final(); }
+    Digest digest() const { return m_digest ? m_digest->Final() : Digest{}; }
+    // Once its digest is taken the copy needs no hash state: a batch holds
+    // many copies, and the state is most of each one's memory.
+    void ForgetDigest() { m_digest.reset(); }
     bool deferred() const { return m_later != nullptr; }
     bool streamed() const { return m_stream != nullptr; }
     // Of a copy made on the host, not a deferred one still in memory.
@@ -95,7 +98,7 @@ class HostCopy {
     std::optional<HostWriter> m_writer;
     std::unique_ptr<Later> m_later;                 // a deferred copy's data and stamps
     std::unique_ptr<CopyHelpers::Stream> m_stream;  // dropped unless published
-    StreamDigest m_digest;
+    std::unique_ptr<StreamDigest> m_digest = std::make_unique<StreamDigest>();
     StopPacer m_stop;
 };
 
