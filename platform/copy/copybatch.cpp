@@ -73,7 +73,7 @@ bool CopyBatch::Streams(uint64_t bytes) const {
 }
 
 std::unique_ptr<fat::HostCopy> CopyBatch::HandOver(std::unique_ptr<fat::HostCopy> begun) {
-    if (!Streams(kMaxDeferredBytes + 1)) return begun;
+    if (!m_helpers) return begun;
     auto stream = m_helpers->Open(begun);
     if (!stream) return begun;
     return fat::HostCopy::Streamed(std::move(stream));
