@@ -5,6 +5,7 @@
 #include <chrono>
 #include <future>
 #include <system_error>
+#include <utility>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -22,15 +23,26 @@ namespace {
 // toolkit's and the volume's, with room to spare.
 constexpr rlim_t kOtherDescriptors = 320;
 
+// How many full batches of unnamed copies the descriptors hold besides the one filling.
+size_t UnnamedBatchesBeside() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur < kOtherDescriptors) return 0;
+    const size_t batches = (limit.rlim_cur - kOtherDescriptors) / CopyBatch::kMaxHeld;
+    return batches > 0 ? batches - 1 : 0;
+}
+
 // Unnamed copies stay open until published: copies held for a sync (two
-// batches at most) are made unnamed only where the descriptors suffice, so a
+// batches at least) are made unnamed only where the descriptors suffice, so a
 // low limit costs speed, never a copy.
 bool UnnamedCopiesFit(CopyDurability durability) {
     if (access("/proc/self/fd", X_OK) != 0) return false;
-    if (durability == CopyDurability::Writeback) return true;
-    rlimit limit{};
-    return getrlimit(RLIMIT_NOFILE, &limit) == 0 &&
-           limit.rlim_cur >= 2 * CopyBatch::kMaxHeld + kOtherDescriptors;
+    return durability == CopyDurability::Writeback || UnnamedBatchesBeside() >= 1;
+}
+
+// Copies under temporary names are closed while they wait: only memory bounds those.
+size_t SettlingDepth(bool unnamed) {
+    if (!unnamed) return CopyBatch::kMaxSettling;
+    return std::clamp<size_t>(UnnamedBatchesBeside(), 1, CopyBatch::kMaxSettling);
 }
 
 // Names copies once their data is synced; without a good sync the data may
@@ -50,14 +62,16 @@ bool PublishAll(CopyBatch::Copies& copies, bool synced, const std::atomic<bool>&
 }  // namespace
 
 CopyBatch::CopyBatch(CopyDurability durability, size_t helpers)
-    : m_durability(durability), m_unnamedCopies(UnnamedCopiesFit(durability)) {
+    : m_durability(durability),
+      m_unnamedCopies(UnnamedCopiesFit(durability)),
+      m_depth(SettlingDepth(m_unnamedCopies)) {
     if (helpers != 0) m_helpers = std::make_unique<CopyHelpers>(helpers);
 }
 
 CopyBatch::~CopyBatch() {
     // The sync still reads the folders' names; the copies go after it, unnamed.
     m_abandoned = true;
-    if (m_sync.valid()) m_sync.wait();
+    for (const Settling& settling : m_settling) settling.named.wait();
 }
 
 std::shared_ptr<const HostFolder> CopyBatch::FolderFor(const std::string& destination) {
@@ -116,14 +130,16 @@ Result<CopyBatch::Held, FileError> CopyBatch::Hold(std::unique_ptr<fat::HostCopy
     ++m_taken;
     m_held.push_back(std::move(sealed));
     m_heldBytes += bytes;
-    NameSynced(false);
+    Advance();
     if (m_held.size() < kMaxHeld && m_heldBytes < kMaxHeldBytes) return held;
-    // The batch before is named and its descriptors closed: at most two are held.
-    PublishSynced();
-    m_syncing = std::move(m_held);
+    const Settling* before = m_settling.empty() ? nullptr : &m_settling.back();
+    Settling& full = m_settling.emplace_back();
+    full.copies = std::move(m_held);
     m_held.clear();
     m_heldBytes = 0;
-    m_sync = SettleInBackground(m_helpers ? m_helpers->given() : 0);
+    SettleInBackground(full, m_helpers ? m_helpers->given() : 0, before);
+    // Its descriptors stay open until named: so many batches at most.
+    while (m_settling.size() > m_depth) SettleOldest();
     return held;
 }
 
@@ -153,52 +169,56 @@ void CopyBatch::NoteWritten(const std::vector<Written>& fileSystems) {
     }
 }
 
-std::future<CopyBatch::Synced> CopyBatch::SettleInBackground(size_t made) {
-    // Only this thread looks at the batch until the sync's outcome is taken.
-    auto settle = [this, made] {
-        if (m_helpers) m_helpers->WaitMadeBefore(made);
-        Synced synced{false, FileSystemsOf(m_syncing)};
-        synced.ok = SyncAll(synced.fileSystems);
-        if (!m_helpers) synced.ok = PublishAll(m_syncing, synced.ok, m_abandoned);
-        return synced;
-    };
+// Runs `work` on a thread of its own; here, where no thread can be had.
+template <class Work>
+auto OnAThreadOfItsOwn(Work work) -> std::shared_future<decltype(work())> {
     try {
-        return std::async(std::launch::async, settle);
+        return std::async(std::launch::async, std::move(work)).share();
     } catch (const std::system_error&) {
-        std::promise<Synced> settled;
-        settled.set_value(settle());
-        return settled.get_future();
+        std::promise<decltype(work())> done;
+        done.set_value(work());
+        return done.get_future().share();
     }
 }
 
-void CopyBatch::NameSynced(bool wait) {
-    if (!m_helpers || !m_sync.valid()) return;
-    if (!wait && m_sync.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
-    const Synced synced = m_sync.get();
-    NoteWritten(synced.fileSystems);
-    m_synced = synced.ok;
-    if (!synced.ok) return;
-    for (const auto& copy : m_syncing) {
-        if (copy->lost()) continue;
-        if (!m_helpers->GiveToName(*copy) && !copy->Publish()) m_nameFailed = true;
+void CopyBatch::SettleInBackground(Settling& settling, size_t made, const Settling* before) {
+    // Only these threads look at the batch until its names' outcome is taken.
+    std::shared_future<Synced> syncBefore;
+    std::shared_future<bool> namedBefore;
+    if (before != nullptr) {
+        syncBefore = before->sync;
+        namedBefore = before->named;
+    }
+    // One sync at a time: the one before may have written this batch's data too.
+    settling.sync = OnAThreadOfItsOwn([this, &copies = settling.copies, made, syncBefore] {
+        if (syncBefore.valid()) syncBefore.wait();
+        if (m_helpers) m_helpers->WaitMadeBefore(made);
+        Synced synced{false, FileSystemsOf(copies)};
+        synced.ok = SyncAll(synced.fileSystems);
+        return synced;
+    });
+    // Named after the batch before, while the next batch is synced: the
+    // names of one folder go one at a time in the file system anyway.
+    settling.named =
+        OnAThreadOfItsOwn([this, &copies = settling.copies, sync = settling.sync, namedBefore] {
+            if (namedBefore.valid()) namedBefore.wait();
+            return PublishAll(copies, sync.get().ok, m_abandoned);
+        });
+}
+
+void CopyBatch::Advance() {
+    while (!m_settling.empty() && m_settling.front().named.wait_for(std::chrono::seconds(0)) ==
+                                      std::future_status::ready) {
+        SettleOldest();
     }
 }
 
-void CopyBatch::PublishSynced() {
-    if (!m_helpers) {
-        if (!m_sync.valid()) return;
-        const Synced synced = m_sync.get();
-        NoteWritten(synced.fileSystems);
-        Settled(m_syncing, synced.ok);
-        return;
-    }
-    NameSynced(true);
-    if (!m_synced) return;
-    m_helpers->WaitNamed();
-    const bool placed = *m_synced && m_helpers->AllNamed() && !m_nameFailed;
-    m_synced.reset();
-    m_nameFailed = false;
-    Settled(m_syncing, placed);
+void CopyBatch::SettleOldest() {
+    Settling& oldest = m_settling.front();
+    const bool placed = oldest.named.get();
+    NoteWritten(oldest.sync.get().fileSystems);
+    Settled(oldest.copies, placed);
+    m_settling.pop_front();
 }
 
 void CopyBatch::Settled(Copies& copies, bool placed) {
@@ -211,7 +231,7 @@ bool CopyBatch::Finish(const std::string& root) {
     // What the caller did not take is made all the same.
     if (m_helpers) m_helpers->WaitMade();
     if (m_durability == CopyDurability::Writeback) return !m_failed;
-    PublishSynced();
+    while (!m_settling.empty()) SettleOldest();
     if (!m_held.empty()) {
         const std::vector<Written> fileSystems = FileSystemsOf(m_held);
         NoteWritten(fileSystems);

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <future>
 #include <memory>
 #include <optional>
@@ -35,8 +36,9 @@ enum class CopyDurability {
 // temporary names) until one sync of their file system has put their data
 // there; only then are they named, so a final name never holds a partial
 // copy, even after a crash. A full batch (by files or by bytes) is synced in
-// the background while the next one fills, and published before that one is
-// handed over in turn: at most two batches are held.
+// the background while the next ones fill, and named while the next one is
+// synced: a few full batches are on their way at once, as many as the open
+// descriptors allow (kMaxSettling at most), the walk waiting beyond.
 class CopyBatch {
   public:
     // Small copies may be made by `helpers` threads (none: every copy is made
@@ -97,6 +99,7 @@ class CopyBatch {
     // Bigger copies are written by a helper piece by piece as they are read.
     static constexpr uint64_t kMaxDeferredBytes = uint64_t{256} << 10;
     static constexpr uint64_t kMaxHeldBytes = uint64_t{64} << 20;
+    static constexpr size_t kMaxSettling = 3;
 
     using Copies = std::vector<std::unique_ptr<fat::HostCopy>>;
 
@@ -109,20 +112,26 @@ class CopyBatch {
         bool ok = false;
         std::vector<Written> fileSystems;  // those the batch lies on
     };
+    // A full batch on its way to its names: synced on a thread of its own,
+    // then named on another.
+    struct Settling {
+        Copies copies;
+        std::shared_future<Synced> sync;
+        std::shared_future<bool> named;  // every copy in place
+    };
     // One folder of each file system the copies lie on.
     static std::vector<Written> FileSystemsOf(const Copies& copies);
     static bool SyncAll(const std::vector<Written>& fileSystems);
     void NoteWritten(const std::vector<Written>& fileSystems);
-    // The batch being settled synced on a thread of its own, once the
-    // helpers have made its copies (those they were given before the
-    // made-th), so that the disk's wait overlaps the next batch's copies;
-    // named there too where no helper names them.
-    std::future<Synced> SettleInBackground(size_t made);
-    // Once that batch is synced (waited for when `wait`), its copies are
-    // handed to the helpers to be named.
-    void NameSynced(bool wait);
-    // Waits until that batch is synced and named.
-    void PublishSynced();
+    // The batch synced once the helpers have made its copies (those they
+    // were given before the made-th) and the batch before is synced, and
+    // named once it is synced and the batch before is named, so that the
+    // disk's wait and the names overlap the next batches' copies.
+    void SettleInBackground(Settling& settling, size_t made, const Settling* before);
+    // Those batches whose names are done counted as settled, oldest first.
+    void Advance();
+    // Waits until the oldest batch on its way is synced and named.
+    void SettleOldest();
     // Counts a batch as settled, and its failure if not every copy was placed.
     void Settled(Copies& copies, bool placed);
 
@@ -133,10 +142,8 @@ class CopyBatch {
     uint64_t m_heldBytes = 0;
     size_t m_taken = 0;
     size_t m_settled = 0;
-    Copies m_syncing;                      // being settled in the background
-    std::future<Synced> m_sync;            // its sync (and its names, without helpers)
-    std::optional<bool> m_synced;          // its sync's outcome, its names with the helpers
-    bool m_nameFailed = false;             // one of them could not be named
+    std::deque<Settling> m_settling;       // oldest first
+    size_t m_depth = 1;                    // full batches on their way at most
     std::atomic<bool> m_abandoned{false};  // the batch goes unfinished: name no more
     std::vector<Written> m_written;        // one folder of each file system written to
     bool m_failed = false;

@@ -98,7 +98,6 @@ CopyHelpers::~CopyHelpers() {
         std::lock_guard<std::mutex> hold(m_lock);
         m_closing = true;
         dropped.swap(m_jobs);
-        m_toName.clear();  // unnamed, they stay the caller's
     }
     m_work.notify_all();
     for (std::thread& helper : m_helpers) helper.join();
@@ -115,45 +114,27 @@ bool CopyHelpers::Start() {
 
 bool CopyHelpers::Give(std::unique_ptr<fat::HostCopy>& copy, uint64_t bytes) {
     if (m_helpers.empty() && !Start()) return false;
-    Enqueue({std::move(copy), nullptr, false, bytes, 0, nullptr});
+    Enqueue({std::move(copy), nullptr, bytes, 0, nullptr});
     return true;
 }
 
 bool CopyHelpers::GiveToMake(fat::HostCopy& copy, uint64_t bytes) {
     if (m_helpers.empty() && !Start()) return false;
-    Enqueue({nullptr, &copy, false, bytes, 0, nullptr});
+    Enqueue({nullptr, &copy, bytes, 0, nullptr});
     return true;
-}
-
-bool CopyHelpers::GiveToName(fat::HostCopy& copy) {
-    if (m_helpers.empty() && !Start()) return false;
-    Enqueue({nullptr, &copy, true, 0, 0, nullptr});
-    return true;
-}
-
-bool CopyHelpers::AllNamed() {
-    std::lock_guard<std::mutex> hold(m_lock);
-    return !std::exchange(m_unnamed, false);
 }
 
 void CopyHelpers::Enqueue(Job job) {
     const uint64_t bytes = job.bytes;
     std::unique_lock<std::mutex> hold(m_lock);
-    // A copy to name holds no data: only those to make wait for room.
     m_done.wait(hold, [&] {
-        const size_t making = m_unmade - m_naming;
-        return job.name || making == 0 ||
-               (making < kMaxWaiting && m_unmadeBytes + bytes <= kMaxWaitingBytes);
+        return m_unmade == 0 ||
+               (m_unmade < kMaxWaiting && m_unmadeBytes + bytes <= kMaxWaitingBytes);
     });
-    if (job.name) {
-        ++m_naming;
-    } else {
-        job.number = m_given;
-        m_outcomes.emplace_back();
-        ++m_given;
-    }
-    // Names go first: the caller waits for them before its next batch.
-    (job.name ? m_toName : m_jobs).push_back(std::move(job));
+    job.number = m_given;
+    m_outcomes.emplace_back();
+    ++m_given;
+    m_jobs.push_back(std::move(job));
     ++m_unmade;
     m_unmadeBytes += bytes;
     hold.unlock();
@@ -167,7 +148,7 @@ std::unique_ptr<CopyHelpers::Stream> CopyHelpers::Open(std::unique_ptr<fat::Host
         // Each begun copy holds a descriptor while it waits: as many as small ones at most.
         std::unique_lock<std::mutex> hold(m_lock);
         m_done.wait(hold, [&] { return m_unmade < kMaxWaiting; });
-        m_jobs.push_back({std::move(copy), nullptr, false, 0, 0, state});
+        m_jobs.push_back({std::move(copy), nullptr, 0, 0, state});
         ++m_unmade;
     }
     m_work.notify_one();
@@ -211,26 +192,18 @@ void CopyHelpers::WaitMadeBefore(size_t number) {
     });
 }
 
-void CopyHelpers::WaitNamed() {
-    std::unique_lock<std::mutex> hold(m_lock);
-    m_done.wait(hold, [&] { return m_naming == 0; });
-}
-
 void CopyHelpers::Work() {
     std::unique_lock<std::mutex> hold(m_lock);
     for (;;) {
-        m_work.wait(hold, [&] { return m_closing || !m_jobs.empty() || !m_toName.empty(); });
-        std::deque<Job>& next = m_toName.empty() ? m_jobs : m_toName;
-        if (next.empty()) return;
-        Job job = std::move(next.front());
-        next.pop_front();
+        m_work.wait(hold, [&] { return m_closing || !m_jobs.empty(); });
+        if (m_jobs.empty()) return;
+        Job job = std::move(m_jobs.front());
+        m_jobs.pop_front();
         if (job.stream) {
             if (const auto outcome = WriteStream(hold, job)) Made(job, *outcome);
         } else {
             hold.unlock();
-            Result<void, FileError> outcome = job.copy   ? job.copy->Publish()
-                                              : job.name ? job.kept->Publish()
-                                                         : job.kept->Make();
+            Result<void, FileError> outcome = job.copy ? job.copy->Publish() : job.kept->Make();
             job.copy.reset();  // its descriptor closed, its temporary gone, off the caller's thread
             hold.lock();
             Made(job, outcome);
@@ -242,11 +215,6 @@ void CopyHelpers::Work() {
 }
 
 void CopyHelpers::Made(const Job& job, const Result<void, FileError>& outcome) {
-    if (job.name) {
-        --m_naming;
-        if (!outcome) m_unnamed = true;
-        return;
-    }
     // Not taken before it is made: the front is the oldest untaken.
     m_outcomes[job.number - m_taken] = outcome;
 }

@@ -45,12 +45,6 @@ class CopyHelpers {
     // (HostCopy::Make) and not named: the caller names it once it is made,
     // and keeps it until then. False as for Give.
     [[nodiscard]] bool GiveToMake(fat::HostCopy& copy, uint64_t bytes);
-    // Hands over a made copy that the caller keeps, to be named (its data
-    // synced); its outcome is not taken, only whether every such copy was
-    // placed (AllNamed). False as for Give.
-    [[nodiscard]] bool GiveToName(fat::HostCopy& copy);
-    // No copy given to name failed since the last ask.
-    bool AllNamed();
 
     // A copy begun on the host whose pieces a helper writes while the caller
     // reads the next ones. Closed, the helper stamps, seals (its writeback
@@ -101,8 +95,6 @@ class CopyHelpers {
     size_t given() const;
     // Waits until the copies given before the number-th are made.
     void WaitMadeBefore(size_t number);
-    // Waits until every copy given to name is named.
-    void WaitNamed();
 
     // Copies not yet made hold their bytes: on a card of small files this
     // is the peak memory; 256 made neither the plain backup nor the move faster.
@@ -117,7 +109,6 @@ class CopyHelpers {
     struct Job {
         std::unique_ptr<fat::HostCopy> copy;  // made and named, or else
         fat::HostCopy* kept = nullptr;        // made only, the caller's
-        bool name = false;                    // kept, made: named, its outcome not taken
         uint64_t bytes = 0;
         size_t number = 0;                      // in the order given
         std::shared_ptr<Stream::State> stream;  // a copy written as it is read
@@ -137,7 +128,6 @@ class CopyHelpers {
     std::condition_variable m_work;  // a job came, or the end
     std::condition_variable m_done;  // a job was made
     std::deque<Job> m_jobs;          // given, not begun
-    std::deque<Job> m_toName;        // given to name, not begun
     size_t m_unmade = 0;             // given, not made (waiting or being made)
     uint64_t m_unmadeBytes = 0;
     size_t m_given = 0;
@@ -145,8 +135,6 @@ class CopyHelpers {
     // From the oldest untaken on: each filled in when made.
     std::deque<std::optional<Result<void, FileError>>> m_outcomes;
     bool m_closing = false;
-    size_t m_naming = 0;         // copies given to name, not named yet
-    bool m_unnamed = false;      // a copy given to name was not placed
     size_t m_waitingPieces = 0;  // handed over, not written
     std::vector<Piece> m_spare;  // pieces written, kept for the next ones
 };

@@ -52,6 +52,7 @@ struct HostCopy::Later {
     std::vector<uint8_t> data;
     int64_t lastWriteTime = 0;
     bool readOnly = false;
+    bool startWriteback = false;
     Check check = Check::AtPublish;
 };
 
@@ -127,6 +128,7 @@ Result<void, FileError> HostCopy::Seal(int64_t lastWriteTime, bool readOnly, boo
     if (m_later) {
         m_later->lastWriteTime = lastWriteTime;
         m_later->readOnly = readOnly;
+        m_later->startWriteback = startWriteback;
         return {};
     }
     if (m_stream) {
@@ -147,7 +149,7 @@ Result<void, FileError> HostCopy::MakeDeferred() {
     if (!later->data.empty() && !m_writer->Write(later->data.data(), later->data.size())) {
         return FileError::HostIo;
     }
-    return Seal(later->lastWriteTime, later->readOnly, false);
+    return Seal(later->lastWriteTime, later->readOnly, later->startWriteback);
 }
 
 const HostCopy& HostCopy::Made() const {

@@ -63,7 +63,7 @@ class HostCopy {
     Result<void, FileError> Commit(int64_t lastWriteTime, bool readOnly);
     // Stamps and seals the copy, still under its temporary name or none. With
     // startWriteback its writeback is started, not awaited, so that a later
-    // file-system sync finds little to do.
+    // file-system sync finds little to do (a deferred copy's once it is made).
     Result<void, FileError> Seal(int64_t lastWriteTime, bool readOnly, bool startWriteback);
     // Publishes a sealed copy; durable only after a sync of its file system.
     // A deferred copy is made here, on whichever thread calls it.

@@ -43,10 +43,13 @@ Result<CopyReport, FileError> CopyToHost(const std::string& destination, bool fa
     auto written = ZLV_TRY(filled);
     CopyReport report{written.bytes, false, written.complete, copy->digest()};
     if (!batch) return CommitAndVerify(stamps, destination, *copy, report);
-    // Started writeback pays only for a big file: small ones go out together
-    // at the sync rather than each in a transfer of its own. Held for a sync,
-    // a big copy's starts here; a helper starts that of one it writes.
-    const bool startWriteback = synced && written.bytes >= kStartWritebackFrom;
+    // Held for a sync, a copy starts its writeback where it is made: a big
+    // one here (a helper starts that of one it writes), a small one on the
+    // helper that makes it. The batch's sync then finds little to write while
+    // the next copies are made; on the walk's thread alone, small ones go out
+    // together at the sync rather than each in a transfer of its own.
+    const bool startWriteback =
+        synced && (written.bytes >= kStartWritebackFrom || copy->deferred());
     ZLV_TRY(copy->Seal(stamps.lastWriteTime, stamps.readOnly, startWriteback));
     report.pending =
         ZLV_TRY(batch->Hold(std::move(copy), written.bytes)) == CopyBatch::Held::WithHelper;

@@ -231,7 +231,10 @@ TEST(FileBackupMove, FilesAddedOrChangedAfterTheirCopyStayOnTheVolume) {
 // are copied: the copies changed on the disk after they were put in place,
 // before their read-back, keep their files on the card; every other file goes.
 TEST(FileBackupMove, CopiesChangedBeforeTheirReadBackKeepTheirFiles) {
-    constexpr int kFiles = 2 * static_cast<int>(platform::CopyBatch::kMaxHeld) + 128;
+    // Enough full batches that the walk waits for the first one's names.
+    constexpr int kFiles =
+        static_cast<int>((platform::CopyBatch::kMaxSettling + 1) * platform::CopyBatch::kMaxHeld) +
+        128;
     std::vector<Entry> entries = {{"DCIM", kFolder, ""}};
     auto name = [](int k) {
         char n[16];
@@ -245,19 +248,20 @@ TEST(FileBackupMove, CopiesChangedBeforeTheirReadBackKeepTheirFiles) {
     }
     Card card(16, 16384, entries);
     const std::string root = card.dir / "root";
-    // Once the first batch is in place (the second is full), copies that the
-    // read-back cannot have reached yet are changed, at their size.
-    const std::string when =
-        "copying... " + name(2 * platform::CopyBatch::kMaxHeld) + " - E:\\DCIM\\";
+    // As soon as copies of the first batch are in place, those that the
+    // read-back cannot have reached yet (a few are handed over for each copy
+    // made after their batch's names) are changed, at their size.
     std::vector<std::string> changed;
     ScopedRecorder scoped;
     scoped.recorder.onStatus = [&](testsupport::RecordingWindow&) {
-        if (scoped.recorder.Statuses().back() != when) return;
+        if (!changed.empty()) return;
         const std::string folder = CopyFolder(root) + "/DCIM/";
+        for (int k = 100; k < 200; ++k) {
+            if (!fs::exists(folder + name(k))) return;
+        }
         for (int k = 100; k < 200; ++k) {
             const std::string copy = folder + name(k);
             std::string bytes = testsupport::ReadFile(copy);
-            ASSERT_FALSE(bytes.empty()) << name(k) << " not in place yet";
             bytes[0] = static_cast<char>(bytes[0] ^ 0x55);
             testsupport::WriteFile(copy, bytes);
             changed.push_back("DCIM/" + name(k));
@@ -265,7 +269,7 @@ TEST(FileBackupMove, CopiesChangedBeforeTheirReadBackKeepTheirFiles) {
     };
     BackUp({.backupRoot = root, .moveAfterBackup = 1});
 
-    ASSERT_EQ(changed.size(), 100u) << "the status of " << when << " was never shown";
+    ASSERT_EQ(changed.size(), 100u) << "the first batch was not in place before the walk's end";
     EXPECT_EQ(ListFiles(card.After()), changed);
     ExpectNothingLost(card, CopyFolder(root));
 }

@@ -271,10 +271,10 @@ bool IsTemporaryName(const std::string& name) {
     return name.rfind(".zlvpart-", 0) == 0;
 }
 
-// A full batch publishes on its own once the next one is full (it was synced
-// meanwhile): memory stays bounded, and its copies are in place before the
-// walk has ended. Under a low limit on open descriptors the held copies wait
-// under temporary names instead of open and unnamed, and none is lost.
+// A full batch publishes on its own once the batches on their way after it
+// are full (it was synced meanwhile): memory stays bounded, and its copies
+// are in place before the walk has ended. Under a low limit on open descriptors the held copies
+// wait under temporary names instead of open and unnamed, and none is lost.
 class SessionBatch : public testing::TestWithParam<bool> {};
 
 TEST_P(SessionBatch, FullBatchPublishesBeforeTheEnd) {
@@ -284,7 +284,8 @@ TEST_P(SessionBatch, FullBatchPublishesBeforeTheEnd) {
     FatDrive drive(fattest::Kind(32));
     const std::string staging = drive.Temp("many");
     fs::create_directories(staging);
-    const size_t count = 2 * CopyBatch::kMaxHeld + 3;
+    const size_t full = CopyBatch::kMaxSettling + 1;
+    const size_t count = full * CopyBatch::kMaxHeld + 3;
     for (size_t k = 0; k < count; ++k) {
         testsupport::WriteFile(staging + "/F" + std::to_string(k) + ".TXT", std::to_string(k));
     }
@@ -298,13 +299,18 @@ TEST_P(SessionBatch, FullBatchPublishesBeforeTheEnd) {
     ASSERT_EQ(CopyFolder(*session, "E:\\many\\*", dest, batch).size(), count);
     auto names = NamesIn(dest);
     const auto held = std::count_if(names.begin(), names.end(), IsTemporaryName);
-    // The first batch is in place; the second may be being named by its sync
-    // in the background; the last three are held.
+    // The first batch is in place; the next ones may be being named by their
+    // syncs in the background; the last three are held.
     const size_t named = names.size() - static_cast<size_t>(held);
     EXPECT_GE(named, CopyBatch::kMaxHeld);
-    EXPECT_LE(named, 2 * CopyBatch::kMaxHeld);
-    // Those not named yet: nameless where they may stay open.
-    EXPECT_EQ(static_cast<size_t>(held), lowLimit ? count - named : 0);
+    EXPECT_LE(named, full * CopyBatch::kMaxHeld);
+    // Those not named yet: nameless where they may stay open. (Some may be
+    // being renamed while the folder is listed: counted loosely.)
+    if (lowLimit) {
+        EXPECT_GE(static_cast<size_t>(held), 3u);
+    } else {
+        EXPECT_EQ(held, 0);
+    }
     ASSERT_TRUE(batch.Finish(dest));
     names = NamesIn(dest);
     EXPECT_EQ(names.size(), count);
