@@ -54,6 +54,7 @@
 #include "app/zlv12dlg.h"
 #include "bench/support/benchtools.h"
 #include "framework/winapp.h"
+#include "platform/sys/descriptorlimit.h"
 #include "platform/sys/uniquefd.h"
 
 namespace fs = std::filesystem;
@@ -302,6 +303,8 @@ int RunOne(char* self, const std::string& mode, const char* up, const char* down
     (void)fcntl(upFd.get(), F_SETFD, FD_CLOEXEC);
     (void)fcntl(downFd.get(), F_SETFD, FD_CLOEXEC);
     ChildRun run{mode == "move" ? 1 : 0, upFd.get(), downFd.get()};
+    // As the program does at its start.
+    platform::RaiseDescriptorLimit(platform::kDescriptorsWanted);
     BenchApp app(run);
     char* args[] = {self, nullptr};
     app.Run(1, args);
