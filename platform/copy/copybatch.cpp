@@ -8,6 +8,7 @@
 #include <utility>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/copy/copyhelpers.h"
@@ -237,8 +238,14 @@ bool CopyBatch::Finish(const std::string& root) {
         NoteWritten(fileSystems);
         Settled(m_held, PublishAll(m_held, SyncAll(fileSystems), m_abandoned));
     }
-    // The names of the last batch, and the folders made meanwhile.
-    if (!SyncFileSystem(root)) m_failed = true;
+    // The names of the last batch, and the folders made meanwhile: one sync
+    // of each file system, root's among them.
+    struct stat rootStat {};
+    if (stat(root.c_str(), &rootStat) == 0) {
+        NoteWritten({{rootStat.st_dev, root}});
+    } else if (!SyncFileSystem(root)) {
+        m_failed = true;
+    }
     for (const Written& w : m_written) {
         if (!SyncFileSystem(w.folder)) m_failed = true;
     }
