@@ -133,15 +133,19 @@ Result<CopyBatch::Held, FileError> CopyBatch::Hold(std::unique_ptr<fat::HostCopy
     m_heldBytes += bytes;
     Advance();
     if (m_held.size() < kMaxHeld && m_heldBytes < kMaxHeldBytes) return held;
-    const Settling* before = m_settling.empty() ? nullptr : &m_settling.back();
-    Settling& full = m_settling.emplace_back();
-    full.copies = std::move(m_held);
-    m_held.clear();
-    m_heldBytes = 0;
-    SettleInBackground(full, m_helpers ? m_helpers->given() : 0, before);
+    SendHeld();
     // Its descriptors stay open until named: so many batches at most.
     while (m_settling.size() > m_depth) SettleOldest();
     return held;
+}
+
+void CopyBatch::SendHeld() {
+    const Settling* before = m_settling.empty() ? nullptr : &m_settling.back();
+    Settling& sent = m_settling.emplace_back();
+    sent.copies = std::move(m_held);
+    m_held.clear();
+    m_heldBytes = 0;
+    SettleInBackground(sent, m_helpers ? m_helpers->given() : 0, before);
 }
 
 std::vector<CopyBatch::Written> CopyBatch::FileSystemsOf(const Copies& copies) {
@@ -232,12 +236,8 @@ bool CopyBatch::Finish(const std::string& root) {
     // What the caller did not take is made all the same.
     if (m_helpers) m_helpers->WaitMade();
     if (m_durability == CopyDurability::Writeback) return !m_failed;
+    if (!m_held.empty()) SendHeld();
     while (!m_settling.empty()) SettleOldest();
-    if (!m_held.empty()) {
-        const std::vector<Written> fileSystems = FileSystemsOf(m_held);
-        NoteWritten(fileSystems);
-        Settled(m_held, PublishAll(m_held, SyncAll(fileSystems), m_abandoned));
-    }
     // The names of the last batch, and the folders made meanwhile: one sync
     // of each file system, root's among them.
     struct stat rootStat {};

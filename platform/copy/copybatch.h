@@ -128,6 +128,8 @@ class CopyBatch {
     // named once it is synced and the batch before is named, so that the
     // disk's wait and the names overlap the next batches' copies.
     void SettleInBackground(Settling& settling, size_t made, const Settling* before);
+    // The batch being filled sent on its way, however full.
+    void SendHeld();
     // Those batches whose names are done counted as settled, oldest first.
     void Advance();
     // Waits until the oldest batch on its way is synced and named.
